@@ -22,7 +22,7 @@ ArenaSim::ArenaSim() {
     safe_ground_ships_.reserve(8);
     mover_ladders_.reserve(32);
     mounts.reserve(16);  // the whistle keeps the steed list at 16
-    riderless_steeds.reserve(16);
+    mount_transits.reserve(16);
     mover_whales_.reserve(4);
     fire.on_arson = [this](const ArsonEvent& e) { handle_arson(e); };
     island_pool.shutdown();

@@ -310,7 +310,7 @@ void ArenaSim::remove_player(uint64_t player_id) {
     if (player_id != 0) {
         std::erase_if(mounts, [&](const SkeletalMountNet& m) {
             if (mount_fields::owner_player_id(m) != player_id || m.rider_id != 0) return false;
-            riderless_steeds.erase(m.mount_id);
+            mount_transits.erase(m.mount_id);
             return true;
         });
     }

@@ -162,7 +162,7 @@ void ArenaSim::init_skeletal_mounts_for_arena() {
         if (s.active) s.state.mount_id = 0;
     }
     mounts.clear();
-    riderless_steeds.clear();  // runs of steeds that are gone with the old list
+    mount_transits.clear();  // runs of steeds that are gone with the old list
     auto add = [&](float x, float z, float yaw) {
         if (mounts.size() >= kMaxMounts) return;
         float floor = 0.0f;
@@ -206,7 +206,7 @@ void ArenaSim::reset_fire_and_wildlife() {
         const IslandBiome biome = active_island_biome();
         const uint64_t seed = arena == ArenaId::GraveyardHub ? kHubWorldSeed : procgen_desc.seed;
         flora.init_island(arena, biome, seed, arena == ArenaId::GraveyardHub, island_obstacles, island_nodes);
-        flora.sync_building_exclusions(fire.flammable_structures, {});
+        flora.sync_building_exclusions(fire.structures, {});
         sync_flora_trunk_bodies();
     } else {
         flora.reset_empty();

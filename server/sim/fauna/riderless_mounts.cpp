@@ -67,7 +67,7 @@ void ArenaSim::step_riderless_mounts() {
                 }
             }
             if (owner != nullptr && owner->phase != CombatPhase::Shattered) {
-                RiderlessSteedEntry& run = riderless_steeds[m.mount_id];
+                MountTransitState& run = mount_transits[m.mount_id];
                 run.elapsed += kRegionDt;
                 float sn = 0.0f;
                 float cs = 0.0f;
@@ -84,7 +84,7 @@ void ArenaSim::step_riderless_mounts() {
                     yaw = owner->yaw;
                     mount_fields::rear_timer(m) = kRmSettleStart;
                     m.mount_flags = static_cast<uint8_t>((m.mount_flags & ~(kRmSprinting | kRmHeeling)) | kRmSettling);
-                    riderless_steeds.erase(m.mount_id);
+                    mount_transits.erase(m.mount_id);
                 } else {
                     yaw = atan2_f(-dx, -dz);
                     throttle = clampf(l / kRmThrottleSpan_m, 0.5f, 1.0f);
@@ -92,17 +92,17 @@ void ArenaSim::step_riderless_mounts() {
                 }
             } else {
                 m.mount_flags = static_cast<uint8_t>((m.mount_flags & ~kRmHeeling) | kRmBolting | kRmSprinting);
-                riderless_steeds[m.mount_id] = RiderlessSteedEntry{m.position, 0.0f};
+                mount_transits[m.mount_id] = MountTransitState{m.position, 0.0f};
             }
         }
         // Bolting: straight ahead at full throttle until it is gone.
         if ((m.mount_flags & kRmBolting) != 0) {
-            RiderlessSteedEntry& run = riderless_steeds[m.mount_id];
+            MountTransitState& run = mount_transits[m.mount_id];
             if (run.elapsed == 0.0f && dot(run.anchor, run.anchor) < 0.000001f) run.anchor = m.position;
             run.elapsed += kRegionDt;
             if (hypot_f(m.position.x - run.anchor.x, m.position.z - run.anchor.z) >= kRmBoltReach_m ||
                 run.elapsed >= kRmBoltFor_s) {
-                riderless_steeds.erase(m.mount_id);
+                mount_transits.erase(m.mount_id);
                 mounts.erase(mounts.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }

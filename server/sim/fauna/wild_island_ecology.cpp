@@ -123,7 +123,7 @@ void ArenaSim::seed_wild_island_ecology() {
     const uint64_t seed = world_seed();
     flora.init_island(arena, IslandBiome::HomeFjord, seed != 0 ? seed : kWeWildFloraSeed, false, island_obstacles,
                       island_nodes);
-    flora.sync_building_exclusions(fire.flammable_structures, personal_island.buildings);
+    flora.sync_building_exclusions(fire.structures, personal_island.buildings);
     sync_flora_trunk_bodies();
     // 8.
     sync_starter_mine_seal_body();

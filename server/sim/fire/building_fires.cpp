@@ -87,7 +87,7 @@ bool ArenaSim::can_damage_or_ignite_building(const DestructibleBuildingNet& b, u
 void ArenaSim::step_destructible_building_fires(float dt) {
     if (building_nets.empty()) return;
     // 1. Timber buildings catch from their burning structures.
-    for (const FlammableStructure& s : fire.flammable_structures) {
+    for (const FlammableStructure& s : fire.structures) {
         if (s.burning == 0) continue;
         for (DestructibleBuildingNet& b : building_nets) {
             if (b.id != s.id || b.material != 0) continue;
@@ -219,7 +219,7 @@ int ArenaSim::douse_building_fires_near(const Vec3& centre, float radius) {
             if (f->burning_parts == 0) bf_put_out(b, *f);
         }
         // The structure that stands for it goes out with it.
-        for (FlammableStructure& s : fire.flammable_structures)
+        for (FlammableStructure& s : fire.structures)
             if (s.id == b.id) s.burning = 0;
         sync_personal_island_from_destructible_slot(b);
     }

@@ -154,7 +154,7 @@ FireFuelKind classify_terrain_fire_fuel(ArenaId arena, IslandBiome biome, uint64
 
 void FireGridSim::reset() {
     cells.clear();
-    flammable_structures.clear();
+    structures.clear();
     felled_groves.clear();
     arson_events.clear();
 }
@@ -222,17 +222,17 @@ bool FireGridSim::ignite_world_point(const FireLocation& at, const Vec3& p, uint
     if (!fg_finite(p)) return false;
     if (is_fire_sanctuary_blocked(at.arena, at.biome, at.seed, p)) return false;
     bool lit = false;
-    if (!flammable_structures.empty()) {
+    if (!structures.empty()) {
         auto inside = [&p](const FlammableStructure& s) {
             return std::fabs(p.x - s.center.x) <= s.half_extents.x + kFireStructReachXZ_m &&
                    std::fabs(p.z - s.center.z) <= s.half_extents.z + kFireStructReachXZ_m &&
                    std::fabs(p.y - s.center.y) <= s.half_extents.y + kFireStructReachY_m;
         };
         if ((wetness >= kFireStructRefuseWetness && !force) || !may_ignite_structures) {
-            for (const FlammableStructure& s : flammable_structures)
+            for (const FlammableStructure& s : structures)
                 if (inside(s)) return false;
         } else {
-            for (FlammableStructure& s : flammable_structures) {
+            for (FlammableStructure& s : structures) {
                 if (!inside(s)) continue;
                 if (s.material != 0) return false;   // stone stops fire at its box
                 const bool was_burning = s.burning != 0;
@@ -434,7 +434,7 @@ void FireGridSim::apply_pending(uint32_t tick, StepResult& r) {
 }
 
 void FireGridSim::step_structures(bool dry, float wetness, float dt, StepResult& r) {
-    for (FlammableStructure& s : flammable_structures) {
+    for (FlammableStructure& s : structures) {
         if (s.burning == 0) continue;
         if (dry) {
             if (s.material != 0) {
@@ -463,7 +463,7 @@ void FireGridSim::step_structures(bool dry, float wetness, float dt, StepResult&
 FireGridSim::StepResult FireGridSim::step(const FireLocation& at, uint32_t tick, float dt, const FireWind& wind,
                                           float wetness, float storm_intensity) {
     StepResult r;
-    if (cells.empty() && flammable_structures.empty()) return r;
+    if (cells.empty() && structures.empty()) return r;
     // 1. The weather, the wind and whether this step spreads.
     const bool dry = storm_intensity < kFireDryStorm && wetness < kFireDryWetness;
     const float gust = std::clamp(std::isfinite(wind.strength) ? wind.strength : 1.0f, 0.4f, 1.8f);
@@ -555,7 +555,7 @@ uint32_t FireGridSim::douse_area(const Vec3& p, float radius, uint64_t ship_id, 
         ++count;
     }
     if (ship_id == 0) {
-        for (FlammableStructure& s : flammable_structures) {
+        for (FlammableStructure& s : structures) {
             if (s.burning == 0) continue;
             if (fg_horizontal(s.center.x - p.x, s.center.z - p.z) >
                 std::max(s.half_extents.x, s.half_extents.z) + radius)
@@ -619,7 +619,7 @@ void FireGridSim::export_snapshot_data(const std::vector<ShipState>& ships, std:
         cells_out.push_back(n);
     }
     groves_out.assign(felled_groves.begin(), felled_groves.end());
-    for (const FlammableStructure& s : flammable_structures) {
+    for (const FlammableStructure& s : structures) {
         StructureFireNet n;
         n.structure_id = s.id;
         n.kind = s.material;

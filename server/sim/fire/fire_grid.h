@@ -126,7 +126,7 @@ struct FireGridSim {
     // Burning and burnt cells in order of creation, at most kMaxFireCells.
     std::vector<FireCell> cells;
     // The region's flammable-structure list, at most kMaxFlammableStructures.
-    std::vector<FlammableStructure> flammable_structures;
+    std::vector<FlammableStructure> structures;
     // Groves that fire or axes felled: grove (tree obstacle index) and the
     // tick it fell (at least 1). At most kMaxFelledGroves.
     std::vector<FelledGroveNet> felled_groves;

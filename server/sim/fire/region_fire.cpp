@@ -241,7 +241,7 @@ void ArenaSim::step_warrior_in_fire(int slot) {
             return;
         }
         if (!fire.cells.empty()) cell_under(0, p.x, p.z);
-        for (const FlammableStructure& f : fire.flammable_structures) {
+        for (const FlammableStructure& f : fire.structures) {
             if (f.burning == 0) continue;
             if (std::fabs(p.x - f.center.x) <= f.half_extents.x + 1.2f &&
                 std::fabs(p.z - f.center.z) <= f.half_extents.z + 1.2f && p.y >= f.center.y - 0.5f &&
@@ -341,7 +341,7 @@ void ArenaSim::add_fortress_flammable_structures() {
         {3, "Cut-Stone Keep", 1, {0.0f, 0.0f, -15.5f}, {4.0f, 3.0f, 4.0f}},
     };
     for (const Piece& p : kPieces) {
-        if (fire.flammable_structures.size() >= kMaxFlammableStructures) break;
+        if (fire.structures.size() >= kMaxFlammableStructures) break;
         FlammableStructure f;
         f.id = p.id;
         f.name = p.name;
@@ -349,7 +349,7 @@ void ArenaSim::add_fortress_flammable_structures() {
         f.center = p.center;
         f.half_extents = p.half;
         f.owner_guild = fortress.guild_id;
-        fire.flammable_structures.push_back(f);
+        fire.structures.push_back(f);
     }
 }
 

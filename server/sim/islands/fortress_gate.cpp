@@ -39,8 +39,8 @@ void ArenaSim::configure_guild_fortress(uint32_t guild_id, bool siege_active, ui
     // 1.
     fortress.guild_id = guild_id;
     fortress.siege_active = siege_active ? 1 : 0;
-    fortress_gate_hp_value = static_cast<float>(gate_hp);
-    fortress_gate_max_hp_value = gate_max <= 1 ? 1.0f : static_cast<float>(gate_max);
+    fortress_gate_hp = static_cast<float>(gate_hp);
+    fortress_gate_max_hp = gate_max <= 1 ? 1.0f : static_cast<float>(gate_max);
     fortress.gate_fallen = gate_hp == 0 ? 1 : 0;
     fortress.standard_captured = 0;
     fortress.vault_plundered = 0;
@@ -51,7 +51,7 @@ void ArenaSim::configure_guild_fortress(uint32_t guild_id, bool siege_active, ui
     // 3.
     set_passage_open(fortress.gate_fallen);
     // 4.
-    for (FlammableStructure& f : fire.flammable_structures) f.owner_guild = guild_id;
+    for (FlammableStructure& f : fire.structures) f.owner_guild = guild_id;
     // 5.
     sync_fortress_gate_to_destructible_slot();
 }
@@ -65,8 +65,8 @@ bool ArenaSim::damage_fortress_gate(uint64_t player_id, float damage) {
     const CombatantState* own = slot >= 0 && slot < kCombatantSlotCount ? &slots[static_cast<size_t>(slot)].state : nullptr;
     if (own != nullptr && fortress.guild_id != 0 && own->guild_id == fortress.guild_id) return false;
     // 3-4.
-    fortress_gate_hp_value = std::max(fortress_gate_hp_value - damage, 0.0f);
-    if (fortress_gate_hp_value <= 0.0f) {
+    fortress_gate_hp = std::max(fortress_gate_hp - damage, 0.0f);
+    if (fortress_gate_hp <= 0.0f) {
         fortress.gate_fallen = 1;
         set_passage_open(1);
         emit(CombatEventKind::GateBreached, own != nullptr ? own->entity_id : 0, 0, kGateBreachEventPos, 0, damage, {});
@@ -80,8 +80,8 @@ void ArenaSim::sync_fortress_gate_to_destructible_slot() {
     if (arena != ArenaId::GuildFortress) return;
     for (DestructibleBuildingNet& b : building_nets) {
         if (b.kind != kFortressGateKindCode) continue;
-        const float ratio = fortress_gate_max_hp_value > 0.0f
-                                ? std::clamp(fortress_gate_hp_value / fortress_gate_max_hp_value, 0.0f, 1.0f)
+        const float ratio = fortress_gate_max_hp > 0.0f
+                                ? std::clamp(fortress_gate_hp / fortress_gate_max_hp, 0.0f, 1.0f)
                                 : 0.0f;
         b.destructible_value = building_with_part_level(b.destructible_value, kGateDoorwaySlot,
                                                         fortress_gate_doorway_level(ratio, fortress.gate_fallen != 0));
@@ -114,19 +114,19 @@ bool ArenaSim::repair_fortress_gate() {
             flames->spread_s = 0.0f;
             flames->damage_s = 0.0f;
         }
-        for (FlammableStructure& f : fire.flammable_structures)
+        for (FlammableStructure& f : fire.structures)
             if (f.id == b.id) f.burning = 0;
         changed = true;
     }
     if (changed) sync_dirty_destructible_buildings(true);
     // 2.
-    if (fortress.gate_fallen == 0 && !(fortress_gate_hp_value < fortress_gate_max_hp_value)) return changed;
+    if (fortress.gate_fallen == 0 && !(fortress_gate_hp < fortress_gate_max_hp)) return changed;
     restore_fortress_gate_whole();
     return true;
 }
 
 void ArenaSim::restore_fortress_gate_whole() {
-    fortress_gate_hp_value = fortress_gate_max_hp_value;
+    fortress_gate_hp = fortress_gate_max_hp;
     fortress.gate_fallen = 0;
     set_passage_open(0);
     sync_fortress_gate_to_destructible_slot();

@@ -103,7 +103,7 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     personal_island.buildings.push_back(b);
     // 3. Its flammable structure.
     const DestructibleBuildingNet live = destructible_record_of_island_building(b);
-    if (b.kind != kUndergroundBunkerKind && fire.flammable_structures.size() < kMaxIslandFlammableStructures) {
+    if (b.kind != kUndergroundBunkerKind && fire.structures.size() < kMaxIslandFlammableStructures) {
         // The structure that burns is the building as the island records it:
         // its own build progress, not the live record's fresh rebuild of a
         // foundation, whose scaffold stands wider.
@@ -123,10 +123,10 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
         f.integrity = static_cast<float>(std::clamp<int>(b.integrity_pct, 10, 100)) / 100.0f;
         f.burning = (b.status_flags & kIslandFlagOnFire) != 0 ? 1 : 0;
         f.scorched = (b.status_flags & kIslandFlagHalted) != 0 ? 1 : 0;
-        fire.flammable_structures.push_back(f);
+        fire.structures.push_back(f);
     }
     // 4. The flora keeps clear of it.
-    flora.sync_building_exclusions(fire.flammable_structures, personal_island.buildings);
+    flora.sync_building_exclusions(fire.structures, personal_island.buildings);
     // 5. Its destructible slot.
     building_nets.push_back(live);
     sync_dirty_destructible_buildings(true);
@@ -237,12 +237,12 @@ bool ArenaSim::demolish_rts_building(uint64_t player_id, uint16_t building_id, u
     p.cut_stone = add_island_stock(p.cut_stone, price.cut_stone / 2);
     remove_island_building_everywhere(building_id);
     p.worker_supply_cap = compute_island_worker_supply_cap(p.buildings);
-    flora.sync_building_exclusions(fire.flammable_structures, p.buildings);
+    flora.sync_building_exclusions(fire.structures, p.buildings);
     return true;
 }
 
 void ArenaSim::remove_island_building_everywhere(uint16_t building_id) {
-    auto& fl = fire.flammable_structures;
+    auto& fl = fire.structures;
     fl.erase(std::remove_if(fl.begin(), fl.end(), [&](const FlammableStructure& f) { return f.id == building_id; }),
              fl.end());
     auto& list = personal_island.buildings;
@@ -457,7 +457,7 @@ bool ArenaSim::deliver_island_crate(uint16_t building_id, uint8_t units, bool co
         b->destructible_word = 0;  // no burning parts
         b->integrity_pct = 100;
         if (b->construction_stage == kIslandStageRuined) b->construction_stage = kIslandStageConstructed;
-        for (FlammableStructure& f : fire.flammable_structures) {
+        for (FlammableStructure& f : fire.structures) {
             if (f.id != building_id) continue;
             f.material = kIslandMaterialCutStone;
             f.burning = 0;

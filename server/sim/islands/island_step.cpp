@@ -69,7 +69,7 @@ void ArenaSim::step_personal_island(float dt) {
     }
     // 2. Fire and integrity.
     for (IslandBuildingNet& b : p.buildings) {
-        for (const FlammableStructure& f : fire.flammable_structures) {
+        for (const FlammableStructure& f : fire.structures) {
             if (f.id != b.id) continue;
             b.integrity_pct = static_cast<uint8_t>(std::clamp(std::lround(f.integrity * 100.0f), 10L, 100L));
             b.status_flags = static_cast<uint8_t>((b.status_flags & ~kIslandFlagOnFire) | (f.burning != 0 ? 1 : 0));

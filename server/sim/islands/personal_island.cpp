@@ -142,7 +142,7 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
         }
     }
     // 2-3. Buildings, books and queues of the old island.
-    fire.flammable_structures.clear();
+    fire.structures.clear();
     clear_destructible_buildings();
     rts_stockpile = rts::kRtsStockpileOnConfigure;
     clear_rts_workers();

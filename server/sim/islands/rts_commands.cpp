@@ -155,7 +155,7 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                     d.layout_fraction = 0;
                     d.destructible_word = kBuildingMaxHp;
                 }
-                for (FlammableStructure& f : fire.flammable_structures) {
+                for (FlammableStructure& f : fire.structures) {
                     if (f.id != id) continue;
                     f.material = kIslandMaterialCutStone;
                     f.burning = 0;

@@ -72,7 +72,7 @@ bool record_burns(const ArenaSim& sim, const DestructibleBuildingNet& b) {
     if ((b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0) return true;
     for (const BuildingFireState& f : sim.building_fires)
         if (f.id == b.id && f.burning_parts != 0) return true;
-    for (const FlammableStructure& f : sim.fire.flammable_structures)
+    for (const FlammableStructure& f : sim.fire.structures)
         if (f.id == b.id && f.burning != 0) return true;
     return false;
 }
@@ -92,7 +92,7 @@ DestructibleBuildingNet* building_by_id(ArenaSim& sim, uint16_t id) {
 }
 
 FlammableStructure* flammable_by_id(ArenaSim& sim, uint16_t id) {
-    for (FlammableStructure& f : sim.fire.flammable_structures)
+    for (FlammableStructure& f : sim.fire.structures)
         if (f.id == id) return &f;
     return nullptr;
 }

@@ -288,7 +288,7 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
     best->mount_flags =
         static_cast<uint8_t>(best->mount_flags & ~(kMountAppearing | kMountArriving | kMountSentAway));
     best->motion_timer = 0;
-    riderless_steeds.erase(best->mount_id);
+    mount_transits.erase(best->mount_id);
     st.mount_id = best->mount_id;
     // The crouch of a jump coil and the slide and roll postures go: the
     // walker's step that counts them down does not run under a rider.
@@ -325,13 +325,13 @@ void ArenaSim::place_summoned_steed(SkeletalMountNet& m, const Vec3& start, cons
         m.velocity = Vec3{ex / d * kRunInSpeed_mps, 0.0f, ez / d * kRunInSpeed_mps};
         m.motion_timer = 0;
         m.mount_flags = 0x23;
-        riderless_steeds[m.mount_id] = RiderlessSteedEntry{start, 0.0f};
+        mount_transits[m.mount_id] = MountTransitState{start, 0.0f};
     } else {
         m.yaw = player_yaw;
         m.velocity = Vec3{};
         m.motion_timer = kAppearTimer;
         m.mount_flags = 0x05;
-        riderless_steeds.erase(m.mount_id);
+        mount_transits.erase(m.mount_id);
     }
 }
 
@@ -411,7 +411,7 @@ void ArenaSim::handle_summon_mount_whistle(int slot) {
             m.jump_charge = 0;
             m.motion_timer = 0;
             m.mount_flags = 0x43;
-            riderless_steeds[m.mount_id] = RiderlessSteedEntry{m.position, 0.0f};
+            mount_transits[m.mount_id] = MountTransitState{m.position, 0.0f};
             emit(CombatEventKind::MountWhistle, st.entity_id, m.mount_id, m.position, 0, 1.0f,
                  {});
         } else {
@@ -428,7 +428,7 @@ void ArenaSim::handle_summon_mount_whistle(int slot) {
             return m.rider_id == 0 && (m.mount_flags & kMountKept) == 0;
         });
         if (it == mounts.end()) return;
-        riderless_steeds.erase(it->mount_id);
+        mount_transits.erase(it->mount_id);
         mounts.erase(it);
         if (mounts.size() >= kMaxSteeds) return;
     }

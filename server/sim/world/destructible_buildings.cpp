@@ -165,7 +165,7 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
 }
 
 FlammableStructure* flammable_structure_by_id(ArenaSim& sim, uint16_t id) {
-    for (FlammableStructure& f : sim.fire.flammable_structures)
+    for (FlammableStructure& f : sim.fire.structures)
         if (f.id == id) return &f;
     return nullptr;
 }
@@ -320,10 +320,10 @@ bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint
         list.erase(std::remove_if(list.begin(), list.end(), [id](const IslandBuildingNet& ib) { return ib.id == id; }),
                    list.end());
     }
-    auto& fl = fire.flammable_structures;
+    auto& fl = fire.structures;
     fl.erase(std::remove_if(fl.begin(), fl.end(), [id](const FlammableStructure& f) { return f.id == id; }), fl.end());
     paid_building_costs.erase(id);
-    flora.sync_building_exclusions(fire.flammable_structures, personal_island.buildings);
+    flora.sync_building_exclusions(fire.structures, personal_island.buildings);
     sync_dirty_destructible_buildings(true);
     return true;
 }

@@ -93,7 +93,7 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
 
     // 2. Patch a charred timber structure.
     if (s.resource_timber > 0) {
-        for (FlammableStructure& f : fire.flammable_structures) {
+        for (FlammableStructure& f : fire.structures) {
             if (f.material != kMaterialTimber || f.burning != 0) continue;
             if (!(f.integrity < kPatchBelowIntegrity) && f.scorched == 0) continue;
             const float reach = std::max(f.half_extents.x, f.half_extents.z) + kPatchReachPad_m;

@@ -485,8 +485,8 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_EQ(fort.personal_island.tech_stage, 1);
     EXPECT_EQ(fort.island_attacker_cap, 1);
     EXPECT_EQ(fort.personal_island.timber, 0);
-    EXPECT_EQ(fort.fortress_gate_hp_value, 500.0f);
-    EXPECT_EQ(fort.fortress_gate_max_hp_value, 500.0f);
+    EXPECT_EQ(fort.fortress_gate_hp, 500.0f);
+    EXPECT_EQ(fort.fortress_gate_max_hp, 500.0f);
     EXPECT_EQ(fort.landmass_id, "lm-9");
     EXPECT_EQ(fort.starter_mine_iron_remaining(), 40);
     EXPECT_EQ(fort.cleared_stratum, 2);
@@ -516,9 +516,9 @@ TEST(RegionMakers, GuildFortressDeed) {
     ASSERT_EQ(fort.building_nets.size(), 4u);
     EXPECT_EQ(fort.building_nets[3].kind, kFortressGateKindCode);
     EXPECT_EQ(fort.building_nets[3].destructible_word, 1000);
-    ASSERT_EQ(fort.fire.flammable_structures.size(), 3u);
-    EXPECT_STREQ(fort.fire.flammable_structures[2].name, "Cut-Stone Keep");
-    EXPECT_EQ(fort.fire.flammable_structures[0].owner_guild, state.guild_hash);
+    ASSERT_EQ(fort.fire.structures.size(), 3u);
+    EXPECT_STREQ(fort.fire.structures[2].name, "Cut-Stone Keep");
+    EXPECT_EQ(fort.fire.structures[0].owner_guild, state.guild_hash);
 
     const PersonalIslandState& big = hub.ensure_deeded_landmass_region(611207).personal_island;
     EXPECT_EQ(big.name, "Guild Bastion");

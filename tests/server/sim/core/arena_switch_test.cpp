@@ -78,11 +78,11 @@ TEST(StaticWorld, RebuiltSteedsKeepNoRunOfTheOldOnes) {
     auto sim = make_region();
     ASSERT_FALSE(sim->mounts.empty());
     const uint64_t old_id = sim->mounts.front().mount_id;
-    sim->riderless_steeds[old_id] = RiderlessSteedEntry{};
+    sim->mount_transits[old_id] = MountTransitState{};
     sim->rebuild_static_world();
     EXPECT_EQ(sim->mounts.size(), 4u);
     EXPECT_NE(sim->mounts.front().mount_id, old_id);
-    EXPECT_TRUE(sim->riderless_steeds.empty());
+    EXPECT_TRUE(sim->mount_transits.empty());
 }
 
 TEST(StaticWorld, MetasCarryTheBoxAttributes) {

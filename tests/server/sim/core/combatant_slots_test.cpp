@@ -617,12 +617,12 @@ TEST(Roster, RemovalTakesThePlayersRiderlessSteeds) {
         m.rider_id = st.rider;
         sim->mounts.push_back(m);
     }
-    sim->riderless_steeds[905] = RiderlessSteedEntry{};
+    sim->mount_transits[905] = MountTransitState{};
     sim->remove_player(1);
     std::vector<uint64_t> left;
     for (const SkeletalMountNet& m : sim->mounts) left.push_back(m.mount_id);
     EXPECT_EQ(left, (std::vector<uint64_t>{902, 903, 904}));
-    EXPECT_EQ(sim->riderless_steeds.count(905), 0u);
+    EXPECT_EQ(sim->mount_transits.count(905), 0u);
 }
 
 // Leaving forgets the player's flora resend entry (the map does not grow with

@@ -32,7 +32,7 @@ TEST(RiderlessSteeds, AWhistledSteedArrivesAtItsOwnersSideFacingHisWay) {
     owner.state.yaw = 0.7f;
     f.steed(owner.state.player_id, region_test::kQuietHubSpot + Vec3{9.0f, 0.0f, 0.0f},
             mount_fields::kGrounded | kMountArriving);
-    f.sim->riderless_steeds[4242] = RiderlessSteedEntry{f.sim->mounts[0].position, 0.0f};
+    f.sim->mount_transits[4242] = MountTransitState{f.sim->mounts[0].position, 0.0f};
     int ticks = 0;
     while ((f.sim->mounts[0].mount_flags & kMountArriving) != 0 && ticks < 400) {
         f.sim->step_riderless_mounts();
@@ -43,7 +43,7 @@ TEST(RiderlessSteeds, AWhistledSteedArrivesAtItsOwnersSideFacingHisWay) {
     EXPECT_FLOAT_EQ(m.yaw, 0.7f);
     EXPECT_NE(m.mount_flags & mount_fields::kRearing, 0);
     EXPECT_GE(m.motion_timer, 140);
-    EXPECT_EQ(f.sim->riderless_steeds.count(4242), 0u);
+    EXPECT_EQ(f.sim->mount_transits.count(4242), 0u);
 }
 
 TEST(RiderlessSteeds, ASteedWhoseOwnerLeftBoltsAndVanishes) {
@@ -67,7 +67,7 @@ TEST(RiderlessSteeds, ASteedWhoseOwnerLeftBoltsAndVanishes) {
         }
         EXPECT_TRUE(f.sim->mounts.empty());
         EXPECT_LE(ticks, 205);   // 3.4 s at the latest
-        EXPECT_TRUE(f.sim->riderless_steeds.empty());
+        EXPECT_TRUE(f.sim->mount_transits.empty());
     }
 }
 

@@ -113,7 +113,7 @@ TEST(WildCastawayIsland, OnlyAnActiveIslandGetsItsShackRoadAndPeon) {
     EXPECT_EQ(shack.half_extents, (Vec3{2.8f, 2.0f, 2.6f}));
     EXPECT_EQ(shack.building_byte_7, 3);
     EXPECT_EQ(shack.building_level, 3);
-    EXPECT_EQ(sim->fire.flammable_structures.size(), 1u) << "the shack burns like any building";
+    EXPECT_EQ(sim->fire.structures.size(), 1u) << "the shack burns like any building";
     ASSERT_EQ(p.terraform_pads.size(), 1u);
     EXPECT_EQ(p.terraform_pads[0], (IslandTerraformPadNet{{-7.5f, 0.0f, 10.5f}, 3.6f, 3.4f, 0.0f, 2.0f}));
     ASSERT_EQ(p.slate_roads.size(), 1u);

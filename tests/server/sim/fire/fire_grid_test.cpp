@@ -186,12 +186,12 @@ TEST(FireGridStructures, WorldPointLightsTimberStopsAtStoneAndRecordsArson) {
     timber.center = {0.0f, 0.0f, 0.0f};
     timber.half_extents = {2.0f, 2.0f, 2.0f};
     timber.owner_id = 77;
-    g.flammable_structures.push_back(timber);
+    g.structures.push_back(timber);
     FlammableStructure stone = timber;
     stone.id = 5;
     stone.material = 1;
     stone.center = {12.0f, 0.0f, 0.0f};
-    g.flammable_structures.push_back(stone);
+    g.structures.push_back(stone);
     int calls = 0;
     g.on_arson = [&](const ArsonEvent& e) {
         ++calls;
@@ -202,7 +202,7 @@ TEST(FireGridStructures, WorldPointLightsTimberStopsAtStoneAndRecordsArson) {
     FireLocation at = fgt_forest();
     at.barriers.covers = [](const void*, float, float, float) { return true; };
     EXPECT_TRUE(g.ignite_world_point(at, Vec3{1.0f, 0.5f, 1.0f}, 10, 0.0f, 1, 9, false, true));
-    EXPECT_EQ(g.flammable_structures[0].burning, 1);
+    EXPECT_EQ(g.structures[0].burning, 1);
     EXPECT_TRUE(g.cells.empty());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(g.arson_events.size(), 1u);
@@ -212,17 +212,17 @@ TEST(FireGridStructures, WorldPointLightsTimberStopsAtStoneAndRecordsArson) {
     EXPECT_FALSE(g.ignite_world_point(fgt_forest(), Vec3{12.0f, 0.5f, 0.0f}, 12, 0.0f, 1, 9, false, true));
     // Heavy rain or a player who may not set structures alight: nothing inside a box.
     FireGridSim wet = g;
-    wet.flammable_structures[0].burning = 0;
+    wet.structures[0].burning = 0;
     EXPECT_FALSE(wet.ignite_world_point(fgt_forest(), Vec3{1.0f, 0.5f, 1.0f}, 12, 0.72f, 1, 9, false, true));
     EXPECT_FALSE(wet.ignite_world_point(fgt_forest(), Vec3{1.0f, 0.5f, 1.0f}, 12, 0.0f, 1, 9, false, false));
-    EXPECT_EQ(wet.flammable_structures[0].burning, 0);
+    EXPECT_EQ(wet.structures[0].burning, 0);
     // Burning in dry weather wears the timber down, never below 0.1.
     for (uint32_t t = 20; t < 20 + 60 * 30; ++t) g.step(fgt_forest(), t, kFgtDt, FireWind{}, 0, 0);
-    EXPECT_FLOAT_EQ(g.flammable_structures[0].integrity, 0.1f);
-    EXPECT_GT(g.flammable_structures[0].burn_time, 29.0f);
+    EXPECT_FLOAT_EQ(g.structures[0].integrity, 0.1f);
+    EXPECT_GT(g.structures[0].burn_time, 29.0f);
     // Heavy rain puts it out and counts it.
     const FireGridSim::StepResult r = g.step(fgt_forest(), 3000, kFgtDt, FireWind{}, 0.65f, 0);
-    EXPECT_EQ(g.flammable_structures[0].burning, 0);
+    EXPECT_EQ(g.structures[0].burning, 0);
     EXPECT_GE(r.quenched, 1u);
 }
 
@@ -232,15 +232,15 @@ TEST(FireGridDouse, ShipDouseTouchesOnlyThatShip) {
     s.center = {0, 0, 0};
     s.half_extents = {2, 2, 2};
     s.burning = 1;
-    g.flammable_structures.push_back(s);
+    g.structures.push_back(s);
     g.ignite_cell_direct(0, 0, 0, FireFuelKind::Grass, 0, 1, 0, false, -1, 0, 0);
     g.ignite_cell_direct(0, 0, 42, FireFuelKind::ShipDeck, 0, 1, 0, false, -1, 0, 0);
     EXPECT_EQ(g.douse_area(Vec3{0, 0, 0}, 4.8f, 42, 5), 1u);
     EXPECT_EQ(fgt_cell_at(g, 0, 0, 42)->state, kFireCellBurntOut) << "flame 0.2 is above 0.15";
     EXPECT_EQ(fgt_cell_at(g, 0, 0)->state, kFireCellBurning);
-    EXPECT_EQ(g.flammable_structures[0].burning, 1);
+    EXPECT_EQ(g.structures[0].burning, 1);
     EXPECT_EQ(g.douse_area(Vec3{0, 0, 0}, 4.8f, 0, 6), 2u);
-    EXPECT_EQ(g.flammable_structures[0].burning, 0);
+    EXPECT_EQ(g.structures[0].burning, 0);
 }
 
 TEST(FireGridExport, LeavesOutMissingShipsAndPacksBits) {
@@ -252,7 +252,7 @@ TEST(FireGridExport, LeavesOutMissingShipsAndPacksBits) {
     s.id = 9;
     s.heat = 0.5f;
     s.integrity = 0.01f;
-    g.flammable_structures.push_back(s);
+    g.structures.push_back(s);
     std::vector<ShipState> ships(2);
     ships[0].ship_id = 7;
     ships[1].ship_id = 43;

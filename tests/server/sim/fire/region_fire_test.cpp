@@ -38,7 +38,7 @@ TEST(RegionFire, WarriorsBurnSixTenOrFourAndAHalfPerSecond) {
             f.center = {1.0f, 0.0f, 1.0f};
             f.half_extents = {1.0f, 1.0f, 1.0f};
             f.burning = 1;
-            sim->fire.flammable_structures.push_back(f);
+            sim->fire.structures.push_back(f);
         } else {
             sim->fire.ignite_cell_direct(0, 0, 0, c.tar ? FireFuelKind::Tar : FireFuelKind::Grass, 0.0f, 1, 0.0f,
                                          c.tar, -1, 0, 0);
@@ -168,7 +168,7 @@ TEST(RegionFire, ArsonOnAnotherPlayersStructureRaisesEvent39) {
     f.center = {2.0f, 0.0f, 2.0f};
     f.half_extents = {1.0f, 1.0f, 1.0f};
     f.owner_id = 1;
-    sim->fire.flammable_structures.push_back(f);
+    sim->fire.structures.push_back(f);
     ASSERT_TRUE(sim->fire.ignite_world_point(fire_location(*sim), Vec3{2.0f, 0.5f, 2.0f}, 1, 0.0f,
                                              s.state.entity_id, s.state.player_id, false, true));
     ASSERT_EQ(count_events(*sim, kRftArson), 1);
@@ -208,7 +208,7 @@ TEST(RegionFire, FortressResetAddsItsThreeStructures) {
     sim->fortress.guild_id = 44;
     sim->reset_fire_and_wildlife();
     int timber = 0;
-    for (const FlammableStructure& f : sim->fire.flammable_structures) {
+    for (const FlammableStructure& f : sim->fire.structures) {
         if (f.id > 3) continue;
         EXPECT_EQ(f.owner_guild, 44u);
         timber += f.material == 0 ? 1 : 0;
@@ -369,12 +369,12 @@ TEST(BuildingFires, ADousedBuildingDoesNotCatchAgainFromItsOwnFrame) {
     fs.center = sim->building_nets[0].position;
     fs.half_extents = sim->building_nets[0].half_extents;
     fs.burning = 1;
-    sim->fire.flammable_structures = {fs};
+    sim->fire.structures = {fs};
     sim->step_destructible_building_fires(1.0f / 60.0f);
     ASSERT_NE(sim->building_fire_of(fs.id, false)->burning_parts, 0u) << "caught from its frame";
     // A worker's douse beside the building.
     EXPECT_GT(sim->douse_building_fires_near(fs.center + Vec3{4.5f, 0.0f, 0.0f}, 2.0f), 0);
-    EXPECT_EQ(sim->fire.flammable_structures[0].burning, 0);
+    EXPECT_EQ(sim->fire.structures[0].burning, 0);
     sim->step_destructible_building_fires(1.0f / 60.0f);
     EXPECT_EQ(sim->building_fire_of(fs.id, false)->burning_parts, 0u);
     EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
@@ -386,7 +386,7 @@ TEST(BuildingFires, OnlyTimberCatchesFromABurningStructure) {
         FlammableStructure fs;
         fs.id = sim->building_nets[0].id;
         fs.burning = 1;
-        sim->fire.flammable_structures = {fs};
+        sim->fire.structures = {fs};
         sim->step_destructible_building_fires(1.0f / 60.0f);
         const BuildingFireState* f = sim->building_fire_of(fs.id, false);
         EXPECT_EQ(f != nullptr && f->burning_parts != 0, material == 0) << int(material);

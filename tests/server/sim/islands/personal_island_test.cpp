@@ -239,7 +239,7 @@ TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
     EXPECT_FLOAT_EQ(p.slate_roads[0].to.z, 0.0f) << "to the mill";
     ASSERT_EQ(sim->building_nets.size(), 2u);
     EXPECT_EQ(sim->building_nets.back().destructible_byte, 40) << "a foundation's rebuild starts at 40";
-    EXPECT_STREQ(sim->fire.flammable_structures.back().name, "Smithy");
+    EXPECT_STREQ(sim->fire.structures.back().name, "Smithy");
 
     struct Refusal {
         const char* name;
@@ -473,7 +473,7 @@ TEST(IslandActions, AFoundationBurnsWithinItsRecordedFootprint) {
     as_recorded.destructible_byte = b.destructible_byte;
     const procgen::GeneratedBuildingLayout lay = procgen::solve_building_layout(region_building_spec(*sim, as_recorded));
     const Vec3 half = (lay.bounds_max - lay.bounds_min) * 0.5f;
-    const FlammableStructure& f = sim->fire.flammable_structures.back();
+    const FlammableStructure& f = sim->fire.structures.back();
     ASSERT_EQ(f.id, b.id);
     EXPECT_FLOAT_EQ(f.half_extents.x, std::max(half.x, b.half_extents.x));
     EXPECT_FLOAT_EQ(f.half_extents.z, std::max(half.z, b.half_extents.z));

@@ -31,7 +31,7 @@ constexpr uint16_t kRiding = cf::kStanceCouchedLance;
 std::unique_ptr<ArenaSim> bare_region() {
     auto sim = make_region();
     sim->mounts.clear();
-    sim->riderless_steeds.clear();
+    sim->mount_transits.clear();
     return sim;
 }
 
@@ -101,7 +101,7 @@ TEST(MountWhistle, NearOrArrivingOwnSteedIsSentAwayElseRecalled) {
         EXPECT_EQ(e->actor_id, s.state.entity_id);
         EXPECT_EQ(e->target_id, 77u);
         EXPECT_EQ(e->value, 1.0f);
-        ASSERT_EQ(sim->riderless_steeds.count(77) != 0, c.sent_away || (m.mount_flags & kMountArriving) != 0);
+        ASSERT_EQ(sim->mount_transits.count(77) != 0, c.sent_away || (m.mount_flags & kMountArriving) != 0);
         if (c.sent_away) {
             EXPECT_NEAR(horizontal_speed(m), 9.676f, 1e-4f);
             EXPECT_EQ(m.velocity.y, 0.0f);
@@ -159,7 +159,7 @@ TEST(MountWhistle, NewSteedIsPlacedForItsOwner) {
         EXPECT_EQ(m.mount_flags, 0x23);
         EXPECT_NEAR(horizontal_speed(m), 10.62f, 1e-4f);
         EXPECT_NEAR(m.yaw, std::atan2(-m.velocity.x, -m.velocity.z), 1e-5f);
-        EXPECT_EQ(sim->riderless_steeds.count(m.mount_id), 1u);
+        EXPECT_EQ(sim->mount_transits.count(m.mount_id), 1u);
     } else {
         EXPECT_EQ(m.mount_flags, 0x05);
         EXPECT_EQ(m.motion_timer, 220);
@@ -196,7 +196,7 @@ TEST(MountWhistle, CapOfSixteenRecyclesTheFirstFreeSteedThatIsNotKept) {
             SkeletalMountNet m = steed(100 + static_cast<uint64_t>(i), 9999, Vec3{200.0f + i, 0.0f, 0.0f}, c.flags);
             if (i < c.ridden_first) m.rider_id = 70000 + static_cast<uint64_t>(i);
             sim->mounts.push_back(m);
-            sim->riderless_steeds[m.mount_id] = RiderlessSteedEntry{};
+            sim->mount_transits[m.mount_id] = MountTransitState{};
         }
         const size_t cap = sim->mounts.capacity();
         const uint64_t next = sim->next_mount_id;
@@ -208,7 +208,7 @@ TEST(MountWhistle, CapOfSixteenRecyclesTheFirstFreeSteedThatIsNotKept) {
         if (c.want_removed >= 0) {
             const uint64_t gone = 100 + static_cast<uint64_t>(c.want_removed);
             EXPECT_EQ(sim->find_mount(gone), nullptr);
-            EXPECT_EQ(sim->riderless_steeds.count(gone), 0u) << "its transit goes with it";
+            EXPECT_EQ(sim->mount_transits.count(gone), 0u) << "its transit goes with it";
         }
         if (c.want_new) {
             EXPECT_EQ(sim->next_mount_id, next + 1);
@@ -552,7 +552,7 @@ TEST(MountInteract, MountsTheNearestFreeSteedThatMayBeTaken) {
         m.rider_id = c.rider;
         m.mount_value = c.vigor;
         sim->mounts.push_back(m);
-        sim->riderless_steeds[31] = RiderlessSteedEntry{};
+        sim->mount_transits[31] = MountTransitState{};
         EXPECT_EQ(sim->try_mount_or_dismount_interact(kSlot), c.mounts);
         const SkeletalMountNet& after = sim->mounts[0];
         const CombatEventMsg* e = last_event_mounts(*sim, CombatEventKind::MountToggle);
@@ -560,7 +560,7 @@ TEST(MountInteract, MountsTheNearestFreeSteedThatMayBeTaken) {
             EXPECT_EQ(s.state.mount_id, 31u);
             EXPECT_EQ(after.rider_id, s.state.entity_id);
             EXPECT_EQ(after.mount_flags & 0x60, 0) << "no longer running on its own";
-            EXPECT_EQ(sim->riderless_steeds.count(31), 0u);
+            EXPECT_EQ(sim->mount_transits.count(31), 0u);
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->target_id, 31u);
             EXPECT_EQ(e->detail, 1);
@@ -663,10 +663,10 @@ TEST(RiderlessSteeds, ASummonedSteedRunsInAndStopsBesideItsOwner) {
     ASSERT_EQ(sim->mounts.size(), 1u);
     const SkeletalMountNet& m = sim->mounts[0];
     ASSERT_NE(m.mount_flags & kMountArriving, 0) << "the quiet spot has room for a run-in";
-    ASSERT_EQ(sim->riderless_steeds.count(m.mount_id), 1u);
+    ASSERT_EQ(sim->mount_transits.count(m.mount_id), 1u);
     const Vec3 start = m.position;
     int ticks = 1;
-    while (sim->riderless_steeds.count(m.mount_id) != 0 && ticks < 400) {
+    while (sim->mount_transits.count(m.mount_id) != 0 && ticks < 400) {
         sim->step();
         ++ticks;
     }
@@ -690,7 +690,7 @@ TEST(RiderlessSteeds, ASteedSentAwayGallopsOffAndIsGone) {
     ASSERT_NE(sim->mounts[0].mount_flags & kMountSentAway, 0);
     for (int i = 0; i < 205; ++i) sim->step();   // 3.4 s at the latest
     EXPECT_TRUE(sim->mounts.empty());
-    EXPECT_EQ(sim->riderless_steeds.count(8), 0u);
+    EXPECT_EQ(sim->mount_transits.count(8), 0u);
 }
 
 TEST(RiderlessSteeds, RiddenSteedsAreLeftAloneAndRestingOnesOnlySettle) {
@@ -699,7 +699,7 @@ TEST(RiderlessSteeds, RiddenSteedsAreLeftAloneAndRestingOnesOnlySettle) {
     SkeletalMountNet rest = steed(9, 0, s.state.pos + Vec3{5.0f, 3.0f, 0.0f});
     rest.velocity = Vec3{1.0f, 0.0f, 0.0f};
     sim->mounts.push_back(rest);
-    sim->riderless_steeds[77] = RiderlessSteedEntry{};  // a stale entry of the ridden steed
+    sim->mount_transits[77] = MountTransitState{};  // a stale entry of the ridden steed
     const SkeletalMountNet ridden = sim->mounts[0];
     sim->step_riderless_mounts();
     EXPECT_EQ(sim->mounts[0], ridden);

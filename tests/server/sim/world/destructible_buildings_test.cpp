@@ -84,7 +84,7 @@ TEST(IslandBuildings, EachBuildingStandsAsALiveRecordOfTheSameId) {
                       .style);
         EXPECT_EQ(sim->personal_island.buildings.size(), 1u);
         // The bunker never burns; the others register as flammable structures.
-        EXPECT_EQ(sim->fire.flammable_structures.size(), c.kind == 7 ? 0u : 1u);
+        EXPECT_EQ(sim->fire.structures.size(), c.kind == 7 ? 0u : 1u);
     }
 }
 
@@ -95,7 +95,7 @@ TEST(IslandBuildings, TheIslandHoldsAtMost48AndNoneWithoutAPlace) {
     EXPECT_FALSE(sim->add_island_building(smithy()));
     EXPECT_EQ(sim->personal_island.buildings.size(), 48u);
     EXPECT_EQ(sim->building_nets.size(), 48u);
-    EXPECT_EQ(sim->fire.flammable_structures.size(), kMaxIslandFlammableStructures);
+    EXPECT_EQ(sim->fire.structures.size(), kMaxIslandFlammableStructures);
 
     auto fresh = island();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -123,7 +123,7 @@ TEST(IslandBuildings, ConfiguringTheIslandStartsItAfresh) {
     EXPECT_EQ(sim->personal_island.starter_mine_charges, 25);
     EXPECT_TRUE(sim->personal_island.buildings.empty());
     EXPECT_TRUE(sim->building_nets.empty());
-    EXPECT_TRUE(sim->fire.flammable_structures.empty());
+    EXPECT_TRUE(sim->fire.structures.empty());
     EXPECT_TRUE(sim->island_crime_timers.empty());
 }
 
@@ -147,8 +147,8 @@ TEST(BuildingPartDamage, AHitThatFellsNothingRaisesOneImpactAndTellsTheIsland) {
     EXPECT_EQ(ib.integrity_pct, 98);
     EXPECT_EQ(ib.status_flags, kBuildingFlagDamaged);
     EXPECT_EQ(ib.construction_stage, 1);
-    EXPECT_LT(sim->fire.flammable_structures[0].integrity, 1.0f);
-    EXPECT_EQ(sim->fire.flammable_structures[0].scorched, 1);
+    EXPECT_LT(sim->fire.structures[0].integrity, 1.0f);
+    EXPECT_EQ(sim->fire.structures[0].scorched, 1);
     EXPECT_TRUE(sim->island_crimes.empty()) << "no player named";
 }
 
@@ -322,8 +322,8 @@ TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
     EXPECT_EQ(sim->building_nets[0].id, 5);
     ASSERT_EQ(sim->personal_island.buildings.size(), 1u);
     EXPECT_EQ(sim->personal_island.buildings[0].id, 5);
-    ASSERT_EQ(sim->fire.flammable_structures.size(), 1u);
-    EXPECT_EQ(sim->fire.flammable_structures[0].id, 5);
+    ASSERT_EQ(sim->fire.structures.size(), 1u);
+    EXPECT_EQ(sim->fire.structures[0].id, 5);
     // The four timbers start 0.35 m up and 0.65 m out round the origin.
     const Vec3 out[4] = {{0.6106f, 0.0f, 0.2229f}, {-0.2229f, 0.0f, 0.6106f}, {-0.6106f, 0.0f, -0.2229f},
                          {0.2229f, 0.0f, -0.6106f}};

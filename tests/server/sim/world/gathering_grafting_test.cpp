@@ -301,25 +301,25 @@ TEST(TimberOrRepair, ACharredTimberStructureIsPatchedWithOneTimber) {
     f.half_extents = Vec3{1.0f, 2.0f, 1.0f};
     f.integrity = 0.5f;
     f.heat = 0.4f;
-    sim->fire.flammable_structures = {f};
+    sim->fire.structures = {f};
     FlammableStructure stone = f;
     stone.material = 1;
-    sim->fire.flammable_structures.insert(sim->fire.flammable_structures.begin(), stone);
+    sim->fire.structures.insert(sim->fire.structures.begin(), stone);
     ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
-    const FlammableStructure& after = sim->fire.flammable_structures[1];
+    const FlammableStructure& after = sim->fire.structures[1];
     EXPECT_EQ(after.integrity, 1.0f);
     EXPECT_EQ(after.heat, 0.0f);
-    EXPECT_EQ(sim->fire.flammable_structures[0].integrity, 0.5f) << "stone is not patched";
+    EXPECT_EQ(sim->fire.structures[0].integrity, 0.5f) << "stone is not patched";
     EXPECT_EQ(s.resource_timber, 1);
     EXPECT_EQ(sim->events.back().kind, CombatEventKind::TimberRepaired);
     EXPECT_EQ(sim->events.back().detail, 77);
     // Whole and not scorched: nothing more to patch, and nothing to fell here.
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
     // Out of reach (half size + 2.5 m) or burning: not patched.
-    sim->fire.flammable_structures[1].scorched = 1;
-    sim->fire.flammable_structures[1].burning = 1;
+    sim->fire.structures[1].scorched = 1;
+    sim->fire.structures[1].burning = 1;
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
-    sim->fire.flammable_structures[1].burning = 0;
+    sim->fire.structures[1].burning = 0;
     s.state.pos = kGatherSpot - Vec3{0.6f, 0.0f, 0.0f};
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
 }
@@ -508,7 +508,7 @@ TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
         f.center = kGatherSpot + Vec3{3.0f, 0.0f, 0.0f};
         f.half_extents = Vec3{1.0f, 2.0f, 1.0f};
         f.scorched = 1;
-        sim->fire.flammable_structures = {f};
+        sim->fire.structures = {f};
         DestructibleBuildingNet b = gg_building(0, 0);
         b.id = 77;
         b.position = kGatherSpot + Vec3{30.0f, 0.0f, 0.0f};  // out of the mend's reach
@@ -520,7 +520,7 @@ TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
         if (part_burns) sim->building_fire_of(77, true)->burning_parts = 1u << 2;
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
         EXPECT_EQ(s.resource_timber, 0) << "one Timber either way";
-        EXPECT_EQ(sim->fire.flammable_structures[0].scorched, 0);
+        EXPECT_EQ(sim->fire.structures[0].scorched, 0);
         const DestructibleBuildingNet& r = sim->building_nets[0];
         if (part_burns) {
             EXPECT_EQ(r.destructible_value, b.destructible_value) << "left as it was";

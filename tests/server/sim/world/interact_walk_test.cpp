@@ -132,7 +132,7 @@ TEST(InteractWalk, EveryInteractableKindActsOnThePress) {
              f.center = s.state.pos + Vec3{2.0f, 0.0f, 0.0f};
              f.half_extents = Vec3{1.0f, 1.0f, 1.0f};
              f.scorched = 1;
-             sim.fire.flammable_structures = {f};
+             sim.fire.structures = {f};
          },
          CombatEventKind::TimberRepaired},
         {"the sealed tomb",
