@@ -1,6 +1,7 @@
 #include "client/qa/agent_gm_actions.h"
 
 #include "client/qa/agent_json.h"
+#include "client/qa/agent_state.h"
 #include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
@@ -41,11 +42,11 @@ constexpr uint64_t kGmWhaleSeaSeed = 0x86B4AA00D00D0001ull;
 constexpr std::string_view kGmVfxWadeRipple = "wade_ripple", kGmVfxBoneBlock = "bone_block";
 
 // The items the staging keys put on show: (category, kind, slot, count, definition id).
-constexpr InventoryItem kGmStagedHalberd{1, 17, 0, 1, 61511, 0};
+constexpr InventoryItem kGmStagedHalberd{1, 17, 0, 1, 61511, 0x07A1};  // with its own roll seed
 constexpr InventoryItem kGmStagedGoods{4, 0, 0, 14, 61485, 0};
 constexpr InventoryItem kGmMenagerieRelic{5, 3, 0, 1, 61524, 0};
 constexpr InventoryItem kGmGothicChest{3, 4, 0x81, 1, 61464, 0};
-constexpr uint8_t kGmDragSourceSlot = 10;  // the bag
+constexpr uint8_t kGmDragSourceSlot = 10;  // the bag and vault grid
 constexpr uint8_t kGmDragToChest = 2, kGmDragToMainHand = 7;
 
 bool gm_capability(const ClientApp& a, uint8_t bit) {
@@ -98,7 +99,11 @@ void gm_aim_override(ClientApp& a) {
     a.session.agent.act_drive = true;
 }
 
-void gm_clear_feed(ClientApp& a) { a.feed.clear(); }
+// The feed empties and the result banner showing now goes with it.
+void gm_clear_feed(ClientApp& a) {
+    a.feed.clear();
+    a.session.panels.banner.seconds = 0.0f;
+}
 
 // Rows 11-13.
 void gm_teleport(ClientApp& a, std::string_view args, AgentOutbox& out) {
@@ -188,7 +193,7 @@ void gm_m126_scene(ClientApp& a, float v, AgentOutbox& out) {
     a.vanity_camera.distance = 0.0f;
     gm_aim_override(a);
     if (m.param == 1) gm_view(a, -2.5244f, 0.08f);
-    else if (m.param == 2) gm_view(a, whale_preset_yaw(a.session.tuning.arena, static_cast<float>(a.client_clock)), 0.3f);
+    else if (m.param == 2) gm_view(a, whale_preset_yaw(qa_arena(a), static_cast<float>(a.client_clock)), 0.3f);
     else gm_view(a, 3.12f, 0.02f);
 }
 
@@ -289,7 +294,7 @@ void gm_stage_drag(ClientApp& a, std::string_view args) {
         const bool chest = text == "gothic_chest";
         st.hud_dragging = 1;
         st.hud_drag = inv::DragPayload{};
-        st.hud_drag.origin = inv::DragOriginKind::Backpack;
+        st.hud_drag.origin = inv::DragOriginKind::Vault;
         st.hud_drag.source_slot = kGmDragSourceSlot;
         st.hud_drag.item = chest ? kGmGothicChest : kGmStagedHalberd;
         st.hud_ghost_slot = chest ? kGmDragToChest : kGmDragToMainHand;
@@ -331,8 +336,10 @@ void gm_blade_showcase(ClientApp& a) {
     const TouchVec stick{layout.stick_centre.x + 18.0f, layout.stick_centre.y - 6.0f};
     tc.touch_seen = true;
     tc.on_point_began(kGmShowcaseStickTouch, stick, layout, false);
+    // Up past the stick's travel ring (the layout's sprint radius), so the
+    // showcase shows the stick at full sprint.
     tc.touch_seen = true;
-    tc.on_point_moved(kGmShowcaseStickTouch, TouchVec{stick.x + 24.0f, stick.y - (layout.stick_full + 6.0f)}, layout,
+    tc.on_point_moved(kGmShowcaseStickTouch, TouchVec{stick.x + 24.0f, stick.y - (layout.sprint_radius + 6.0f)}, layout,
                       kGmTouchStep_s, false);
     const TouchVec blade = layout.action_anchor;
     tc.touch_seen = true;
