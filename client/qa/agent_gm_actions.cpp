@@ -8,6 +8,7 @@
 #include "client/main/frame.h"
 #include "client/main/input_routing.h"
 #include "client/platform/app.h"
+#include "client/platform/glx_binding.h"
 #include "client/platform/platform_glue.h"
 #include "shared/character/equipment.h"
 #include "shared/character/ship_frames.h"
@@ -39,6 +40,9 @@ constexpr float kGmTouchStep_s = 0.016f;
 constexpr uint64_t kGmShowcaseStickTouch = 101, kGmShowcaseBladeTouch = 202;
 constexpr SafeAreaInsets kGmShowcaseInsets{32.0f, 0.0f, 32.0f, 12.0f};
 constexpr uint64_t kGmWhaleSeaSeed = 0x86B4AA00D00D0001ull;
+constexpr float kGmPreviewRefresh_hz = 120.0f;
+constexpr uint8_t kGmPreviewFoveation = 2;
+constexpr int32_t kGmPreviewSamples = 4;
 constexpr std::string_view kGmVfxWadeRipple = "wade_ripple", kGmVfxBoneBlock = "bone_block";
 
 // The items the staging keys put on show: (category, kind, slot, count, definition id).
@@ -317,6 +321,28 @@ void gm_graphics_tier(ClientApp& a, float v) {
 
 void gm_release_touches(ClientApp& a) { a.touch.reset(); }
 
+// The stereo preview switched on at run time starts the in-process headset
+// when none runs, as the start-up option does: on the window's GL context,
+// the one binding this build's headset host takes. A failed start says
+// nothing and leaves the preview on with the host down.
+void gm_start_preview_headset(ClientApp& a) {
+    if (a.openxr_host.ready()) return;
+    vr::OpenXrHostConfig c;
+    c.use_mock_runtime = 1;
+    c.allow_mock_fallback = 1;
+    c.refresh_hz = kGmPreviewRefresh_hz;
+    c.foveation_preset = kGmPreviewFoveation;
+    c.sample_count = kGmPreviewSamples;
+    c.graphics_api = vr::VrGraphicsApi::OpenGl;
+    const gfx::GlxBinding glx = gfx::current_glx_binding();
+    c.x11_display = glx.display;
+    c.glx_visual_id = glx.visual_id;
+    c.glx_fb_config = glx.fb_config;
+    c.glx_drawable = glx.drawable;
+    c.glx_context = glx.context;
+    a.openxr_host.init(c, nullptr);
+}
+
 void gm_blade_showcase(ClientApp& a) {
     a.touch_preview[0] = true;
     a.third_person = true;
@@ -443,7 +469,10 @@ void act_gm_scenes(ClientApp& a, std::string_view args, AgentOutbox& out) {
         if (extract_json_bool(args, "vr_stereo_preview", b)) {
             a.vr_stereo_preview = b;
             a.graphics.vr = b;
-            if (b) a.third_person = false;
+            if (b) {
+                a.third_person = false;
+                gm_start_preview_headset(a);
+            }
         }
         if (extract_json_bool(args, "vr_hold_seachart", b)) a.vr_hold_seachart = b;
         if (extract_json_number(args, "qa_wave3_scene", n)) gm_wave3_scene(a, n, out);

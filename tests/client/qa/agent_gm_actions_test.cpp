@@ -352,6 +352,26 @@ TEST_F(AgentGmActions, BladeShowcasePushesTheStickPastItsTravelRing) {
     a.touch_preview[0] = false;
 }
 
+TEST_F(AgentGmActions, StereoPreviewStartsTheInProcessHeadset) {
+    ClientApp& a = g_app;
+    ASSERT_FALSE(a.openxr_host.ready());
+    a.third_person = true;
+    ::testing::internal::CaptureStdout();
+    act(R"({"vr_stereo_preview":true})");
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    // No GL context is current here, so the in-process headset is made and
+    // refuses its session: the start was tried, and it says so only in the
+    // headset's own line.
+    EXPECT_NE(said.find("[mock-openxr] instance ended"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[openxr]"), std::string::npos) << said;
+    EXPECT_TRUE(a.vr_stereo_preview) << "a failed start leaves the preview on";
+    EXPECT_TRUE(a.graphics.vr);
+    EXPECT_FALSE(a.third_person);
+    EXPECT_FALSE(a.openxr_host.ready());
+    a.vr_stereo_preview = false;
+    a.graphics.vr = false;
+}
+
 TEST_F(AgentGmActions, GraphicsTierAndRenderDebug) {
     ClientApp& a = g_app;
     for (auto [arg, tier, scale] : {std::tuple{"9", 3, 1.0f}, {"0.5", 0, 0.7f}, {"2", 2, 1.0f}}) {
