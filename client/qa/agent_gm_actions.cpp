@@ -235,11 +235,12 @@ void gm_merchant(std::string_view args, AgentOutbox& out) {
     }
 }
 
-// Row 34's gothic set: the bag's first blade and first guard go on, then the six armour slots.
+// Row 34's gothic set: the vault's first blade and first guard go on (each
+// swapped in by its vault index), then the six armour slots.
 void gm_gothic_set(const ClientApp& a, AgentOutbox& out) {
     const CurrentSnapshot& cur = a.session.current;
     if (cur.held) {
-        const auto& items = cur.snapshot.equipped_items;
+        const std::vector<InventoryItem>& items = cur.snapshot.vault;
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].category == 1 && items[i].subtype == 0) {
                 out.push_back(gm_equip(kEquipActEquipBagItem, 0, 0, 0, 0, static_cast<uint16_t>(i)));

@@ -185,10 +185,17 @@ TEST_F(AgentGmActions, EquipmentRequests) {
     EXPECT_EQ(equip(o, 2)->target_kind, 2);
     EXPECT_EQ(equip(o, 2)->target_slot, 0x81);
 
-    // The gothic set: the bag's first blade and guard, then the six armour slots.
+    // The gothic set: the vault's first blade and guard (the requests swap
+    // vault entries in by their index), then the six armour slots. What the
+    // warrior wears already is no part of the scan.
     g_app.session.current.held = true;
-    auto& items = g_app.session.current.snapshot.equipped_items;
-    items = {};
+    auto& worn = g_app.session.current.snapshot.equipped_items;
+    worn = {};
+    worn[0] = InventoryItem{1, 0, 0, 1, 0, 0};
+    worn[1] = InventoryItem{2, 2, 0, 1, 0, 0};
+    auto& items = g_app.session.current.snapshot.vault;
+    items.assign(5, InventoryItem{4, 0, 0, 3, 0, 0});
+    items[1] = InventoryItem{1, 3, 0, 1, 0, 0};  // a blade of another kind
     items[2] = InventoryItem{1, 0, 0, 1, 0, 0};
     items[3] = InventoryItem{2, 2, 0, 1, 0, 0};
     o = act(R"({"equip_gothic_6slot":true})");
