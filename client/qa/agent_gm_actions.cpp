@@ -1,12 +1,14 @@
 #include "client/qa/agent_gm_actions.h"
 
 #include "client/qa/agent_json.h"
+#include "client/qa/agent_state.h"
 #include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/frame.h"
 #include "client/main/input_routing.h"
 #include "client/platform/app.h"
+#include "client/platform/glx_binding.h"
 #include "client/platform/platform_glue.h"
 #include "shared/character/equipment.h"
 #include "shared/character/ship_frames.h"
@@ -38,14 +40,17 @@ constexpr float kGmTouchStep_s = 0.016f;
 constexpr uint64_t kGmShowcaseStickTouch = 101, kGmShowcaseBladeTouch = 202;
 constexpr SafeAreaInsets kGmShowcaseInsets{32.0f, 0.0f, 32.0f, 12.0f};
 constexpr uint64_t kGmWhaleSeaSeed = 0x86B4AA00D00D0001ull;
+constexpr float kGmPreviewRefresh_hz = 120.0f;
+constexpr uint8_t kGmPreviewFoveation = 2;
+constexpr int32_t kGmPreviewSamples = 4;
 constexpr std::string_view kGmVfxWadeRipple = "wade_ripple", kGmVfxBoneBlock = "bone_block";
 
 // The items the staging keys put on show: (category, kind, slot, count, definition id).
-constexpr InventoryItem kGmStagedHalberd{1, 17, 0, 1, 61511, 0};
+constexpr InventoryItem kGmStagedHalberd{1, 17, 0, 1, 61511, 0x07A1};  // with its own roll seed
 constexpr InventoryItem kGmStagedGoods{4, 0, 0, 14, 61485, 0};
 constexpr InventoryItem kGmMenagerieRelic{5, 3, 0, 1, 61524, 0};
 constexpr InventoryItem kGmGothicChest{3, 4, 0x81, 1, 61464, 0};
-constexpr uint8_t kGmDragSourceSlot = 10;  // the bag
+constexpr uint8_t kGmDragSourceSlot = 10;  // the bag and vault grid
 constexpr uint8_t kGmDragToChest = 2, kGmDragToMainHand = 7;
 
 bool gm_capability(const ClientApp& a, uint8_t bit) {
@@ -98,7 +103,11 @@ void gm_aim_override(ClientApp& a) {
     a.session.agent.act_drive = true;
 }
 
-void gm_clear_feed(ClientApp& a) { a.feed.clear(); }
+// The feed empties and the result banner showing now goes with it.
+void gm_clear_feed(ClientApp& a) {
+    a.feed.clear();
+    a.session.panels.banner.seconds = 0.0f;
+}
 
 // Rows 11-13.
 void gm_teleport(ClientApp& a, std::string_view args, AgentOutbox& out) {
@@ -188,7 +197,7 @@ void gm_m126_scene(ClientApp& a, float v, AgentOutbox& out) {
     a.vanity_camera.distance = 0.0f;
     gm_aim_override(a);
     if (m.param == 1) gm_view(a, -2.5244f, 0.08f);
-    else if (m.param == 2) gm_view(a, whale_preset_yaw(a.session.tuning.arena, static_cast<float>(a.client_clock)), 0.3f);
+    else if (m.param == 2) gm_view(a, whale_preset_yaw(qa_arena(a), static_cast<float>(a.client_clock)), 0.3f);
     else gm_view(a, 3.12f, 0.02f);
 }
 
@@ -226,11 +235,12 @@ void gm_merchant(std::string_view args, AgentOutbox& out) {
     }
 }
 
-// Row 34's gothic set: the bag's first blade and first guard go on, then the six armour slots.
+// Row 34's gothic set: the vault's first blade and first guard go on (each
+// swapped in by its vault index), then the six armour slots.
 void gm_gothic_set(const ClientApp& a, AgentOutbox& out) {
     const CurrentSnapshot& cur = a.session.current;
     if (cur.held) {
-        const auto& items = cur.snapshot.equipped_items;
+        const std::vector<InventoryItem>& items = cur.snapshot.vault;
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].category == 1 && items[i].subtype == 0) {
                 out.push_back(gm_equip(kEquipActEquipBagItem, 0, 0, 0, 0, static_cast<uint16_t>(i)));
@@ -289,7 +299,7 @@ void gm_stage_drag(ClientApp& a, std::string_view args) {
         const bool chest = text == "gothic_chest";
         st.hud_dragging = 1;
         st.hud_drag = inv::DragPayload{};
-        st.hud_drag.origin = inv::DragOriginKind::Backpack;
+        st.hud_drag.origin = inv::DragOriginKind::Vault;
         st.hud_drag.source_slot = kGmDragSourceSlot;
         st.hud_drag.item = chest ? kGmGothicChest : kGmStagedHalberd;
         st.hud_ghost_slot = chest ? kGmDragToChest : kGmDragToMainHand;
@@ -312,6 +322,28 @@ void gm_graphics_tier(ClientApp& a, float v) {
 
 void gm_release_touches(ClientApp& a) { a.touch.reset(); }
 
+// The stereo preview switched on at run time starts the in-process headset
+// when none runs, as the start-up option does: on the window's GL context,
+// the one binding this build's headset host takes. A failed start says
+// nothing and leaves the preview on with the host down.
+void gm_start_preview_headset(ClientApp& a) {
+    if (a.openxr_host.ready()) return;
+    vr::OpenXrHostConfig c;
+    c.use_mock_runtime = 1;
+    c.allow_mock_fallback = 1;
+    c.refresh_hz = kGmPreviewRefresh_hz;
+    c.foveation_preset = kGmPreviewFoveation;
+    c.sample_count = kGmPreviewSamples;
+    c.graphics_api = vr::VrGraphicsApi::OpenGl;
+    const gfx::GlxBinding glx = gfx::current_glx_binding();
+    c.x11_display = glx.display;
+    c.glx_visual_id = glx.visual_id;
+    c.glx_fb_config = glx.fb_config;
+    c.glx_drawable = glx.drawable;
+    c.glx_context = glx.context;
+    a.openxr_host.init(c, nullptr);
+}
+
 void gm_blade_showcase(ClientApp& a) {
     a.touch_preview[0] = true;
     a.third_person = true;
@@ -331,8 +363,10 @@ void gm_blade_showcase(ClientApp& a) {
     const TouchVec stick{layout.stick_centre.x + 18.0f, layout.stick_centre.y - 6.0f};
     tc.touch_seen = true;
     tc.on_point_began(kGmShowcaseStickTouch, stick, layout, false);
+    // Up past the stick's travel ring (the layout's sprint radius), so the
+    // showcase shows the stick at full sprint.
     tc.touch_seen = true;
-    tc.on_point_moved(kGmShowcaseStickTouch, TouchVec{stick.x + 24.0f, stick.y - (layout.stick_full + 6.0f)}, layout,
+    tc.on_point_moved(kGmShowcaseStickTouch, TouchVec{stick.x + 24.0f, stick.y - (layout.sprint_radius + 6.0f)}, layout,
                       kGmTouchStep_s, false);
     const TouchVec blade = layout.action_anchor;
     tc.touch_seen = true;
@@ -436,7 +470,10 @@ void act_gm_scenes(ClientApp& a, std::string_view args, AgentOutbox& out) {
         if (extract_json_bool(args, "vr_stereo_preview", b)) {
             a.vr_stereo_preview = b;
             a.graphics.vr = b;
-            if (b) a.third_person = false;
+            if (b) {
+                a.third_person = false;
+                gm_start_preview_headset(a);
+            }
         }
         if (extract_json_bool(args, "vr_hold_seachart", b)) a.vr_hold_seachart = b;
         if (extract_json_number(args, "qa_wave3_scene", n)) gm_wave3_scene(a, n, out);

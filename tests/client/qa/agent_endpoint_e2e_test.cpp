@@ -259,6 +259,45 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     }
     fs::remove_all(swim_dir);
 
+    // The touch HUD's blade showcase drives the stick up past its travel
+    // ring, so the warrior sprints on the stick (kept in
+    // qa_shots/agent_blade_showcase.png for a look at the touch HUD).
+    const std::string showcase = agent_call_tool(mcp_port, "tw_agent_act", R"({"qa_mobile_blade_showcase":true})");
+    EXPECT_NE(showcase.find("sprint_active\\\":true"), std::string::npos) << showcase;
+    const fs::path blade_dir = fs::path("/tmp") / ("tw_agent_blade_" + std::to_string(::getpid()));
+    fs::remove_all(blade_dir);
+    fs::create_directories(blade_dir);
+    const fs::path blade_png = blade_dir / "agent_blade_showcase.png";
+    const std::string blade_shot =
+        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + blade_png.string() + "\"}");
+    EXPECT_NE(blade_shot.find("ok\\\":true"), std::string::npos) << blade_shot;
+#ifdef TW_QA_SHOTS_DIR
+    fs::copy_file(blade_png, fs::path(TW_QA_SHOTS_DIR) / "agent_blade_showcase.png", fs::copy_options::overwrite_existing,
+                  keep_ec);
+#endif
+    fs::remove_all(blade_dir);
+    agent_call_tool(mcp_port, "tw_agent_act", R"({"qa_mobile_blade_showcase":false,"mobile_touch_preview":false})");
+
+    // The stereo preview switched on through the act tool starts the
+    // in-process headset on the running window: its frames are ended from
+    // then on, and the window shows the two eyes side by side (kept in
+    // qa_shots/agent_vr_preview.png for a look).
+    agent_call_tool(mcp_port, "tw_agent_act", R"({"vr_stereo_preview":true,"step_frames":6})");
+    const std::string vr_state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
+    EXPECT_GT(agent_figure(vr_state, "xr_frames"), 0.0) << vr_state;
+    const fs::path vr_dir = fs::path("/tmp") / ("tw_agent_vr_" + std::to_string(::getpid()));
+    fs::remove_all(vr_dir);
+    fs::create_directories(vr_dir);
+    const fs::path vr_png = vr_dir / "agent_vr_preview.png";
+    const std::string vr_shot =
+        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + vr_png.string() + "\"}");
+    EXPECT_NE(vr_shot.find("ok\\\":true"), std::string::npos) << vr_shot;
+#ifdef TW_QA_SHOTS_DIR
+    fs::copy_file(vr_png, fs::path(TW_QA_SHOTS_DIR) / "agent_vr_preview.png", fs::copy_options::overwrite_existing,
+                  keep_ec);
+#endif
+    fs::remove_all(vr_dir);
+
     const test::RunResult r = test::wait_client(pid, home, 0);
     stop.pid = 0;
     fs::remove_all(home);

@@ -185,10 +185,17 @@ TEST_F(AgentGmActions, EquipmentRequests) {
     EXPECT_EQ(equip(o, 2)->target_kind, 2);
     EXPECT_EQ(equip(o, 2)->target_slot, 0x81);
 
-    // The gothic set: the bag's first blade and guard, then the six armour slots.
+    // The gothic set: the vault's first blade and guard (the requests swap
+    // vault entries in by their index), then the six armour slots. What the
+    // warrior wears already is no part of the scan.
     g_app.session.current.held = true;
-    auto& items = g_app.session.current.snapshot.equipped_items;
-    items = {};
+    auto& worn = g_app.session.current.snapshot.equipped_items;
+    worn = {};
+    worn[0] = InventoryItem{1, 0, 0, 1, 0, 0};
+    worn[1] = InventoryItem{2, 2, 0, 1, 0, 0};
+    auto& items = g_app.session.current.snapshot.vault;
+    items.assign(5, InventoryItem{4, 0, 0, 3, 0, 0});
+    items[1] = InventoryItem{1, 3, 0, 1, 0, 0};  // a blade of another kind
     items[2] = InventoryItem{1, 0, 0, 1, 0, 0};
     items[3] = InventoryItem{2, 2, 0, 1, 0, 0};
     o = act(R"({"equip_gothic_6slot":true})");
@@ -280,6 +287,96 @@ TEST_F(AgentGmActions, StagingDevicesAndPocket) {
     a.pocket_toys.clear();
     a.pocket_wobbles.clear();
     a.pocket_companions.clear();
+}
+
+TEST_F(AgentGmActions, StagedItemsCarryTheirWholeRecords) {
+    ClientApp& a = g_app;
+    act(R"({"qa_stage_unbanked_spoils":true})");
+    // 01 11 00 01 47 F0 A1 07: the halberd keeps its roll seed.
+    EXPECT_EQ(a.inventory_ui.qa_spoils[0], (InventoryItem{1, 17, 0, 1, 61511, 0x07A1}));
+    EXPECT_EQ(a.inventory_ui.qa_spoils[1], (InventoryItem{4, 0, 0, 14, 61485, 0}));
+    // A staged drag is taken from the vault grid (origin 2, slot kind 10),
+    // so the targets it lights follow the vault's rules.
+    for (const char* which : {R"({"qa_stage_drag":"gothic_chest"})", R"({"qa_stage_drag":"halberd_mainhand"})"}) {
+        act(which);
+        EXPECT_EQ(a.inventory_ui.hud_drag.origin, inv::DragOriginKind::Vault) << which;
+        EXPECT_EQ(a.inventory_ui.hud_drag.source_slot, 10) << which;
+    }
+}
+
+TEST_F(AgentGmActions, ClearingTheFeedHidesTheResultBanner) {
+    ClientApp& a = g_app;
+    for (const char* args : {R"({"clear_feed":true})", R"({"qa_martial_scene":63})", R"({"qa_wave6_scene":1})"}) {
+        a.feed.push_back(FeedEntry{"old", ImVec4{}});
+        a.session.panels.banner.title = "SPOILS LOST";
+        a.session.panels.banner.seconds = 4.0f;
+        act(args);
+        EXPECT_TRUE(a.feed.empty()) << args;
+        EXPECT_EQ(a.session.panels.banner.seconds, 0.0f) << args;
+    }
+    a.session.panels.banner = LootBanner{};
+}
+
+TEST_F(AgentGmActions, WhalePresetUsesTheArenaTheClientIsIn) {
+    // Before any welcome the client stands in its chosen arena, not in the
+    // arena field of a welcome it never had.
+    ClientApp& a = g_app;
+    const ArenaId old_arena = a.session.tuning.arena;
+    const uint8_t old_preferred = a.session.preferred_arena;
+    const double old_clock = a.client_clock;
+    const float old_yaw = a.aim_yaw, old_pitch = a.aim_pitch;
+    const bool old_third = a.third_person;
+    a.session.welcomed = false;
+    a.session.tuning.arena = ArenaId::PersonalCrypt;  // no sea, no whales
+    a.session.preferred_arena = static_cast<uint8_t>(ArenaId::GraveyardHub);
+    a.client_clock = 10.0;
+    const float in_hub = whale_preset_yaw(ArenaId::GraveyardHub, 10.0f);
+    ASSERT_NE(in_hub, whale_preset_yaw(ArenaId::PersonalCrypt, 10.0f)) << "the fixture needs two different answers";
+    act(R"({"qa_m126_scene":2})");
+    EXPECT_FLOAT_EQ(a.aim_yaw, in_hub);
+    EXPECT_EQ(a.aim_pitch, 0.3f);
+    a.session.tuning.arena = old_arena;
+    a.session.preferred_arena = old_preferred;
+    a.client_clock = old_clock;
+    a.aim_yaw = a.aim_applied_yaw = old_yaw;
+    a.aim_pitch = a.aim_applied_pitch = old_pitch;
+    a.third_person = old_third;
+}
+
+TEST_F(AgentGmActions, BladeShowcasePushesTheStickPastItsTravelRing) {
+    ClientApp& a = g_app;
+    act(R"({"qa_mobile_blade_showcase":true})");
+    EXPECT_TRUE(a.touch_preview[0]);
+    EXPECT_TRUE(a.third_person);
+    const MobileHudLayout L = compute_mobile_hud_layout(0.0f, 0.0f, a.safe_area);
+    // Began at the stick centre + (18, -6), moved by (24, -(travel radius + 6)).
+    EXPECT_FLOAT_EQ(a.touch.left_point.x, L.stick_centre.x + 18.0f + 24.0f);
+    EXPECT_FLOAT_EQ(a.touch.left_point.y, L.stick_centre.y - 6.0f - (L.sprint_radius + 6.0f));
+    EXPECT_TRUE(a.touch.sprint) << "the stick reaches the sprint ring";
+    act(R"({"qa_mobile_blade_showcase":false})");
+    EXPECT_FALSE(a.touch.sprint);
+    EXPECT_EQ(a.touch.left_id, -1);
+    a.touch_preview[0] = false;
+}
+
+TEST_F(AgentGmActions, StereoPreviewStartsTheInProcessHeadset) {
+    ClientApp& a = g_app;
+    ASSERT_FALSE(a.openxr_host.ready());
+    a.third_person = true;
+    ::testing::internal::CaptureStdout();
+    act(R"({"vr_stereo_preview":true})");
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    // No GL context is current here, so the in-process headset is made and
+    // refuses its session: the start was tried, and it says so only in the
+    // headset's own line.
+    EXPECT_NE(said.find("[mock-openxr] instance ended"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[openxr]"), std::string::npos) << said;
+    EXPECT_TRUE(a.vr_stereo_preview) << "a failed start leaves the preview on";
+    EXPECT_TRUE(a.graphics.vr);
+    EXPECT_FALSE(a.third_person);
+    EXPECT_FALSE(a.openxr_host.ready());
+    a.vr_stereo_preview = false;
+    a.graphics.vr = false;
 }
 
 TEST_F(AgentGmActions, GraphicsTierAndRenderDebug) {
