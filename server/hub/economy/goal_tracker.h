@@ -37,7 +37,7 @@ using GoalCatalog = std::unordered_map<uint32_t, GoalDef>;
 
 struct ActiveGoalState {
     uint32_t id = 0;
-    uint8_t owner_tag = 0;      // 0 in player trackers
+    uint32_t owner_tag = 0;     // 0 in player trackers
     uint64_t player_id = 0;
     uint8_t status = kStatusNone;
     uint8_t step = 0;           // sequential: current step; mode 1: finished steps; step_count once finished
@@ -72,7 +72,7 @@ struct GoalTransition {
 using Transitions = std::vector<GoalTransition>;
 
 struct GoalTracker {
-    uint8_t owner_tag = 0;
+    uint32_t owner_tag = 0;     // copied into every goal it starts
     uint64_t player_id = 0;
     std::vector<ActiveGoalState> goals;
     std::vector<uint32_t> pinned;   // at most 5

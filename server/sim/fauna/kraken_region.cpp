@@ -11,6 +11,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/region_constants.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 
@@ -162,6 +163,8 @@ void ArenaSim::handle_kraken_sever_result(const KrakenSeverResult& r, uint64_t a
                 st.parent_ship_id = ship->ship_id;
                 st.pos = Vec3{0.0f, ship_hull_spec(ship->hull_class).deck_height + kRescueAboveDeck_m, 0.0f};
                 st.vel = Vec3{};
+                // Back on the planks, attached to the deck like any boarder.
+                cf::status_flags(st) |= cf::kStatusGrounded;
             }
             emit(CombatEventKind::KrakenRescue, attacker, r.released_warrior, at, 1, 0.0f, "RESCUED");
         }

@@ -27,6 +27,7 @@ constexpr float kWsHubCeilingSkin_m = 0.14f;
 constexpr float kWsNoCeiling = 500.0f;       // a reported ceiling at or above this is none
 constexpr float kWsChamberRoostDrop_m = 0.65f;
 constexpr uint8_t kWsBridgeChamber = 2;
+constexpr uint8_t kWsOpenSkyBit = 1u << 0;   // the chamber's flag byte: open to the sky
 constexpr Vec3 kWsCellRoost{0.0f, 3.3f, -2.5f};
 constexpr uint8_t kWsCellRoostBats = 7;
 
@@ -137,9 +138,9 @@ std::vector<CaveBatRoostNet> seed_cave_bat_roosts(ArenaId arena, IslandBiome bio
         ws_add_roost(out, Vec3{-82.0f, ws_hub_roost_y(-82.0f, 34.0f, 12.8f), 34.0f}, 8, 1.57f);
     } else if (layout != nullptr) {
         // One roost under the ceiling of every chamber but the bridges and
-        // those of the first flag.
+        // those open to the sky, which have no ceiling to hang from.
         for (const ChamberNode& c : layout->chambers) {
-            if (c.kind == kWsBridgeChamber || (c.on_main_loop & 1u) != 0) continue;
+            if (c.kind == kWsBridgeChamber || (c.has_skylight & kWsOpenSkyBit) != 0) continue;
             ws_add_roost(out, Vec3{c.center.x, c.ceiling_y - kWsChamberRoostDrop_m, c.center.z}, 7, 0.0f);
         }
     } else {

@@ -126,6 +126,27 @@ TEST(GoalTracker, OneEventOnAnAnyStepGoalStopsOnlyAtItsCompletion) {
     }
 }
 
+// A tracker's two owner values (a 32-bit tag and the player id) go whole into
+// every goal it starts, staged or active.
+TEST(GoalTracker, NewGoalsCarryTheTrackersOwnerValues) {
+    GoalDef open = steps(1, 0, {GoalStep{1, 1, 0, 1, 255, 0, {}, 0}});
+    GoalDef behind = steps(2, 0, {GoalStep{1, 2, 0, 1, 255, 0, {}, 0}});
+    behind.prerequisite_count = 1;
+    behind.prerequisites = {1, 0, 0, 0, 0, 0};
+    const GoalCatalog c{{1, open}, {2, behind}};
+    GoalTracker t;
+    const uint32_t tag = 0x0001'2345u;
+    t.owner_tag = tag;
+    t.player_id = 0xABCD'0000'0000'0042ull;
+    ASSERT_TRUE(t.activate_or_stage_goal(c, 1, 0, nullptr));
+    ASSERT_TRUE(t.activate_or_stage_goal(c, 2, 0, nullptr));
+    for (uint32_t id : {1u, 2u}) {
+        EXPECT_EQ(t.find(id)->owner_tag, tag) << id;
+        EXPECT_EQ(t.find(id)->player_id, t.player_id) << id;
+    }
+    EXPECT_EQ(t.find(2)->status, kStatusStaged);
+}
+
 TEST(GoalTracker, TurnInUnlocksStagedGoalsWithContributors) {
     GoalDef first = steps(1, 0, {GoalStep{1, 1, 0, 1, 255, 0, {}, 0}});
     first.has_turn_in = 1;

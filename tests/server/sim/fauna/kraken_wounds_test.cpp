@@ -298,6 +298,7 @@ TEST(KrakenSeverResultHandling, CuttingAHoldingArmPutsTheWarriorBackOnDeck) {
     ASSERT_NE(galley, 0u);
     ArenaSim::CombatantSlot& held = place_player(*o.sim, 3, Vec3{2.0f, 9.0f, 314.0f});
     held.state.vel = Vec3{1, 6, 1};
+    cf::status_flags(held.state) &= static_cast<uint8_t>(~cf::kStatusGrounded);  // dangling off the side
     KrakenTentacle& t = o.sim->kraken.tentacles[4];
     t.state = 3;
     t.ship_id = galley;
@@ -310,6 +311,7 @@ TEST(KrakenSeverResultHandling, CuttingAHoldingArmPutsTheWarriorBackOnDeck) {
     EXPECT_NEAR(held.state.pos.y, 4.08f, 1e-5f);
     EXPECT_FLOAT_EQ(held.state.pos.z, 0.0f);
     EXPECT_EQ(held.state.vel, Vec3{});
+    EXPECT_NE(cf::status_flags(held.state) & cf::kStatusGrounded, 0) << "he stands attached to the deck again";
     const CombatEventMsg* e = last_event(*o.sim, 97);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->text, "RESCUED");

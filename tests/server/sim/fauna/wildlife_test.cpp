@@ -88,21 +88,24 @@ TEST(WildlifeSeeding, RoostsByArena) {
     EXPECT_TRUE(seed_cave_bat_roosts(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, nullptr).empty());
 
     // A generated level: one roost per chamber under its ceiling, bridges and
-    // first-flag chambers left out, at most eight.
+    // chambers open to the sky left out, at most eight. Chambers on the main
+    // loop have ceilings like any other and keep their bats.
     ProcgenLayout level;
     for (int i = 0; i < 12; ++i) {
         ChamberNode c;
         c.kind = i == 1 ? 2 : 1;
-        c.on_main_loop = i == 2 ? 1 : 0;
+        c.has_skylight = i == 2 ? 1 : 0;
+        c.on_main_loop = i == 0 || i == 3 ? 1 : 0;
         c.center = Vec3{static_cast<float>(i), 0.0f, 2.0f};
         c.ceiling_y = 6.0f;
         level.chambers.push_back(c);
     }
     const std::vector<CaveBatRoostNet> rooms = seed_cave_bat_roosts(ArenaId::DungeonFire, IslandBiome::HomeFjord, 0, &level);
     ASSERT_EQ(rooms.size(), kMaxBatRoosts);
-    EXPECT_EQ(rooms[0].pos, (Vec3{0.0f, 5.35f, 2.0f}));
-    EXPECT_EQ(rooms[1].pos.x, 3.0f);
+    EXPECT_EQ(rooms[0].pos, (Vec3{0.0f, 5.35f, 2.0f})) << "a main-loop chamber has its roost";
+    EXPECT_EQ(rooms[1].pos.x, 3.0f) << "the bridge and the open-sky chamber have none";
     EXPECT_EQ(rooms[7].id, 8);
+    for (const CaveBatRoostNet& r : rooms) EXPECT_NE(r.pos.x, 2.0f) << "no bats hang under an open sky";
 }
 
 // A region with one flock and one roost placed by hand, far from everything.
