@@ -185,7 +185,7 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     o.b("map_open", a.world_map_open).b("merchant_open", a.merchant_open).b("stratum_lift_open", a.stratum_lift_open);
     o.b("combat_manual_open", a.combat_manual_open || (a.tome_open && a.tome_tab == 0));
     o.i("combat_manual_subtab", a.combat_manual_subtab).b("support_modal_open", a.support_modal_open);
-    o.u("support_unread_count", a.support_ui.unread_count).b("qa_hud_visible", a.qa_overlay.qa_hud);
+    o.u("support_unread_count", a.support.unread_count).b("qa_hud_visible", a.qa_overlay.qa_hud);
     o.b("qa_inspector_open", a.qa_inspector_open).b("qa_physics_debug", a.qa_overlay.qa_physics_debug);
     o.t("last_qa_marker_id", a.qa_overlay.last_qa_marker_id);
     o.u("keybind_conflicts", a.keymap.find_binding_conflicts().size());
@@ -194,7 +194,7 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     // The OpenXR host's frames ended so far and its display rate (the
     // in-process mock runtime's when it stands in), and whether the own
     // knocked-off skull carried the VR eye in the last frame.
-    o.u("xr_frames", a.openxr_host.frames_submitted()).num("xr_hz", a.openxr_host.refresh_hz(), 1);
+    o.u("xr_frames", a.openxr.frames_submitted()).num("xr_hz", a.openxr.refresh_hz(), 1);
     o.b("vr_decap_stabilized", a.world.camera.vr_decap_stabilized);
     return o.done();
 }
