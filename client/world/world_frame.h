@@ -311,6 +311,13 @@ FrameInputs world_pass_inputs(const WorldFrameState& st, const WorldFrameInputs&
 // render scale and the tier's switches; a headset frame splits the drawable
 // between the eyes, always multisamples and skips ambient occlusion.
 TargetRequest world_target_request(const WorldFrameInputs& in);
+// Whether the frame is drawn for both eyes: the headset began its frame and
+// the targets that wrap its images are there. VR asked for alone is not
+// enough: a headset that did not start leaves the frame mono.
+bool world_frame_stereo(const WorldFrameInputs& in);
+// The view the lights are culled for: the headset's wide eye frustum in a
+// stereo frame, else the camera's own field of view and aspect.
+LightCullView world_light_cull_view(const WorldFrameInputs& in, const CameraMatrices& m);
 
 // The GPU side: uploads within the capacities and the render passes. The
 // window pass is left open.
