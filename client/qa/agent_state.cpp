@@ -206,7 +206,7 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     const render_diag::RenderBufferWatchdog& w = a.world.watchdog;
     const render_diag::FrameTimeQuantiles q = p.quantiles();
     const auto phase = [&p](render_diag::CpuPhase ph) { return p.phase_ms[static_cast<size_t>(ph)]; };
-    const uint64_t dyn = a.world.batch.vertices.size(), world_dyn = w.world_vertices_used;
+    const uint64_t dyn = a.world.batch.vertices.size(), world_dyn = a.world.world_vertex_count;
     const ShipState* ship = s.pred.valid ? qa_snapshot_ship(a, me.parent_ship_id) : nullptr;
     constexpr float kMinFrame_ms = 0.1f, kDefaultFps = 60.0f;
     Obj o;
@@ -389,7 +389,7 @@ RenderedFloorSample qa_sample_rendered_world_at(const ClientApp& a, float x, flo
     RenderedFloorSample out;
     const WorldFrameState& w = a.world;
     const MeshBatch& b = w.batch;
-    sample_rendered_floor(b.vertices.data(), b.vertices.size(), w.watchdog.world_vertices_used, b.shadow_ranges.data(),
+    sample_rendered_floor(b.vertices.data(), b.vertices.size(), w.world_vertex_count, b.shadow_ranges.data(),
                           b.shadow_ranges.size(), x, z, probe_y, out);
     if (!a.session.studio.active) {
         for (const CachedMesh* m : {&w.caches.scene, &w.caches.buildings}) {

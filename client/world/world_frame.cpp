@@ -539,6 +539,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ++st.world_overflow_events;
         }
     }
+    st.world_vertex_count = b.vertices.size();
     timer.lap(WorldPhase::WorldMesh);
     // The listener, from the prediction or else last frame's eye.
     ListenerInputs li;

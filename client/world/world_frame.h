@@ -232,6 +232,10 @@ struct WorldFrameState {
     PocketSceneState pocket;  // the pocket crypt's companions this frame
     int warriors_drawn = 0;
     uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
+    // The frame batch's vertices once the world's own meshes are in (after
+    // their cap): the world's share of the batch, the warriors and effects
+    // that follow making up the rest. The QA tools tell the two apart by it.
+    size_t world_vertex_count = 0;
     bool dynamic_overflow_reported = false;
     render_diag::RenderBufferWatchdog watchdog;
     std::array<float, kWorldPhaseCount> phase_ms{};

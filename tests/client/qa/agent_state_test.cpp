@@ -415,10 +415,28 @@ TEST(AgentState, TheIslandsBufferIsSampledWhereEachRangeStarts) {
     }
 }
 
+// The frame batch holds the world's meshes first and then the warriors'
+// bodies: the drawn floor under a point is the world's, never a warrior
+// standing over it, and the figures tell the two shares apart.
+TEST(AgentState, TheDrawnFloorAndTheVertexSharesAreTheWorldsPart) {
+    auto a = std::make_unique<ClientApp>();
+    as_flat(a->world.batch.vertices, 0.0f);  // the world: vertices 0-2
+    a->world.world_vertex_count = a->world.batch.vertices.size();
+    as_flat(a->world.batch.vertices, 0.3f);  // a warrior's body over it: 3-5
+    // What the frame's bookkeeping writes: the whole list is in use.
+    a->world.watchdog.world_vertices_used = a->world.batch.vertices.size();
+    const RenderedFloorSample s = qa_sample_rendered_world_at(*a, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(s.hit);
+    EXPECT_FLOAT_EQ(s.y, 0.0f);
+    const std::string perf = as_section(qa_build_state_json(*a), "perf");
+    EXPECT_TRUE(as_has(perf, R"("dyn_verts":6,"world_dyn_verts":3,)")) << perf;
+    EXPECT_TRUE(as_has(perf, R"("combatant_dyn_verts":3,)")) << perf;
+}
+
 TEST(AgentState, AWarriorThreeMillimetresAboveTheDrawnFloor) {
     auto a = std::make_unique<ClientApp>();
     as_flat(a->world.batch.vertices, 1.0f);
-    a->world.watchdog.world_vertices_used = 3;
+    a->world.world_vertex_count = 3;
     a->session.pred.valid = true;
     a->session.pred.state.pos = {0.0f, 1.003f, 0.0f};
     const std::string self = as_section(qa_build_state_json(*a), "self");
