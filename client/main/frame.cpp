@@ -1143,6 +1143,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
         gfx::begin_default_pass(pass, w, h);
     }
+    // The submission's time runs on from the scene's passes through the
+    // interface's draw, the capture replies and the commit.
+    const auto submit_start = std::chrono::steady_clock::now();
     fp.pass_open = true;
     imgui_glue::render();
     fp.ui_open = false;
@@ -1159,6 +1162,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     gfx::end_pass();
     fp.pass_open = false;
     gfx::commit();
+    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::PassSubmit, elapsed_ms_since(submit_start));
     a.frame_cpu_ms = static_cast<float>(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
     if (last) app::request_quit();
