@@ -177,7 +177,13 @@ struct ClientApp {
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;
     QaHooks qa_hooks;  // the QA layer's entry points (the agent endpoint, telemetry, captures)
+    // The last frame's CPU time, milliseconds (see FrameTimingBreakdown): the
+    // whole callback, its simulation and prediction, its world build, its
+    // uploads to the interface's end, and its submission. The agent state
+    // reads these at the next frame's head, after the profiler's phases of
+    // the new frame have been zeroed.
     float frame_cpu_ms = 0.0f;
+    float cpu_sim_ms = 0.0f, cpu_mesh_ms = 0.0f, cpu_ui_ms = 0.0f, cpu_render_ms = 0.0f;
 
     // 4. Panels and modals.
     bool merchant_open = false;
@@ -443,6 +449,9 @@ struct ClientApp {
 
     // Frame head state.
     int64_t prev_frame_ns = 0;
+    // Where this frame's uploads began (the world's submission, or the
+    // interface in a frame without the world), for the timing breakdown.
+    std::chrono::steady_clock::time_point frame_uploads_start{};
     bool prev_frame_valid = false;
     render_diag::FrameRenderProfiler profiler;
     TierProfile tier_profile;

@@ -341,6 +341,7 @@ void draw_world(ClientApp& a, double step) {
     play_headset_pulses(a, a.world.haptics);
     const bool headset_frame = begin_headset_frame(a, wi);
     push_doors_by_hand(a, step, headset_frame);
+    a.frame_uploads_start = std::chrono::steady_clock::now();
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
     if (headset_frame) a.openxr.end_stereo_frame(a.stereo_frame);
     if (capture) {
@@ -556,6 +557,25 @@ double frame_cap_sleep_s(int target_fps, double elapsed_s) {
     if (target_fps <= 0 || !std::isfinite(elapsed_s)) return 0.0;
     const double wait = 1.0 / target_fps - std::max(elapsed_s, 0.0);
     return wait > kFrameCapMinSleep_s && wait < kFrameCapMaxSleep_s ? wait : 0.0;
+}
+
+FrameTimingBreakdown frame_timing_breakdown(float sim_ms, float uploads_at_ms, float hud_end_at_ms, float end_at_ms) {
+    const auto span = [](float from, float to) { return std::isfinite(to - from) ? std::max(to - from, 0.0f) : 0.0f; };
+    FrameTimingBreakdown t;
+    t.total_ms = span(0.0f, end_at_ms);
+    t.sim_ms = span(0.0f, sim_ms);
+    t.build_ms = span(t.sim_ms, uploads_at_ms);
+    t.uploads_to_hud_ms = span(uploads_at_ms, hud_end_at_ms);
+    t.submit_ms = span(hud_end_at_ms, end_at_ms);
+    return t;
+}
+
+void store_frame_timing(ClientApp& a, const FrameTimingBreakdown& t) {
+    a.frame_cpu_ms = t.total_ms;
+    a.cpu_sim_ms = t.sim_ms;
+    a.cpu_mesh_ms = t.build_ms;
+    a.cpu_ui_ms = t.uploads_to_hud_ms;
+    a.cpu_render_ms = t.submit_ms;
 }
 
 TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
@@ -1084,7 +1104,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         a.inputs_sent += static_cast<uint64_t>(built);
     }
     settle_input_taps(a, built);
-    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
+    const auto sim_end = std::chrono::steady_clock::now();
+    const float sim_ms = std::chrono::duration<float, std::milli>(sim_end - sim_start).count();
+    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, sim_ms);
     run_test_slow_frame(a);
     play_own_sound_cues(a);
     // 5. Notices: the feed ages.
@@ -1138,6 +1160,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
                             a.client_clock);
     } else {
+        a.frame_uploads_start = std::chrono::steady_clock::now();
         run_frame_ui_pass(a);
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
@@ -1163,8 +1186,11 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     fp.pass_open = false;
     gfx::commit();
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::PassSubmit, elapsed_ms_since(submit_start));
-    a.frame_cpu_ms = static_cast<float>(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
+    const auto since_start = [frame_start](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<float, std::milli>(t - frame_start).count();
+    };
+    store_frame_timing(a, frame_timing_breakdown(sim_ms, since_start(a.frame_uploads_start), since_start(submit_start),
+                                                 since_start(std::chrono::steady_clock::now())));
     if (last) app::request_quit();
     sleep_for_frame_cap(a);
 }

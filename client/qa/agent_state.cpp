@@ -205,17 +205,15 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     const render_diag::FrameRenderProfiler& p = a.profiler;
     const render_diag::RenderBufferWatchdog& w = a.world.watchdog;
     const render_diag::FrameTimeQuantiles q = p.quantiles();
-    const auto phase = [&p](render_diag::CpuPhase ph) { return p.phase_ms[static_cast<size_t>(ph)]; };
     const uint64_t dyn = a.world.batch.vertices.size(), world_dyn = a.world.world_vertex_count;
     const ShipState* ship = s.pred.valid ? qa_snapshot_ship(a, me.parent_ship_id) : nullptr;
     constexpr float kMinFrame_ms = 0.1f, kDefaultFps = 60.0f;
     Obj o;
     o.num("fps", a.frame_ms > kMinFrame_ms ? 1000.0f / a.frame_ms : kDefaultFps, 1).i("target_fps", a.target_fps);
     o.num("frame_ms", a.frame_ms, 2).num("cpu_frame_ms", a.frame_cpu_ms, 2);
-    o.num("cpu_sim_ms", phase(render_diag::CpuPhase::SimNetPredict), 2);
-    o.num("cpu_mesh_ms", phase(render_diag::CpuPhase::DynamicMeshBatch), 2);
-    o.num("cpu_ui_ms", phase(render_diag::CpuPhase::ImGuiHud), 2);
-    o.num("cpu_render_ms", phase(render_diag::CpuPhase::PassSubmit), 2);
+    // The last frame's breakdown: this frame's phases were zeroed at its head.
+    o.num("cpu_sim_ms", a.cpu_sim_ms, 2).num("cpu_mesh_ms", a.cpu_mesh_ms, 2);
+    o.num("cpu_ui_ms", a.cpu_ui_ms, 2).num("cpu_render_ms", a.cpu_render_ms, 2);
     o.u("server_tick", s.current.held ? s.current.snapshot.tick : 0).u("dyn_verts", dyn).u("world_dyn_verts", world_dyn);
     o.i("world_static_verts", std::max(a.world.caches.scene.vertex_count, 0));
     o.u("combatant_dyn_verts", dyn > world_dyn ? dyn - world_dyn : 0).u("gpu_bone_instances", w.bone_instances_used);

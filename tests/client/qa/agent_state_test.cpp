@@ -1,6 +1,7 @@
 #include "client/qa/agent_state.h"
 
 #include "client/main/client_app.h"
+#include "client/main/frame.h"
 #include "client/mesh/land/ocean_islands.h"
 #include "client/render/gpu_types.h"
 #include "shared/protocol/combatant_fields.h"
@@ -431,6 +432,19 @@ TEST(AgentState, TheDrawnFloorAndTheVertexSharesAreTheWorldsPart) {
     const std::string perf = as_section(qa_build_state_json(*a), "perf");
     EXPECT_TRUE(as_has(perf, R"("dyn_verts":6,"world_dyn_verts":3,)")) << perf;
     EXPECT_TRUE(as_has(perf, R"("combatant_dyn_verts":3,)")) << perf;
+}
+
+// The frame figures are the last frame's breakdown: the agent is answered
+// at the next frame's head, when the profiler's phases of the new frame
+// have just been zeroed.
+TEST(AgentState, TheFrameFiguresAreTheLastFramesBreakdown) {
+    auto a = std::make_unique<ClientApp>();
+    store_frame_timing(*a, frame_timing_breakdown(2.0f, 9.0f, 12.5f, 16.25f));
+    a->profiler.begin_frame_counters();
+    const std::string perf = as_section(qa_build_state_json(*a), "perf");
+    EXPECT_TRUE(as_has(perf, R"("cpu_frame_ms":16.25,"cpu_sim_ms":2.00,"cpu_mesh_ms":7.00,"cpu_ui_ms":3.50,)"
+                             R"("cpu_render_ms":3.75,)"))
+        << perf;
 }
 
 TEST(AgentState, AWarriorThreeMillimetresAboveTheDrawnFloor) {
