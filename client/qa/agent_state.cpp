@@ -225,7 +225,7 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     o.num("proc_mat_synthesis_ms", a.render.material_build_ms, 2);
     o.b("self_helmsman", ship != nullptr && ship->helmsman_id == s.entity_id);
     o.u("dyn_verts_peak", w.world_vertices_peak).i("dyn_verts_cap", static_cast<int64_t>(w.world_vertices_capacity));
-    o.b("dyn_verts_clamped", w.world_vertices_capacity > 0 && w.world_vertices_used > w.world_vertices_capacity);
+    o.b("dyn_verts_clamped", w.world_vertices_clamped);
     o.b("buffer_overflow_now", render_diag::any_overflow_now(w)).u("draw_calls", p.last_draws);
     o.u("submitted_tris", p.last_triangles).num("frame_p95_ms", q.p95, 2).num("fps_1pct_low", q.fps_1pct_low, 1);
     o.i("light_tile_overflow", static_cast<int64_t>(w.light_tile_overflow));

@@ -447,6 +447,15 @@ TEST(AgentState, TheFrameFiguresAreTheLastFramesBreakdown) {
         << perf;
 }
 
+// Without a dynamic vertex buffer nothing of the frame's list is drawn:
+// the list counts as clamped.
+TEST(AgentState, AListWithoutABufferIsClamped) {
+    auto a = std::make_unique<ClientApp>();
+    render_diag::watch_world_vertices(a->world.watchdog, 12, 0);
+    const std::string perf = as_section(qa_build_state_json(*a), "perf");
+    EXPECT_TRUE(as_has(perf, R"("dyn_verts_cap":0,"dyn_verts_clamped":true,)")) << perf;
+}
+
 TEST(AgentState, AWarriorThreeMillimetresAboveTheDrawnFloor) {
     auto a = std::make_unique<ClientApp>();
     as_flat(a->world.batch.vertices, 1.0f);
