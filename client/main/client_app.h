@@ -177,7 +177,13 @@ struct ClientApp {
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;
     QaHooks qa_hooks;  // the QA layer's entry points (the agent endpoint, telemetry, captures)
+    // The last frame's CPU time, milliseconds (see FrameTimingBreakdown): the
+    // whole callback, its simulation and prediction, its world build, its
+    // uploads to the interface's end, and its submission. The agent state
+    // reads these at the next frame's head, after the profiler's phases of
+    // the new frame have been zeroed.
     float frame_cpu_ms = 0.0f;
+    float cpu_sim_ms = 0.0f, cpu_mesh_ms = 0.0f, cpu_ui_ms = 0.0f, cpu_render_ms = 0.0f;
 
     // 4. Panels and modals.
     bool merchant_open = false;
@@ -232,7 +238,7 @@ struct ClientApp {
     uint32_t map_view = 0;          // the map modal's view: 0 ISLAND, 1 WORLD; kept between openings
     bool parchment_view = false;    // a biome island's ISLAND view shows the parchment; kept between openings
     tw::minimap::MinimapSettings minimap;
-    tw::minimap::MinimapTerrainCache minimap_terrain_cache;
+    tw::minimap::MinimapTerrainCache minimap_terrain;
     float minimap_heading = 0.0f;
     bool minimap_heading_valid = false;
     int32_t tome_tab = 0;
@@ -256,7 +262,7 @@ struct ClientApp {
     uint64_t context_target_player_id = 0;
     std::string context_target_name;
     bool context_popup_request = false;
-    char report_reason_text[social::kReportReasonBytes] = {};  // kept between reports
+    char report_reason[social::kReportReasonBytes] = {};  // kept between reports
     std::set<uint32_t> dismissed_loot_rolls;  // party rolls whose result the player has dismissed
     trade::TradeUiState trade_ui;             // the picker's target; gold and countdown mirror the session's
     bool speech_bubbles = true;
@@ -347,8 +353,8 @@ struct ClientApp {
     // 11. VR, keys and diagnostics.
     bool vr_stereo_preview = false;
     bool openxr_requested = false;
-    vr::OpenXrHost openxr_host;                    // ready after a successful start with --openxr
-    vr::OpenXrSokolEyeTargets openxr_eye_targets;  // the headset's swapchain images as render targets
+    vr::OpenXrHost openxr;                    // ready after a successful start with --openxr
+    vr::OpenXrSokolEyeTargets eye_targets;    // the headset's swapchain images as render targets
     vr::StereoFrameDesc stereo_frame;              // this frame's, while the host is ready
     VrFrameState vr_frame;                         // the rig origin, the view's turn and the door push
     VrAltarPairingState ritual_pairing;  // the account altar's headset code; for the run
@@ -425,7 +431,7 @@ struct ClientApp {
     uint16_t item_inspector_variant = 0;
     bool support_modal_open = false;
     bool support_second_window_open = false;
-    support::SupportUiState support_ui;  // the support desk: draft, voice note, requests and calls
+    support::SupportUiState support;  // the support desk: draft, voice note, requests and calls
     qa_hud::QaOverlayState qa_overlay;  // the QA HUD, the physics wireframe and the playtest markers
     bool qa_inspector_open = false;
     bool qa_inspector_passthrough = false;
@@ -438,11 +444,14 @@ struct ClientApp {
     bool vr_hold_seachart = false;
     inv::RpgInventoryUiState inventory_ui;  // the tome's inventory tab, for the client's life
     bool inventory_bone_status = false;     // the rig pane shows the twelve bones, not the stands
-    ItemIconGpuAtlas icon_atlas;  // the item icons and the tome's two previews, baked at start-up
+    ItemIconGpuAtlas item_icon_atlas;  // the item icons and the tome's two previews, baked at start-up
     VanityCamera vanity_camera;
 
     // Frame head state.
     int64_t prev_frame_ns = 0;
+    // Where this frame's uploads began (the world's submission, or the
+    // interface in a frame without the world), for the timing breakdown.
+    std::chrono::steady_clock::time_point frame_uploads_start{};
     bool prev_frame_valid = false;
     render_diag::FrameRenderProfiler profiler;
     TierProfile tier_profile;

@@ -69,11 +69,11 @@ void start_vr(ClientApp& a) {
     c.glx_drawable = glx.drawable;
     c.glx_context = glx.context;
     std::string reason;
-    if (a.openxr_host.init(c, &reason)) {
+    if (a.openxr.init(c, &reason)) {
         std::printf("[openxr] session ready: eyes %dx%d and %dx%d, %.1f Hz, foveation preset %d\n",
-                    a.openxr_host.eye_width(0), a.openxr_host.eye_height(0), a.openxr_host.eye_width(1),
-                    a.openxr_host.eye_height(1), static_cast<double>(a.openxr_host.refresh_hz()),
-                    a.openxr_host.foveation_preset());
+                    a.openxr.eye_width(0), a.openxr.eye_height(0), a.openxr.eye_width(1),
+                    a.openxr.eye_height(1), static_cast<double>(a.openxr.refresh_hz()),
+                    a.openxr.foveation_preset());
         return;
     }
     std::fprintf(stderr, "[openxr] Initialization failed: %s\n", reason.c_str());
@@ -208,7 +208,7 @@ void end_session(ClientApp& a) {
     if (a.qa_hooks.stop_workers) a.qa_hooks.stop_workers();
     a.updater.join();
     a.updater.busy.store(false, std::memory_order_release);
-    a.support_ui.engine->shutdown();
+    a.support.engine->shutdown();
     wait_for_cave_builds();
     std::printf("[app] worker threads joined in %.0f ms\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -299,8 +299,8 @@ void init_cb() {
     // steed drawn must not parse the model again mid-game.
     frame_batch.own_kit_load_tried = 1;
     glue::note_startup_step("world-kit library");
-    a.icon_atlas.init(&frame_batch.own_skeleton_library, &frame_batch.own_kit_library);
-    std::printf("[icons] atlas baked in %.1f ms\n", a.icon_atlas.bake_ms);
+    a.item_icon_atlas.init(&frame_batch.own_skeleton_library, &frame_batch.own_kit_library);
+    std::printf("[icons] atlas baked in %.1f ms\n", a.item_icon_atlas.bake_ms);
     glue::note_startup_step("icon atlas");
     // 10. The verified kit overrides and the cached song.
     read_asset_cache(a);
@@ -332,14 +332,14 @@ void init_cb() {
 void cleanup_cb() {
     ClientApp& a = g_app;
     end_session(a);
-    a.icon_atlas.shutdown();
+    a.item_icon_atlas.shutdown();
     // The eye targets only borrow the runtime's swapchain textures: forget them first.
-    a.openxr_eye_targets.shutdown();
-    if (a.openxr_host.ready()) {
-        std::printf("[openxr] frames submitted=%llu\n", static_cast<unsigned long long>(a.openxr_host.frames_submitted()));
+    a.eye_targets.shutdown();
+    if (a.openxr.ready()) {
+        std::printf("[openxr] frames submitted=%llu\n", static_cast<unsigned long long>(a.openxr.frames_submitted()));
         print_last_hands(a.stereo_frame);
     }
-    a.openxr_host.shutdown();
+    a.openxr.shutdown();
     a.render.shutdown();
     imgui_glue::shutdown();
     gfx::shutdown();

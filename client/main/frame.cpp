@@ -180,7 +180,7 @@ uint32_t drawn_tick(const ClientApp& a) {
 // (nothing while it is not running).
 void play_headset_pulses(ClientApp& a, const vr::VrHapticRequests& pulses) {
     for (size_t i = 0; i < pulses.count; ++i)
-        a.openxr_host.trigger_haptic(pulses.items[i].hand, pulses.items[i].event, pulses.items[i].strength);
+        a.openxr.trigger_haptic(pulses.items[i].hand, pulses.items[i].event, pulses.items[i].strength);
 }
 
 // While the headset runs: its frame begins with the standing stage under
@@ -189,14 +189,14 @@ void play_headset_pulses(ClientApp& a, const vr::VrHapticRequests& pulses) {
 // True when the frame began, so that it is ended after the passes.
 bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     a.vr_frame.hands_known = false;
-    if (!a.openxr_host.ready()) return false;
+    if (!a.openxr.ready()) return false;
     const CameraMatrices& m = a.world.matrices;
     // The preview's mock headset stands at eye height and looks where the camera looks.
-    if (a.openxr_host.using_mock())
+    if (a.openxr.using_mock())
         vr::mock_openxr_set_head_pose({0.0f, vr::kStandingEyeHeight_m, 0.0f},
                                       vr::head_orientation_facing(normalize_or_zero(m.target - m.eye)));
     const Vec3 origin{m.eye.x, m.eye.y - vr::kStandingEyeHeight_m, m.eye.z};
-    if (!a.openxr_host.begin_stereo_frame(origin, 0.0f, m.near_plane, m.far_plane, m.depth01, a.stereo_frame))
+    if (!a.openxr.begin_stereo_frame(origin, 0.0f, m.near_plane, m.far_plane, m.depth01, a.stereo_frame))
         return false;
     // The controllers were read in the stage of this origin: the next
     // frame's arms reach for them there.
@@ -204,7 +204,7 @@ bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     a.vr_frame.hands_known = true;
     if (a.stereo_frame.should_render) {
         wi.stereo = &a.stereo_frame;
-        wi.eye_targets = &a.openxr_eye_targets;
+        wi.eye_targets = &a.eye_targets;
     }
     return true;
 }
@@ -341,8 +341,9 @@ void draw_world(ClientApp& a, double step) {
     play_headset_pulses(a, a.world.haptics);
     const bool headset_frame = begin_headset_frame(a, wi);
     push_doors_by_hand(a, step, headset_frame);
+    a.frame_uploads_start = std::chrono::steady_clock::now();
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
-    if (headset_frame) a.openxr_host.end_stereo_frame(a.stereo_frame);
+    if (headset_frame) a.openxr.end_stereo_frame(a.stereo_frame);
     if (capture) {
         const Vec3 p = a.world.local_position;
         const uint32_t tick = drawn_tick(a);
@@ -473,7 +474,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.tome_open = a.tome_open;
     w.vr_seachart = a.vr_hold_seachart;
     w.world_hidden = ui_only_frame({a.tome_open, a.world_map_open, s.welcomed, a.vr_stereo_preview, a.openxr_requested,
-                                    a.support_ui.open_requested});
+                                    a.support.open_requested});
     w.tier = a.tier_profile.tier;
     w.high_and_above = a.tier_profile.high_and_above;
     w.render_scale = a.render_scale;
@@ -556,6 +557,25 @@ double frame_cap_sleep_s(int target_fps, double elapsed_s) {
     if (target_fps <= 0 || !std::isfinite(elapsed_s)) return 0.0;
     const double wait = 1.0 / target_fps - std::max(elapsed_s, 0.0);
     return wait > kFrameCapMinSleep_s && wait < kFrameCapMaxSleep_s ? wait : 0.0;
+}
+
+FrameTimingBreakdown frame_timing_breakdown(float sim_ms, float uploads_at_ms, float hud_end_at_ms, float end_at_ms) {
+    const auto span = [](float from, float to) { return std::isfinite(to - from) ? std::max(to - from, 0.0f) : 0.0f; };
+    FrameTimingBreakdown t;
+    t.total_ms = span(0.0f, end_at_ms);
+    t.sim_ms = span(0.0f, sim_ms);
+    t.build_ms = span(t.sim_ms, uploads_at_ms);
+    t.uploads_to_hud_ms = span(uploads_at_ms, hud_end_at_ms);
+    t.submit_ms = span(hud_end_at_ms, end_at_ms);
+    return t;
+}
+
+void store_frame_timing(ClientApp& a, const FrameTimingBreakdown& t) {
+    a.frame_cpu_ms = t.total_ms;
+    a.cpu_sim_ms = t.sim_ms;
+    a.cpu_mesh_ms = t.build_ms;
+    a.cpu_ui_ms = t.uploads_to_hud_ms;
+    a.cpu_render_ms = t.submit_ms;
 }
 
 TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
@@ -665,7 +685,7 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     // 6. The world-asset sync.
     start_asset_sync_if_due(a);
     // The support desk: its finished calls, the guest claim and the list refresh.
-    support::poll_support_async(a.support_ui, support_caller(a), a.client_clock);
+    support::poll_support_async(a.support, support_caller(a), a.client_clock);
     // 7. The governor and the tier profile.
     GraphicsSettings settings = a.graphics;
     if (a.touch_preview[0] && settings.gfx_autofps && settings.gfx_tier >= 2) settings.gfx_tier = 1;
@@ -705,8 +725,8 @@ void play_own_sound_cues(ClientApp& a) {
         if (c.kind == SoundCueKind::RopeFrictionHiss) {
             a.sfx.trigger_rope_friction_hiss_3d(c.strength, centred);
             // The rope's friction is felt in both hands with its hiss.
-            if ((a.vr_stereo_preview || a.openxr_requested) && a.openxr_host.session_running())
-                a.openxr_host.trigger_haptic(vr::VrHand::Both, vr::VrHapticEvent::RopeFriction, c.strength);
+            if ((a.vr_stereo_preview || a.openxr_requested) && a.openxr.session_running())
+                a.openxr.trigger_haptic(vr::VrHand::Both, vr::VrHapticEvent::RopeFriction, c.strength);
         } else a.sfx.trigger_event_3d(c.event_kind, centred, c.volume, c.pitch);
     }
 }
@@ -776,7 +796,7 @@ TomeHostRefs tome_host_refs(ClientApp& a) {
         .combat_manual_subtab = a.combat_manual_subtab,
         .batch = a.world.batch,
         .inventory_ui = a.inventory_ui,
-        .icon_atlas = a.icon_atlas,
+        .icon_atlas = a.item_icon_atlas,
         .inventory_bone_status = a.inventory_bone_status,
         .chat_focused = a.chat_focused,
         .chat_line = a.chat_line,
@@ -867,7 +887,7 @@ StationHostRefs station_host_refs(ClientApp& a) {
         .account_auth_open = a.account_auth_open,
         .tome_open = a.tome_open,
         .touch_preview = a.touch_preview[0],
-        .icon_atlas = a.icon_atlas,
+        .icon_atlas = a.item_icon_atlas,
         .sfx = a.sfx,
         .player_name = a.player_name,
         .name_bytes = sizeof a.player_name,
@@ -912,7 +932,7 @@ hud::WorldMarksRefs world_marks_refs(ClientApp& a) {
         .chat_log = a.chat_log,
         .combat = a.combat,
         .matrices = a.world.matrices,
-        .icon_atlas = a.icon_atlas,
+        .icon_atlas = a.item_icon_atlas,
         .bot_tag_ranks = a.bot_tag_ranks,
         .sound_arcs = a.sound_arcs,
         .item_tooltip_open = a.item_tooltip_open,
@@ -1084,7 +1104,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         a.inputs_sent += static_cast<uint64_t>(built);
     }
     settle_input_taps(a, built);
-    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
+    const auto sim_end = std::chrono::steady_clock::now();
+    const float sim_ms = std::chrono::duration<float, std::milli>(sim_end - sim_start).count();
+    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, sim_ms);
     run_test_slow_frame(a);
     play_own_sound_cues(a);
     // 5. Notices: the feed ages.
@@ -1101,7 +1123,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     play_event_sounds(a.sfx, a.combat.sounds);
     a.combat.sounds.clear();
     for (const VrPulse& p : a.combat.vr_pulses)
-        a.openxr_host.trigger_haptic(p.hand, static_cast<vr::VrHapticEvent>(p.event), p.strength);
+        a.openxr.trigger_haptic(p.hand, static_cast<vr::VrHapticEvent>(p.event), p.strength);
     a.combat.vr_pulses.clear();
     // 6. Voice: the support desk's note, else voice chat. 7. Particles come
     // with their subsystem.
@@ -1138,16 +1160,20 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
                             a.client_clock);
     } else {
+        a.frame_uploads_start = std::chrono::steady_clock::now();
         run_frame_ui_pass(a);
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
         gfx::begin_default_pass(pass, w, h);
     }
+    // The submission's time runs on from the scene's passes through the
+    // interface's draw, the capture replies and the commit.
+    const auto submit_start = std::chrono::steady_clock::now();
     fp.pass_open = true;
     imgui_glue::render();
     fp.ui_open = false;
     // The support desk waits for this frame's picture before it opens.
-    if (a.support_ui.open_requested) capture_support_screenshot(a.support_ui, w, h, [&a] { open_support_desk(a); });
+    if (a.support.open_requested) capture_support_screenshot(a.support, w, h, [&a] { open_support_desk(a); });
     // 16. The capture reply, before the pass's frame is presented.
     if (a.qa_hooks.frame_rendered) a.qa_hooks.frame_rendered(w, h);
     ++a.frames_run;
@@ -1159,8 +1185,12 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     gfx::end_pass();
     fp.pass_open = false;
     gfx::commit();
-    a.frame_cpu_ms = static_cast<float>(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
+    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::PassSubmit, elapsed_ms_since(submit_start));
+    const auto since_start = [frame_start](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<float, std::milli>(t - frame_start).count();
+    };
+    store_frame_timing(a, frame_timing_breakdown(sim_ms, since_start(a.frame_uploads_start), since_start(submit_start),
+                                                 since_start(std::chrono::steady_clock::now())));
     if (last) app::request_quit();
     sleep_for_frame_cap(a);
 }
@@ -1210,7 +1240,7 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
 }
 
 void open_support_desk(ClientApp& a) {
-    open_support_desk(a.support_ui, a.sfx, support_caller(a), [&a] {
+    open_support_desk(a.support, a.sfx, support_caller(a), [&a] {
         // The other large windows give way; the lobby (the tome before a
         // welcome) stays. The account panel closes as it always does (a
         // changed name goes out in a new hello), and no station window stays
@@ -1230,7 +1260,7 @@ void open_support_desk(ClientApp& a) {
 void run_voice_phase(ClientApp& a, double frame_dt) {
     run_voice_phase(VoicePhaseContext{.session = a.session,
                                       .sfx = a.sfx,
-                                      .desk = a.support_ui,
+                                      .desk = a.support,
                                       .desk_open = a.support_modal_open,
                                       .tome_open = a.tome_open,
                                       .voice_mode = a.voice_mode,
@@ -1242,11 +1272,11 @@ void run_voice_phase(ClientApp& a, double frame_dt) {
                     frame_dt);
 }
 
-void end_voice_note_recording(ClientApp& a) { end_voice_note_recording(a.support_ui); }
+void end_voice_note_recording(ClientApp& a) { end_voice_note_recording(a.support); }
 
 void draw_support_desk(ClientApp& a) {
     draw_support_desk(
-        a.support_ui, a.support_modal_open, [&a] { return support_caller(a); }, a.client_clock, a.sfx, [&a] {
+        a.support, a.support_modal_open, [&a] { return support_caller(a); }, a.client_clock, a.sfx, [&a] {
             release_all_input(a);
             relock_after_modal(a);
         });

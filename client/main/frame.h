@@ -30,6 +30,18 @@ constexpr double kFrameCapMinSleep_s = 0.0008;
 constexpr double kFrameCapMaxSleep_s = 0.25;
 double frame_cap_sleep_s(int target_fps, double elapsed_s);
 
+// One frame's CPU timing breakdown, milliseconds: the whole frame; the
+// simulation and prediction; the build, from the frame's start to its
+// uploads less the simulation; the uploads to the interface's end; and the
+// submission, from there to the capture replies and the commit. Marks that
+// come out of order give 0, never a negative time.
+struct FrameTimingBreakdown {
+    float total_ms = 0.0f, sim_ms = 0.0f, build_ms = 0.0f, uploads_to_hud_ms = 0.0f, submit_ms = 0.0f;
+};
+// The marks are milliseconds since the frame's start.
+FrameTimingBreakdown frame_timing_breakdown(float sim_ms, float uploads_at_ms, float hud_end_at_ms, float end_at_ms);
+void store_frame_timing(ClientApp& a, const FrameTimingBreakdown& t);
+
 // The pocket companion's pacing at `rate` frames a second (1..59), on
 // its own deadline: a frame ending within 1/rate of the last deadline
 // sleeps the rest (when above 0.5 ms) and the deadline moves to the end of

@@ -280,7 +280,7 @@ void toggle_combat_manual_overlay(ClientApp& a) {
 }
 
 void toggle_support_modal(ClientApp& a) {
-    support::SupportUiState& desk = a.support_ui;
+    support::SupportUiState& desk = a.support;
     if (a.support_modal_open || a.support_second_window_open || desk.open_requested) {
         a.sfx.stop_voice_preview();
         end_voice_note_recording(a);

@@ -185,7 +185,7 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     o.b("map_open", a.world_map_open).b("merchant_open", a.merchant_open).b("stratum_lift_open", a.stratum_lift_open);
     o.b("combat_manual_open", a.combat_manual_open || (a.tome_open && a.tome_tab == 0));
     o.i("combat_manual_subtab", a.combat_manual_subtab).b("support_modal_open", a.support_modal_open);
-    o.u("support_unread_count", a.support_ui.unread_count).b("qa_hud_visible", a.qa_overlay.qa_hud);
+    o.u("support_unread_count", a.support.unread_count).b("qa_hud_visible", a.qa_overlay.qa_hud);
     o.b("qa_inspector_open", a.qa_inspector_open).b("qa_physics_debug", a.qa_overlay.qa_physics_debug);
     o.t("last_qa_marker_id", a.qa_overlay.last_qa_marker_id);
     o.u("keybind_conflicts", a.keymap.find_binding_conflicts().size());
@@ -194,7 +194,7 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     // The OpenXR host's frames ended so far and its display rate (the
     // in-process mock runtime's when it stands in), and whether the own
     // knocked-off skull carried the VR eye in the last frame.
-    o.u("xr_frames", a.openxr_host.frames_submitted()).num("xr_hz", a.openxr_host.refresh_hz(), 1);
+    o.u("xr_frames", a.openxr.frames_submitted()).num("xr_hz", a.openxr.refresh_hz(), 1);
     o.b("vr_decap_stabilized", a.world.camera.vr_decap_stabilized);
     return o.done();
 }
@@ -205,17 +205,15 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     const render_diag::FrameRenderProfiler& p = a.profiler;
     const render_diag::RenderBufferWatchdog& w = a.world.watchdog;
     const render_diag::FrameTimeQuantiles q = p.quantiles();
-    const auto phase = [&p](render_diag::CpuPhase ph) { return p.phase_ms[static_cast<size_t>(ph)]; };
-    const uint64_t dyn = a.world.batch.vertices.size(), world_dyn = w.world_vertices_used;
+    const uint64_t dyn = a.world.batch.vertices.size(), world_dyn = a.world.world_vertex_count;
     const ShipState* ship = s.pred.valid ? qa_snapshot_ship(a, me.parent_ship_id) : nullptr;
     constexpr float kMinFrame_ms = 0.1f, kDefaultFps = 60.0f;
     Obj o;
     o.num("fps", a.frame_ms > kMinFrame_ms ? 1000.0f / a.frame_ms : kDefaultFps, 1).i("target_fps", a.target_fps);
     o.num("frame_ms", a.frame_ms, 2).num("cpu_frame_ms", a.frame_cpu_ms, 2);
-    o.num("cpu_sim_ms", phase(render_diag::CpuPhase::SimNetPredict), 2);
-    o.num("cpu_mesh_ms", phase(render_diag::CpuPhase::DynamicMeshBatch), 2);
-    o.num("cpu_ui_ms", phase(render_diag::CpuPhase::ImGuiHud), 2);
-    o.num("cpu_render_ms", phase(render_diag::CpuPhase::PassSubmit), 2);
+    // The last frame's breakdown: this frame's phases were zeroed at its head.
+    o.num("cpu_sim_ms", a.cpu_sim_ms, 2).num("cpu_mesh_ms", a.cpu_mesh_ms, 2);
+    o.num("cpu_ui_ms", a.cpu_ui_ms, 2).num("cpu_render_ms", a.cpu_render_ms, 2);
     o.u("server_tick", s.current.held ? s.current.snapshot.tick : 0).u("dyn_verts", dyn).u("world_dyn_verts", world_dyn);
     o.i("world_static_verts", std::max(a.world.caches.scene.vertex_count, 0));
     o.u("combatant_dyn_verts", dyn > world_dyn ? dyn - world_dyn : 0).u("gpu_bone_instances", w.bone_instances_used);
@@ -227,7 +225,7 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     o.num("proc_mat_synthesis_ms", a.render.material_build_ms, 2);
     o.b("self_helmsman", ship != nullptr && ship->helmsman_id == s.entity_id);
     o.u("dyn_verts_peak", w.world_vertices_peak).i("dyn_verts_cap", static_cast<int64_t>(w.world_vertices_capacity));
-    o.b("dyn_verts_clamped", w.world_vertices_capacity > 0 && w.world_vertices_used > w.world_vertices_capacity);
+    o.b("dyn_verts_clamped", w.world_vertices_clamped);
     o.b("buffer_overflow_now", render_diag::any_overflow_now(w)).u("draw_calls", p.last_draws);
     o.u("submitted_tris", p.last_triangles).num("frame_p95_ms", q.p95, 2).num("fps_1pct_low", q.fps_1pct_low, 1);
     o.i("light_tile_overflow", static_cast<int64_t>(w.light_tile_overflow));
@@ -389,7 +387,7 @@ RenderedFloorSample qa_sample_rendered_world_at(const ClientApp& a, float x, flo
     RenderedFloorSample out;
     const WorldFrameState& w = a.world;
     const MeshBatch& b = w.batch;
-    sample_rendered_floor(b.vertices.data(), b.vertices.size(), w.watchdog.world_vertices_used, b.shadow_ranges.data(),
+    sample_rendered_floor(b.vertices.data(), b.vertices.size(), w.world_vertex_count, b.shadow_ranges.data(),
                           b.shadow_ranges.size(), x, z, probe_y, out);
     if (!a.session.studio.active) {
         for (const CachedMesh* m : {&w.caches.scene, &w.caches.buildings}) {

@@ -198,7 +198,7 @@ void act_panels(ClientApp& a, std::string_view args, bool sandbox) {
     float n = 0.0f;
     bool b = false;
     if (extract_json_bool(args, "open_combat_manual", b) && b != a.combat_manual_open) toggle_combat_manual_overlay(a);
-    if (extract_json_bool(args, "open_support", b) && b != (a.support_modal_open || a.support_second_window_open || a.support_ui.open_requested)) {
+    if (extract_json_bool(args, "open_support", b) && b != (a.support_modal_open || a.support_second_window_open || a.support.open_requested)) {
         toggle_support_modal(a);
     }
     if (extract_json_number(args, "combat_manual_tab", n)) a.combat_manual_subtab = static_cast<uint8_t>(to_int(n, 0, kManualTabMax));

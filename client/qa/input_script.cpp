@@ -479,7 +479,7 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
     // The support desk: open; a blank draft refused by the desk; a report
     // refused by the backend (its draft kept for a retry); a report
     // accepted (the confirmation page); the selected request's messages in.
-    const support::SupportUiState& desk = a.support_ui;
+    const support::SupportUiState& desk = a.support;
     if (what == "support_open") return a.support_modal_open;
     if (what == "support_refused")
         return desk.status_is_error && !desk.submitting && !desk.pending_submission_id.empty();
@@ -755,7 +755,7 @@ void report_pocket_state(const ClientApp& a, const std::string& after) {
 // Once the support desk has been opened: its calls, its page and its
 // request list (texts quoted, last).
 void report_support_state(const ClientApp& a, const std::string& after) {
-    const support::SupportUiState& d = a.support_ui;
+    const support::SupportUiState& d = a.support;
     std::printf("[support-script] after=%s open=%d submitting=%d shown=%d error=%d rows=%zu unread=%u timeline=%zu "
                 "shot=%ux%u chat=%d recording=%d voice_s=%.2f voice_wav=%zu preview=%d desc=%zu case=\"%s\" "
                 "status=\"%s\"\n",
@@ -886,7 +886,7 @@ void report_state(const ClientApp& a, const std::string& after) {
     std::printf("crew=\"%s\" feed=\"%s\" system=\"%s\"\n", a.session.crew.active_code.c_str(),
                 script_feed_line(a).c_str(), script_system_line(a).c_str());
     if (!a.pocket_toys.empty()) report_pocket_state(a, after);
-    if (a.support_ui.diagnostics_captured) report_support_state(a, after);
+    if (a.support.diagnostics_captured) report_support_state(a, after);
     if (!a.session.panels.registrar.status_text.empty()) report_registrar_state(a, after);
     std::fflush(stdout);
 }

@@ -16,6 +16,7 @@ void watch_world_vertices(RenderBufferWatchdog& w, size_t listed, int capacity) 
     w.world_vertices_used = listed;
     w.world_vertices_capacity = cap_of(capacity);
     w.world_vertices_peak = std::max<uint64_t>(w.world_vertices_peak, listed);
+    w.world_vertices_clamped = listed > w.world_vertices_capacity;
     if (capacity >= 1 && listed > static_cast<size_t>(capacity)) ++w.world_vertex_overflow_events;
 }
 

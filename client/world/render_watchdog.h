@@ -18,6 +18,7 @@ struct RenderBufferWatchdog {
     // World (dynamic) vertices.
     uint64_t world_vertices_used = 0, world_vertices_capacity = 0, world_vertices_peak = 0;
     uint64_t world_vertex_overflow_events = 0;
+    bool world_vertices_clamped = false;  // this frame's list was cut to the capacity (none without a buffer)
     // Combatant rollbacks of the batch.
     uint64_t combatant_rollbacks_frame = 0, combatant_rollbacks_total = 0;
     // Kit instances (only while the pipeline has a kit buffer).
@@ -34,7 +35,8 @@ struct RenderBufferWatchdog {
 };
 
 // The world vertices: used, capacity (negative counts as 0), and an overflow
-// event when the capacity is at least 1 and the list is longer.
+// event when the capacity is at least 1 and the list is longer; clamped
+// whenever the list is longer than the capacity, a missing buffer included.
 void watch_world_vertices(RenderBufferWatchdog& w, size_t listed, int capacity);
 void watch_combatant_rollbacks(RenderBufferWatchdog& w, uint64_t rollbacks);
 // Nothing while the capacity is below 1.

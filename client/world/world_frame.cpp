@@ -539,6 +539,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ++st.world_overflow_events;
         }
     }
+    st.world_vertex_count = b.vertices.size();
     timer.lap(WorldPhase::WorldMesh);
     // The listener, from the prediction or else last frame's eye.
     ListenerInputs li;
@@ -902,12 +903,15 @@ void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine
     play_world_sounds(sfx, st.shanty_sounds);
 }
 
+bool world_frame_stereo(const WorldFrameInputs& in) { return in.stereo != nullptr && in.eye_targets != nullptr; }
+
+LightCullView world_light_cull_view(const WorldFrameInputs& in, const CameraMatrices& m) {
+    return light_cull_view(m.fov_y, m.aspect, world_frame_stereo(in));
+}
+
 TargetRequest world_target_request(const WorldFrameInputs& in) {
-    // The same test as the passes' stereo flag below: a headset frame is one
-    // with both its eyes and the targets that wrap their images.
-    const bool stereo = in.stereo != nullptr && in.eye_targets != nullptr;
     return frame_target_request(in.window_w, in.window_h, in.render_scale, pass_tier_for(in.tier), in.msaa_samples,
-                                stereo);
+                                world_frame_stereo(in));
 }
 
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
@@ -936,7 +940,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     upload_instances(st, rp);
     timer.lap(WorldPhase::Uploads);
     FrameInputs f = pass_inputs(st, in, rp);
-    if (in.stereo != nullptr && in.eye_targets != nullptr) {
+    if (world_frame_stereo(in)) {
         // Both eyes through the scene passes, each into its headset image.
         f.stereo = true;
         f.headset_running = true;
@@ -953,7 +957,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     const bool point_shadows = tier.point_shadows && rp.targets.point_atlas.id != 0 &&
                                (in.debug.layer_mask & render_diag::kLayerPointShadows) != 0;
     const Vec3 focus = st.focus_point;
-    const LightCullView cull_view = light_cull_view(st.matrices.fov_y, st.matrices.aspect, in.vr);
+    const LightCullView cull_view = world_light_cull_view(in, st.matrices);
     lights.finalize_and_cull(focus, st.matrices.eye, st.matrices.view, cull_view.tan_half_fov_y, cull_view.aspect,
                              static_cast<float>(in.clock_s), point_shadows, st.matrices.depth01);
     if (point_shadows) lights.evaluate_slot_dirty_flags(in.arena, st.fx.stamps, rp.targets.point_atlas_recreated);

@@ -232,6 +232,10 @@ struct WorldFrameState {
     PocketSceneState pocket;  // the pocket crypt's companions this frame
     int warriors_drawn = 0;
     uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
+    // The frame batch's vertices once the world's own meshes are in (after
+    // their cap): the world's share of the batch, the warriors and effects
+    // that follow making up the rest. The QA tools tell the two apart by it.
+    size_t world_vertex_count = 0;
     bool dynamic_overflow_reported = false;
     render_diag::RenderBufferWatchdog watchdog;
     std::array<float, kWorldPhaseCount> phase_ms{};
@@ -311,6 +315,13 @@ FrameInputs world_pass_inputs(const WorldFrameState& st, const WorldFrameInputs&
 // render scale and the tier's switches; a headset frame splits the drawable
 // between the eyes, always multisamples and skips ambient occlusion.
 TargetRequest world_target_request(const WorldFrameInputs& in);
+// Whether the frame is drawn for both eyes: the headset began its frame and
+// the targets that wrap its images are there. VR asked for alone is not
+// enough: a headset that did not start leaves the frame mono.
+bool world_frame_stereo(const WorldFrameInputs& in);
+// The view the lights are culled for: the headset's wide eye frustum in a
+// stereo frame, else the camera's own field of view and aspect.
+LightCullView world_light_cull_view(const WorldFrameInputs& in, const CameraMatrices& m);
 
 // The GPU side: uploads within the capacities and the render passes. The
 // window pass is left open.

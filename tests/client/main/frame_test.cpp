@@ -567,6 +567,30 @@ TEST(PocketTick, StartingContentAndTheAnimation) {
 namespace tw {
 namespace {
 
+// The timing breakdown the agent state shows for the last frame: the build
+// runs from the frame's start to its uploads less the simulation inside
+// it, and marks out of order give no negative time.
+TEST(FrameTiming, TheBreakdownOfOneFrame) {
+    struct Row {
+        const char* name;
+        float sim, uploads_at, hud_end_at, end_at;
+        FrameTimingBreakdown want;
+    };
+    for (const Row& r : std::initializer_list<Row>{
+             {"a world frame", 2.0f, 9.0f, 12.5f, 16.0f, {16.0f, 2.0f, 7.0f, 3.5f, 3.5f}},
+             {"a lobby frame", 0.5f, 0.6f, 3.0f, 3.2f, {3.2f, 0.5f, 0.1f, 2.4f, 0.2f}},
+             {"marks out of order", 4.0f, 3.0f, 2.0f, 1.0f, {1.0f, 4.0f, 0.0f, 0.0f, 0.0f}},
+             {"a mark not a number", 1.0f, NAN, 2.0f, 3.0f, {3.0f, 1.0f, 0.0f, 0.0f, 1.0f}},
+         }) {
+        const FrameTimingBreakdown t = frame_timing_breakdown(r.sim, r.uploads_at, r.hud_end_at, r.end_at);
+        EXPECT_FLOAT_EQ(t.total_ms, r.want.total_ms) << r.name;
+        EXPECT_FLOAT_EQ(t.sim_ms, r.want.sim_ms) << r.name;
+        EXPECT_FLOAT_EQ(t.build_ms, r.want.build_ms) << r.name;
+        EXPECT_FLOAT_EQ(t.uploads_to_hud_ms, r.want.uploads_to_hud_ms) << r.name;
+        EXPECT_FLOAT_EQ(t.submit_ms, r.want.submit_ms) << r.name;
+    }
+}
+
 TEST(FrameCap, SleepsWhatIsLeftOfTheFrame) {
     struct Row {
         int fps;

@@ -23,8 +23,8 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     ClientApp& a = g_app;
     a.qa_act_drive = true;  // no window
     a.support_modal_open = a.support_second_window_open = false;
-    a.support_ui = support::SupportUiState{};
-    a.support_ui.token_path = ::testing::TempDir() + "support_capture_no_token.json";
+    a.support = support::SupportUiState{};
+    a.support.token_path = ::testing::TempDir() + "support_capture_no_token.json";
     a.world_id = "world-7";
     std::strncpy(a.auth_ticket, "tw1.abc", sizeof a.auth_ticket - 1);
     a.session.player_id = 5;
@@ -35,12 +35,12 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     push_feed(a, "newest", ImVec4{});
     a.sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{}; };
     toggle_support_modal(a);
-    ASSERT_TRUE(a.support_ui.open_requested);
+    ASSERT_TRUE(a.support.open_requested);
     const uint8_t frame_pixel[4] = {1, 2, 3, 255};
     // The frame's picture opens it.
-    support_screenshot_step(a.support_ui, frame_pixel, 1, 1, [&a] { open_support_desk(a); });
+    support_screenshot_step(a.support, frame_pixel, 1, 1, [&a] { open_support_desk(a); });
     ASSERT_TRUE(a.support_modal_open);
-    const support::SupportUiState& d = a.support_ui;
+    const support::SupportUiState& d = a.support;
     EXPECT_TRUE(d.diagnostics_captured);
     EXPECT_FALSE(d.guest_session_pending) << "a session ticket needs no guest session";
     EXPECT_EQ(d.diagnostics.world_id, "world-7");
@@ -96,15 +96,15 @@ protected:
         ClientApp& a = g_app;
         a.qa_act_drive = true;  // no window
         a.support_modal_open = a.support_second_window_open = false;
-        a.support_ui = SupportUiState{};
-        a.support_ui.token_path = smt_token_path("opening");
+        a.support = SupportUiState{};
+        a.support.token_path = smt_token_path("opening");
         a.sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{{"Built-in", true}}; };
         a.auth_ticket[0] = '\0';
     }
     void TearDown() override {
         ClientApp& a = g_app;
         a.support_modal_open = false;
-        a.support_ui = SupportUiState{};
+        a.support = SupportUiState{};
         a.sfx.list_capture_devices = audio::list_sdl_capture_devices;
         a.qa_act_drive = false;
         a.world_map_open = false;
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(SupportOpening, TheFramesPictureIsAttachedThenTheDeskOpens) {
     ClientApp& a = g_app;
-    SupportUiState& d = a.support_ui;
+    SupportUiState& d = a.support;
     d.screenshot_png.assign(5, 1);  // a picture from an earlier opening
     d.status_text = "old";
     d.show_submitted = true;
@@ -131,7 +131,7 @@ TEST_F(SupportOpening, TheFramesPictureIsAttachedThenTheDeskOpens) {
         px[i + 2] = left ? 0 : 180;
         px[i + 3] = 255;
     }
-    support_screenshot_step(a.support_ui, px.data(), w, h, [&a] { open_support_desk(a); });
+    support_screenshot_step(a.support, px.data(), w, h, [&a] { open_support_desk(a); });
     EXPECT_TRUE(a.support_modal_open);
     EXPECT_FALSE(d.open_requested);
     EXPECT_FALSE(a.world_map_open) << "the other large windows give way";
@@ -159,7 +159,7 @@ TEST_F(SupportOpening, TheFramesPictureIsAttachedThenTheDeskOpens) {
     // Closing clears the request state; a step without a request does nothing.
     toggle_support_modal(a);
     EXPECT_FALSE(a.support_modal_open);
-    support_screenshot_step(a.support_ui, px.data(), w, h, [&a] { open_support_desk(a); });
+    support_screenshot_step(a.support, px.data(), w, h, [&a] { open_support_desk(a); });
     EXPECT_FALSE(a.support_modal_open);
 }
 
@@ -168,7 +168,7 @@ TEST_F(SupportOpening, TheFramesPictureIsAttachedThenTheDeskOpens) {
 // not carried into the new report.
 TEST_F(SupportOpening, TheDeskOpensOverNoStationAndWithoutAnOldVoiceNote) {
     ClientApp& a = g_app;
-    SupportUiState& d = a.support_ui;
+    SupportUiState& d = a.support;
     struct Case {
         const char* name;
         bool ClientApp::*open;
@@ -205,14 +205,14 @@ TEST_F(SupportOpening, TheDeskOpensOverNoStationAndWithoutAnOldVoiceNote) {
 
 TEST_F(SupportOpening, FailedReadBacksRetryThenTheDeskOpensWithoutAPicture) {
     ClientApp& a = g_app;
-    SupportUiState& d = a.support_ui;
+    SupportUiState& d = a.support;
     toggle_support_modal(a);
     for (int frame = 1; frame <= 3; ++frame) {
-        support_screenshot_step(a.support_ui, nullptr, 1280, 720, [&a] { open_support_desk(a); });
+        support_screenshot_step(a.support, nullptr, 1280, 720, [&a] { open_support_desk(a); });
         EXPECT_FALSE(a.support_modal_open) << frame;
         EXPECT_EQ(d.capture_attempts, frame);
     }
-    support_screenshot_step(a.support_ui, nullptr, 1280, 720, [&a] { open_support_desk(a); });
+    support_screenshot_step(a.support, nullptr, 1280, 720, [&a] { open_support_desk(a); });
     EXPECT_TRUE(a.support_modal_open) << "the fourth failure opens it";
     EXPECT_EQ(d.capture_attempts, 0);
     EXPECT_TRUE(d.screenshot_png.empty());

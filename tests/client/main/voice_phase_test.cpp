@@ -26,8 +26,8 @@ protected:
         dev = fake.get();
         a.sfx.voice.set_device(std::move(fake));
         a.sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{}; };
-        a.support_ui = support::SupportUiState{};
-        a.support_ui.token_path = ::testing::TempDir() + "voice_phase_no_token.json";
+        a.support = support::SupportUiState{};
+        a.support.token_path = ::testing::TempDir() + "voice_phase_no_token.json";
         a.support_modal_open = false;
         a.tome_open = false;
         a.voice_mode = kVoiceModeAlways;
@@ -42,7 +42,7 @@ protected:
         ClientApp& a = g_app;
         a.sfx.voice.set_device(nullptr);
         a.sfx.list_capture_devices = audio::list_sdl_capture_devices;
-        a.support_ui = support::SupportUiState{};
+        a.support = support::SupportUiState{};
         a.support_modal_open = a.tome_open = false;
         a.voice_mode = 0;
         a.voice_activity.clear();
@@ -73,7 +73,7 @@ TEST_F(VoicePhase, TheMeterReadsFortyTwoDecibelsAboveMinusFifty) {
 TEST_F(VoicePhase, ANoteRecordsUntilSixtySecondsThenIsSentForTranscription) {
     ClientApp& a = g_app;
     a.support_modal_open = true;
-    support::SupportUiState& desk = a.support_ui;
+    support::SupportUiState& desk = a.support;
     desk.recording = true;
     speak(5000);
     run_voice_phase(a, 1.0 / 60.0);
@@ -97,7 +97,7 @@ TEST_F(VoicePhase, ANoteRecordsUntilSixtySecondsThenIsSentForTranscription) {
 
 TEST_F(VoicePhase, OpeningTheTomeEndsARecordingIntoItsWav) {
     ClientApp& a = g_app;
-    support::SupportUiState& desk = a.support_ui;
+    support::SupportUiState& desk = a.support;
     desk.recording = true;
     desk.voice_samples.assign(800, 0.5f);
     open_command_tome(0);
@@ -194,7 +194,7 @@ TEST_F(VoicePhase, TheUnboundVKeyHoldsPushToTalkUntilReleasedOrTheChatOpens) {
 
 TEST_F(VoicePhase, TheDeskRecordButtonStartsAFreshNoteAndStopsIntoItsWav) {
     ClientApp& a = g_app;
-    support::SupportUiState& desk = a.support_ui;
+    support::SupportUiState& desk = a.support;
     a.support_modal_open = true;
     desk.voice_wav.assign(10, 1);
     desk.voice_seconds = 3.0f;

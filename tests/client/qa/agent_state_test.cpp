@@ -1,6 +1,7 @@
 #include "client/qa/agent_state.h"
 
 #include "client/main/client_app.h"
+#include "client/main/frame.h"
 #include "client/mesh/land/ocean_islands.h"
 #include "client/render/gpu_types.h"
 #include "shared/protocol/combatant_fields.h"
@@ -415,10 +416,50 @@ TEST(AgentState, TheIslandsBufferIsSampledWhereEachRangeStarts) {
     }
 }
 
+// The frame batch holds the world's meshes first and then the warriors'
+// bodies: the drawn floor under a point is the world's, never a warrior
+// standing over it, and the figures tell the two shares apart.
+TEST(AgentState, TheDrawnFloorAndTheVertexSharesAreTheWorldsPart) {
+    auto a = std::make_unique<ClientApp>();
+    as_flat(a->world.batch.vertices, 0.0f);  // the world: vertices 0-2
+    a->world.world_vertex_count = a->world.batch.vertices.size();
+    as_flat(a->world.batch.vertices, 0.3f);  // a warrior's body over it: 3-5
+    // What the frame's bookkeeping writes: the whole list is in use.
+    a->world.watchdog.world_vertices_used = a->world.batch.vertices.size();
+    const RenderedFloorSample s = qa_sample_rendered_world_at(*a, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(s.hit);
+    EXPECT_FLOAT_EQ(s.y, 0.0f);
+    const std::string perf = as_section(qa_build_state_json(*a), "perf");
+    EXPECT_TRUE(as_has(perf, R"("dyn_verts":6,"world_dyn_verts":3,)")) << perf;
+    EXPECT_TRUE(as_has(perf, R"("combatant_dyn_verts":3,)")) << perf;
+}
+
+// The frame figures are the last frame's breakdown: the agent is answered
+// at the next frame's head, when the profiler's phases of the new frame
+// have just been zeroed.
+TEST(AgentState, TheFrameFiguresAreTheLastFramesBreakdown) {
+    auto a = std::make_unique<ClientApp>();
+    store_frame_timing(*a, frame_timing_breakdown(2.0f, 9.0f, 12.5f, 16.25f));
+    a->profiler.begin_frame_counters();
+    const std::string perf = as_section(qa_build_state_json(*a), "perf");
+    EXPECT_TRUE(as_has(perf, R"("cpu_frame_ms":16.25,"cpu_sim_ms":2.00,"cpu_mesh_ms":7.00,"cpu_ui_ms":3.50,)"
+                             R"("cpu_render_ms":3.75,)"))
+        << perf;
+}
+
+// Without a dynamic vertex buffer nothing of the frame's list is drawn:
+// the list counts as clamped.
+TEST(AgentState, AListWithoutABufferIsClamped) {
+    auto a = std::make_unique<ClientApp>();
+    render_diag::watch_world_vertices(a->world.watchdog, 12, 0);
+    const std::string perf = as_section(qa_build_state_json(*a), "perf");
+    EXPECT_TRUE(as_has(perf, R"("dyn_verts_cap":0,"dyn_verts_clamped":true,)")) << perf;
+}
+
 TEST(AgentState, AWarriorThreeMillimetresAboveTheDrawnFloor) {
     auto a = std::make_unique<ClientApp>();
     as_flat(a->world.batch.vertices, 1.0f);
-    a->world.watchdog.world_vertices_used = 3;
+    a->world.world_vertex_count = 3;
     a->session.pred.valid = true;
     a->session.pred.state.pos = {0.0f, 1.003f, 0.0f};
     const std::string self = as_section(qa_build_state_json(*a), "self");

@@ -27,7 +27,8 @@ namespace {
 
 bool ga_has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-// A flat, upward triangle at height y under (0, 0), drawn this frame.
+// A flat, upward triangle at height y under (0, 0), drawn this frame as
+// part of the world's meshes.
 void ga_draw_flat(ClientApp& a, float y) {
     for (const auto& p : {std::array<float, 2>{-1.0f, -1.0f}, {2.0f, -1.0f}, {-1.0f, 2.0f}}) {
         GpuVertex g{};
@@ -38,6 +39,7 @@ void ga_draw_flat(ClientApp& a, float y) {
         a.world.batch.vertices.push_back(g);
     }
     a.world.watchdog.world_vertices_used = a.world.batch.vertices.size();
+    a.world.world_vertex_count = a.world.batch.vertices.size();
 }
 
 // A warrior standing at the origin of the temple courtyard (no props to

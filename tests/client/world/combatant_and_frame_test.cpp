@@ -770,6 +770,33 @@ TEST(WorldFrame, DrawCountsInWholeTrianglesAndTheOverflowLineOnce) {
     EXPECT_EQ(err, "[warn] dynamic vertex batch (1200) exceeded allocated capacity (1000)\n");
 }
 
+// The lights are culled for the view that is drawn: a headset that was
+// asked for but did not begin its frame leaves a mono frame at the window's
+// own field of view and aspect, whose side lights must not be culled away
+// by the eyes' narrower frustum.
+TEST(WorldFrame, LightsCulledForTheViewDrawn) {
+    CameraMatrices m;
+    m.fov_y = 1.2f;
+    m.aspect = 16.0f / 9.0f;
+    vr::StereoFrameDesc desc;
+    vr::OpenXrSokolEyeTargets targets;
+    struct Case { const char* name; bool vr; bool stereo; float tan_half; float aspect; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no headset", false, false, std::tan(0.6f), 16.0f / 9.0f},
+             {"headset asked for, no stereo frame", true, false, std::tan(0.6f), 16.0f / 9.0f},
+             {"stereo frame", true, true, kVrLightCullTanHalfFovY, kVrLightCullAspect},
+         }) {
+        WorldFrameInputs in;
+        in.vr = c.vr;
+        in.stereo = c.stereo ? &desc : nullptr;
+        in.eye_targets = c.stereo ? &targets : nullptr;
+        EXPECT_EQ(world_frame_stereo(in), c.stereo) << c.name;
+        const LightCullView v = world_light_cull_view(in, m);
+        EXPECT_FLOAT_EQ(v.tan_half_fov_y, c.tan_half) << c.name;
+        EXPECT_FLOAT_EQ(v.aspect, c.aspect) << c.name;
+    }
+}
+
 TEST(CaptureFolder, OnlyPlainPngNamesInsideTheFolder) {
     const std::filesystem::path folder = "/home/p/.tarnwick/screenshots";
     std::filesystem::path out;

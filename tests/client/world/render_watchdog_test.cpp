@@ -10,6 +10,23 @@
 namespace tw::render_diag {
 namespace {
 
+// Whether the frame's dynamic vertices were cut to the buffer: a list
+// longer than the capacity is, and so is any list at all without a buffer
+// (a negative capacity counts as none), where nothing of it is drawn.
+TEST(RenderWatchdog, TheDynamicListIsClampedWhenLongerThanTheCapacity) {
+    struct Row {
+        size_t listed;
+        int capacity;
+        bool clamped;
+    };
+    for (const Row& r : {Row{900, 1000, false}, Row{1000, 1000, false}, Row{1001, 1000, true}, Row{10, 0, true},
+                         Row{10, -5, true}, Row{0, 0, false}}) {
+        RenderBufferWatchdog w;
+        watch_world_vertices(w, r.listed, r.capacity);
+        EXPECT_EQ(w.world_vertices_clamped, r.clamped) << r.listed << " of " << r.capacity;
+    }
+}
+
 TEST(RenderWatchdog, CountsUseOverflowAndClampedFrames) {
     RenderBufferWatchdog w;
     watch_world_vertices(w, 900, 1000);

@@ -201,6 +201,16 @@ TEST(WorldFrameBuild, RecordsCreaturesAndShipsReachTheBatch) {
     EXPECT_EQ(full.st.warriors_drawn, 1);
 }
 
+// The world's share of the frame batch is recorded once its meshes are in:
+// the warrior and the creatures drawn after it lie past that count.
+TEST(WorldFrameBuild, TheWorldsShareOfTheBatchIsRecorded) {
+    WfbRun run;
+    wfb_build(run, true, nullptr);
+    ASSERT_EQ(run.st.warriors_drawn, 1);
+    EXPECT_GT(run.st.world_vertex_count, 0u);
+    EXPECT_LT(run.st.world_vertex_count, run.vertices);
+}
+
 // Steeds are built round the frame's focus, the own warrior: a rider far
 // from where the camera last stood still has its steed drawn.
 TEST(WorldFrameBuild, SteedsAreBuiltRoundTheOwnWarrior) {
