@@ -59,6 +59,8 @@
 #include "client/mesh/buildings/fortress_buildings.h"
 #include "client/mesh/buildings/hub_props.h"
 #include "client/mesh/underground/procgen_dungeon_mesh.h"
+#include "client/mesh/underground/dungeon_cave_mesh.h"
+#include "client/mesh/characters/action_rigging.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/scene/karst_metadata_cache.h"
 #include "client/mesh/sea/great_whale_mesh.h"
@@ -143,6 +145,8 @@ struct Variant {
     int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
     bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
     bool throat = false;  // the hillside cave mouth by the megadungeon lift, its throat walled, moved before the camera
+    bool fire_pot = false;  // a land fire-pot rope, its pot just ahead of and below the eye, without its plume
+    int karst_tube = 0;  // kStaged / kPlain: a karst hall round the eye, a crystal bridge or a tunnel leaving it ahead
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
@@ -249,6 +253,14 @@ constexpr Variant kVariants[] = {
     // sconces and dog-leg throat with its rock walls, the cave flag clear as
     // in the hub), moved before the camera, the throat running away from it.
     {.name = "throat", .layers_off = 0, .lights = false, .records = false, .meshes = true, .throat = true},
+    // A land fire-pot rope on its winch post, the pot 1 m ahead of the eye
+    // and 0.5 m below it, its plume left out so that its coals show.
+    {.name = "firepot", .layers_off = 0, .lights = false, .records = false, .fire_pot = true},
+    // The eye inside a lone karst hall, looking at the wall where a tube
+    // leaves it: "karstbridge" a crystal bridge's tube, "karsttunnel" the
+    // same tube as a tunnel.
+    {.name = "karstbridge", .layers_off = 0, .lights = false, .records = false, .karst_tube = kStaged},
+    {.name = "karsttunnel", .layers_off = 0, .lights = false, .records = false, .karst_tube = kPlain},
     // The eye on the deck of an oar skiff under sail, looking over its bow;
     // a galley ahead with the roaming kraken's arms on it; and the same eye
     // without the ships.
@@ -1610,6 +1622,113 @@ void print_raid_torches(const char* variant, const tw::LightManager& lights, con
     }
 }
 
+// The fire-pot view: a land fire-pot rope (its kind byte 0) hanging from a
+// winch post, its pot 1 m ahead of the eye and 0.5 m below it. Its coals
+// are a glowing box a little proud of the pot's rim.
+constexpr uint8_t kRopeKindFirePot = 0;
+constexpr uint16_t kFirePotRopeId = 71;
+constexpr tw::Vec3 kFirePotHalf{0.22f, 0.18f, 0.22f};
+constexpr float kFirePotAhead_m = 1.0f, kFirePotDrop_m = 0.5f, kFirePotLine_m = 1.6f;
+// The coals' box over the pot's centre, as the rope's payload lays it, and
+// the pot's rim.
+constexpr float kCoalRise = 0.55f, kCoalHalfHeight_m = 0.12f, kCoalHalfWidth = 0.72f, kPotRimRise = 0.85f;
+
+tw::ActionRopeNet fire_pot_rope() {
+    tw::ActionRopeNet r;
+    r.id = kFirePotRopeId;
+    r.kind = kRopeKindFirePot;
+    r.tie_off = before_eye(kFirePotAhead_m, kFirePotDrop_m);
+    r.anchor = r.tie_off + tw::Vec3{0.0f, kFirePotLine_m, 0.0f};
+    r.payload_half_extents = kFirePotHalf;
+    r.length = kFirePotLine_m;
+    return r;
+}
+
+void add_fire_pot_view(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) {
+    const size_t first = b.vertices.size();
+    tw::FxBatch* fx = b.fx_batch;
+    b.fx_batch = nullptr;  // no plume over the coals
+    const tw::ActionRopeNet r = fire_pot_rope();
+    tw::add_action_rope(b, r, {}, 0.5f, tw::ArenaId::GraveyardHub, r.tie_off.y - kFirePotHalf.y - 1.0f);
+    b.fx_batch = fx;
+    spans.push_back({tw::DrawnSpanKind::HubProp, static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
+}
+
+// Where the coals' top and their face toward the eye (the strip above the
+// rim) fall on the screen, and the coals' half width in pixels.
+void print_fire_pot(const tw::Mat4& view_proj, int w, int h) {
+    const tw::ActionRopeNet r = fire_pot_rope();
+    const tw::Vec3 toward = run_ahead() * -1.0f, side = tw::normalize_or_zero(tw::cross(run_ahead(), {0.0f, 1.0f, 0.0f}));
+    const float top = kCoalRise * kFirePotHalf.y + kCoalHalfHeight_m, rim = kPotRimRise * kFirePotHalf.y;
+    const float half = kCoalHalfWidth * kFirePotHalf.x;
+    // Both marks half way to the coals' right edge, clear of the line that
+    // hangs down to the pot's middle.
+    const tw::Vec3 top_centre = r.tie_off + tw::Vec3{0.0f, top, 0.0f} + side * (0.5f * half);
+    const tw::Vec3 face = r.tie_off + tw::Vec3{0.0f, 0.5f * (top + rim), 0.0f} + toward * half + side * (0.5f * half);
+    int tx = 0, ty = 0, fx = 0, fy = 0, ex = 0, ey = 0;
+    const bool seen = screen_pixel(view_proj, top_centre, w, h, tx, ty) && screen_pixel(view_proj, face, w, h, fx, fy) &&
+                      screen_pixel(view_proj, top_centre + side * (0.5f * half), w, h, ex, ey);
+    std::printf("[world-scene] firepot_coal seen=%d x=%d y=%d face_x=%d face_y=%d r=%d\n", seen ? 1 : 0, tx, ty, fx, fy,
+                std::abs(ex - tx));
+}
+
+// The karst tube view: a lone karst hall (16 m across, 12 m high) round
+// the eye, a tube 3 m wide leaving its far wall straight ahead. As a
+// crystal bridge the tube opens the wall hall-high; as a tunnel only to its
+// own wall height.
+constexpr tw::Vec3 kKarstHallCentre{0.0f, 0.0f, -30.0f}, kKarstHallHalf{8.0f, 6.0f, 8.0f};
+constexpr float kKarstHallCeiling_m = 12.0f, kKarstTubeWidth_m = 3.0f, kKarstTubeWall_m = 4.4f;
+constexpr uint8_t kKarstHallKind = 4;
+constexpr tw::Vec3 kKarstEyeLocal{0.0f, 4.0f, -24.0f};
+// Where the shot is read: the far wall's plane, 7 m up (over a tunnel's
+// roof, under the bridge's opening), in the opening and 5 m beside it.
+constexpr float kKarstProbeHeight_m = 7.0f, kKarstBeside_m = 5.0f;
+
+tw::CaveMesh karst_tube_hall(bool crystal) {
+    tw::ProcgenLayout l;
+    l.desc = tw::ProcgenDesc{static_cast<uint8_t>(tw::ProcgenKind::KarstCavern), 0, 1, 0, 0, 0x77};
+    tw::ChamberNode c;
+    c.kind = kKarstHallKind;
+    c.center = kKarstHallCentre;
+    c.half_extents = kKarstHallHalf;
+    c.floor_y = 0.0f;
+    c.ceiling_y = kKarstHallCeiling_m;
+    l.chambers.push_back(c);
+    tw::procgen::KarstCavernMetadata meta;
+    tw::procgen::KarstSplineTube t;
+    t.width = kKarstTubeWidth_m;
+    t.wall_height = kKarstTubeWall_m;
+    t.crystal = crystal ? 1 : 0;
+    t.points = {kKarstHallCentre, kKarstHallCentre + tw::Vec3{0.0f, 0.0f, -15.0f},
+                kKarstHallCentre + tw::Vec3{0.0f, 0.0f, -30.0f}};
+    meta.tubes.push_back(t);
+    return tw::generate_procgen_cave_mesh(l, tw::kDungeonCaveFrameQuality, meta);
+}
+
+// The hall's local frame put round the eye (the run looks along -z).
+tw::Vec3 karst_hall_offset() { return g_run.eye - kKarstEyeLocal; }
+
+void add_karst_tube_view(tw::MeshBatch& b, bool crystal, std::vector<tw::DrawnSpan>& spans) {
+    static const tw::CaveMesh bridge = karst_tube_hall(true), tunnel = karst_tube_hall(false);
+    const size_t first = b.vertices.size();
+    tw::MeshBatch::convert_subterranean_cave_verts(crystal ? bridge : tunnel, b.vertices, karst_hall_offset());
+    spans.push_back({tw::DrawnSpanKind::Cave, static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
+}
+
+void print_karst_tube(const char* variant, const tw::Mat4& view_proj, int w, int h) {
+    const tw::Vec3 wall = kKarstHallCentre + tw::Vec3{0.0f, kKarstProbeHeight_m, -kKarstHallHalf.z} + karst_hall_offset();
+    int ox = 0, oy = 0, bx = 0, by = 0, ex = 0, ey = 0;
+    const bool seen = screen_pixel(view_proj, wall, w, h, ox, oy) &&
+                      screen_pixel(view_proj, wall + tw::Vec3{kKarstBeside_m, 0.0f, 0.0f}, w, h, bx, by) &&
+                      screen_pixel(view_proj, wall + tw::Vec3{0.5f * kKarstTubeWidth_m, 0.0f, 0.0f}, w, h, ex, ey);
+    std::printf("[world-scene] %s_wall seen=%d x=%d y=%d beside_x=%d beside_y=%d r=%d\n", variant, seen ? 1 : 0, ox, oy,
+                bx, by, std::abs(ex - ox));
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -2029,6 +2148,11 @@ void draw(const Variant& v, double t) {
                             before_eye(14.0f, 3.0f) - tw::kPiratesCoveCaveMouthPos);
         };
     }
+    if (v.fire_pot) in.add_after_warriors = [](tw::MeshBatch& b) { add_fire_pot_view(b, library_spans); };
+    if (v.karst_tube != 0)
+        in.add_after_warriors = [crystal = v.karst_tube == kStaged](tw::MeshBatch& b) {
+            add_karst_tube_view(b, crystal, library_spans);
+        };
     if (v.hub_props) {
         in.add_after_warriors = [](tw::MeshBatch& b) {
             const Run& run = g_run;
@@ -2129,6 +2253,8 @@ void write_variant(const Variant& v) {
     if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);
     if (v.flora != 0) print_felled(s.matrices.view_proj, w, h);
     if (v.raid) print_raid_torches(v.name, s.fx.lights, s.matrices.view_proj, w, h);
+    if (v.fire_pot) print_fire_pot(s.matrices.view_proj, w, h);
+    if (v.karst_tube != 0) print_karst_tube(v.name, s.matrices.view_proj, w, h);
     if (v.torch != 0) write_torch_capture(v, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)

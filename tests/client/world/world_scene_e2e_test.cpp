@@ -16,7 +16,8 @@
 // carry for the drawing (a war standard, a companion's revive, ranged gear,
 // stuck shafts, grafts, a leak's orbs), and trees the living flora has
 // felled leave the island; the raid sanctum's portal torches burn atop the
-// pillars either side of its portal front.
+// pillars either side of its portal front. A fire pot's coals glow one
+// unshaded orange, and a crystal bridge opens a karst hall's wall hall-high.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -569,14 +570,23 @@ TEST(WorldSceneStair, AWarriorsFeetArePlantedOnTwoStairTreads) {
 // sanctum's pillars, a karst pool with its geodes and a skylit chamber's
 // roots, the hub's mid-hill and the walled throat of the cave mouth under the
 // graveyard change exactly the pixels their own triangles cover.
+// Over the hub's hilltop at night, looking along -z: the buildings and
+// the other set pieces one variant each, then a fire-pot rope just before
+// the eye and a lone karst hall round it. One run for the three tests.
+const SceneRun& buildings_run() {
+    static const SceneRun s = run_scene(
+        "buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0", "--size", "320x180", "--at",
+                      "30,-40", "--eye", "30.5,31.3,-41.5", "--look", "30.5,30.3,-60.0", "--variants",
+                      "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge,hubprops,port,"
+                      "liftchamber,fortress,smithy,sanctum,karst,midhill,throat,firepot,karstbridge,karsttunnel"});
+    return s;
+}
+constexpr size_t kBuildingsShots = 20;
+
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
-    const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
-                                               "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
-                                               "--look", "30.5,30.3,-60.0", "--variants",
-                                               "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge,hubprops,port,"
-                                               "liftchamber,fortress,smithy,sanctum,karst,midhill,throat"});
+    const SceneRun& s = buildings_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 17u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kBuildingsShots) << s.run.log;
     constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kHubProp = 12, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
@@ -674,6 +684,59 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
     // (120 50 19 over 54 46 36 in the runs.)
     EXPECT_GT(fire[0] - fire[2], floor[0] - floor[2] + 50.0f);
     EXPECT_GT(fire[0], floor[0] + 40.0f);
+}
+
+// A fire pot's coals glow: seen from just above the pot (its plume left
+// out), the coals' top and the strip of their face above the pot's rim are
+// one bright orange, the coal colour's own proportions (green about half
+// the red, blue a seventh), unshaded by the moonlight that leaves the
+// iron pot dark. Shaded coals took the light by their faces: the top and
+// the face came out in different colours.
+TEST(WorldScene, AFirePotsCoalsGlowOneUnshadedOrange) {
+    const SceneRun& s = buildings_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kBuildingsShots) << s.run.log;
+    const auto& c = s.counts.at("firepot_coal");
+    ASSERT_EQ(c.at("seen"), 1);
+    const test::PngImage& shot = s.shots.at("firepot");
+    const std::array<float, 3> top = mean_rgb(shot, static_cast<int>(c.at("x")), static_cast<int>(c.at("y")), 2);
+    const std::array<float, 3> face =
+        mean_rgb(shot, static_cast<int>(c.at("face_x")), static_cast<int>(c.at("face_y")), 1);
+    std::printf("[figures] fire pot coals: top rgb %.0f %.0f %.0f, face above the rim %.0f %.0f %.0f\n", top[0],
+                top[1], top[2], face[0], face[1], face[2]);
+    for (const auto& p : {top, face}) {
+        EXPECT_GT(p[0], 150.0f) << "the coals are dim";
+        EXPECT_GT(p[1], 0.35f * p[0]);
+        EXPECT_LT(p[1], 0.6f * p[0]);
+        EXPECT_LT(p[2], 0.3f * p[0]);
+    }
+    constexpr float kOneColour = 8.0f;  // per channel, between the two faces
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(top[k], face[k], kOneColour) << "channel " << k;
+}
+
+// A crystal bridge's tube opens the hall's wall hall-high: from inside a
+// lone karst hall, 7 m up the far wall (over a tunnel's 4.4 m roof) the
+// opening shows the moonlit sky beyond, far lighter than the rock 5 m
+// beside it. The same tube as a tunnel leaves rock there, as dark as the
+// wall beside it (which is what a crystal bridge carved before).
+TEST(WorldScene, ACrystalBridgeOpensAKarstHallsWallHallHigh) {
+    const SceneRun& s = buildings_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kBuildingsShots) << s.run.log;
+    float opening[2] = {}, beside[2] = {};
+    int k = 0;
+    for (const char* v : {"karstbridge", "karsttunnel"}) {
+        const auto& w = s.counts.at(std::string(v) + "_wall");
+        ASSERT_EQ(w.at("seen"), 1) << v;
+        const int r = std::max(static_cast<int>(w.at("r")) / 3, 1);  // well inside the 3 m opening
+        opening[k] = mean_luma(s.shots.at(v), static_cast<int>(w.at("x")), static_cast<int>(w.at("y")), r);
+        beside[k] = mean_luma(s.shots.at(v), static_cast<int>(w.at("beside_x")), static_cast<int>(w.at("beside_y")), r);
+        ++k;
+    }
+    std::printf("[figures] karst wall 7 m up: bridge opening luma %.1f, rock beside %.1f; tunnel %.1f, beside %.1f\n",
+                opening[0], beside[0], opening[1], beside[1]);
+    EXPECT_GT(opening[0], beside[0] + 60.0f) << "the bridge's opening is walled at 7 m";
+    EXPECT_LT(opening[1], beside[1] + 15.0f) << "the tunnel's wall is open at 7 m";
 }
 
 TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
