@@ -573,6 +573,8 @@ public:
                                           std::unordered_map<uint32_t, uint32_t>& loads) const;
     // The swing has just begun: empties its record of what it struck.
     void begin_swing(int slot);
+    // Whether the slot's current swing or kick has struck anything yet.
+    bool swing_struck_something(int slot) const;
     // The swing ends in recovery lasting `fraction` of the weapon's recovery time.
     void end_swing_with_recovery(int slot, float fraction);
     // ---- interaction handlers of other subsystems (true = acted) ----
