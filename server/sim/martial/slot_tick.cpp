@@ -11,6 +11,7 @@
 #include "server/sim/movement/ropes_seats.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/base/float_math.h"
+#include "shared/character/combat_modifiers.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/weapons.h"
@@ -39,6 +40,8 @@ bool is_ferryman_slot_tick(const CombatantState& s) { return std::strcmp(s.name,
 
 // A phase whose timer is below this was entered in this tick's machine step.
 constexpr float kFreshPhaseS = 0.00001f;
+// How far before a Cinder Knight its released blade lights the ground.
+constexpr float kCinderFlameReachM = 1.85f;
 
 }  // namespace
 
@@ -184,6 +187,12 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     if ((r.bits & martial::kDirReleaseBegan) != 0) {
         emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
              static_cast<uint8_t>(st.attack_kind), 0.0f, {});
+    }
+    // A Cinder Knight's released blade sets the ground before it alight.
+    if ((r.bits & martial::kDirReleaseBegan) != 0 &&
+        sf::mob_archetype(st) == static_cast<uint8_t>(MobArchetype::CinderKnight) && !melee_in_water(st)) {
+        const Vec3 facing = combatant_world_dir(st, Vec3{-sin_f(st.yaw), 0.0f, -cos_f(st.yaw)});
+        ignite_fire_at(combatant_world_pos(st) + facing * kCinderFlameReachM, st.entity_id, st.player_id, false);
     }
     if ((r.bits & martial::kDirReleaseBegan) != 0 &&
         (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {

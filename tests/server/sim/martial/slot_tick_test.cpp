@@ -2,6 +2,7 @@
 // off in combat that safe ground gives back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 
 #include "server/sim/core/arena_sim.h"
@@ -238,6 +239,43 @@ TEST(SlotTickMartial, AKickStartsItsOwnHitList) {
         const float regen = s.state.stamina - before + (kick_lands ? 0.0f : 16.0f);
         EXPECT_GE(regen, 0.0f) << kick_lands;
         EXPECT_LT(regen, 1.0f) << kick_lands;
+    }
+}
+
+// A Cinder Knight's blade sets the ground ablaze 1.85 m before it as each
+// swing is released, but not under water.
+TEST(SlotTickMartial, ACinderKnightsReleaseSetsTheGroundBeforeItAlight) {
+    for (const bool submerged : {false, true}) {
+        auto sim = make_region();
+        sim->set_arena(ArenaId::ForestVoid);  // a floor that always catches
+        ArenaSim::CombatantSlot& s = fighter(*sim, kDirectional);
+        s.state.pos = Vec3{0.0f, sim->eval_support_floor_y(0.0f, 40.0f, 0.0f), 0.0f};
+        s.fall_peak_y = s.state.pos.y;
+        s.was_grounded = 1;
+        sf::mob_archetype(s.state) = static_cast<uint8_t>(MobArchetype::CinderKnight);
+        s.last_input.yaw = 0.5f;  // the aim the knight turns to
+        s.pending_attack = 1;
+        sim->step_mover_and_combat(0);
+        ASSERT_EQ(sf::phase(s.state), sf::kPhaseWindup) << submerged;
+        sim->events.clear();
+        for (int i = 0; i < 120 && sf::phase(s.state) == sf::kPhaseWindup; ++i) {
+            if (submerged) cf::stance_flags(s.state) |= cf::kStanceSwimming;
+            sim->step_mover_and_combat(0);
+        }
+        ASSERT_EQ(sf::phase(s.state), sf::kPhaseRelease) << submerged;
+        const Vec3 at = sim->combatant_world_pos(s.state);
+        const float yaw = s.state.yaw;
+        ASSERT_NEAR(yaw, 0.5f, 0.01f);
+        const Vec3 want{at.x - 1.85f * std::sin(yaw), at.y, at.z - 1.85f * std::cos(yaw)};
+        int fires = 0;
+        for (const CombatEventMsg& e : sim->events) {
+            if (e.kind != CombatEventKind::FireIgnited) continue;
+            ++fires;
+            EXPECT_EQ(e.actor_id, s.state.entity_id);
+            EXPECT_NEAR(e.pos.x, want.x, 0.05f);
+            EXPECT_NEAR(e.pos.z, want.z, 0.05f);
+        }
+        EXPECT_EQ(fires, submerged ? 0 : 1) << submerged;
     }
 }
 
