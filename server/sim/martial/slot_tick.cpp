@@ -42,6 +42,10 @@ bool is_ferryman_slot_tick(const CombatantState& s) { return std::strcmp(s.name,
 constexpr float kFreshPhaseS = 0.00001f;
 // How far before a Cinder Knight its released blade lights the ground.
 constexpr float kCinderFlameReachM = 1.85f;
+// The least riposte window a clash that runs out leaves.
+constexpr float kClashRiposteWindowS = 0.28f;
+// Height above the feet of the grip change's cue.
+constexpr float kGripCueHeightSlotTickM = 1.32f;
 
 }  // namespace
 
@@ -202,6 +206,14 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
             st.stamina = std::max(st.stamina - cast.stamina_cost, 0.0f);
             emit_mage_discharge(slot, cast);
         }
+    }
+    // A clash that ran out leaves the riposte armed long enough to be used.
+    if ((r.bits & martial::kDirClashRecovered) != 0)
+        s.riposte_window_s = std::max(s.riposte_window_s, kClashRiposteWindowS);
+    if ((r.bits & martial::kDirHalfSwordToggled) != 0) {
+        const bool half = (cf::stance_flags(st) & cf::kStanceHalfSword) != 0;
+        emit(CombatEventKind::GripToggled, st.entity_id, 0, st.pos + Vec3{0.0f, kGripCueHeightSlotTickM, 0.0f},
+             half ? 1 : 0, 0.0f, half ? "Half-Sword / Mordhau Grip (1.35m)" : "Standard Cleave Grip (1.52m)");
     }
     if ((r.bits & martial::kDirSidearmDrawQueued) != 0) queue_sidearm_draw(slot);
     if ((r.bits & martial::kDirEquipFinished) != 0) finish_equip_channel_after_machine(slot);

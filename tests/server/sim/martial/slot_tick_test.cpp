@@ -279,5 +279,45 @@ TEST(SlotTickMartial, ACinderKnightsReleaseSetsTheGroundBeforeItAlight) {
     }
 }
 
+// A blade clash that runs out arms the riposte for long enough to use it.
+TEST(SlotTickMartial, TheRiposteArmedByAClashOutlastsTheNextTick) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = fighter(*sim, kDirectional);
+    cf::enter_phase(s.state, combat_phase::kBladeClash, 0.3f);
+    s.state.phase_timer = 0.3f;
+    s.riposte_window_s = 0.0f;
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sf::phase(s.state), sf::kPhaseIdle);
+    EXPECT_GE(s.riposte_window_s, 0.28f);
+    sim->step_mover_and_combat(0);
+    EXPECT_NE(cf::status_flags(s.state) & cf::kStatusClashCombo, 0) << "still armed a tick later";
+    s.pending_attack = 1;
+    sim->step_mover_and_combat(0);
+    EXPECT_EQ(s.swing_is_riposte, 1);
+}
+
+// The weapon special of a Zweihander changes its grip and says so over the
+// swordsman's head.
+TEST(SlotTickMartial, TheWeaponSpecialGripChangeIsToldToTheRegion) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = fighter(*sim, kDirectional, kWeaponZweihander);
+    for (const bool half : {true, false}) {
+        sim->events.clear();
+        s.special_action = 4;
+        const float y0 = s.state.pos.y;  // the cue is placed before the tick moves the swordsman
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ((cf::stance_flags(s.state) & cf::kStanceHalfSword) != 0, half);
+        int told = 0;
+        for (const CombatEventMsg& e : sim->events) {
+            if (e.kind != CombatEventKind::GripToggled) continue;
+            ++told;
+            EXPECT_EQ(e.detail, half ? 1 : 0);
+            EXPECT_EQ(e.text, half ? "Half-Sword / Mordhau Grip (1.35m)" : "Standard Cleave Grip (1.52m)");
+            EXPECT_NEAR(e.pos.y, y0 + 1.32f, 0.05f);
+        }
+        EXPECT_EQ(told, 1) << half;
+    }
+}
+
 }  // namespace
 }  // namespace tw
