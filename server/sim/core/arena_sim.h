@@ -1231,6 +1231,9 @@ private:
     float downed_floor_y(float x, float y, float z) const;
     bool downed_companion_threatened(int slot) const;
     void repose_downed(int slot);
+    // Nothing of a fall stays on a combatant raised another way: no revive
+    // under way, no reviver, no bone pile or skull it waits for.
+    void clear_downed_state(int slot);
     void end_of_fall(int slot);
     void gather_scattered_bones(const CombatantSlot& s);
     void take_back_scattered_props(const CombatantSlot& s, bool scatters);
