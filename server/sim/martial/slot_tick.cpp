@@ -134,6 +134,8 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
             begin_swing(slot);
             s.swing_is_riposte = riposte_armed ? 1 : 0;
         }
+        // A kick strikes on its own account, whatever the swing before it hit.
+        if (fresh && sf::phase(st) == sf::kPhaseKickRelease) begin_swing(slot);
         if (fresh && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
         if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
         if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {

@@ -220,6 +220,19 @@ TEST(SlotTickMartial, ATourneyFighterHoldsNoStanceBowOrRuneStroke) {
 
 // A kick after a swing that landed starts with an empty hit list, so it can
 // land too; the breaker's kick that lands costs nothing, one that misses 16.
+// The tourney's kick too: a swing that landed does not leave its hit list to
+// the kick after it.
+TEST(SlotTickMartial, ATourneyKickStartsItsOwnHitList) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = fighter(*sim, kTourney);
+    s.swing_hit_mask.set(kStruckSlot);
+    s.kick_request = 1;
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sf::phase(s.state), sf::kPhaseKickWindup);
+    ASSERT_TRUE(step_until(*sim, s, sf::kPhaseKickRelease));
+    EXPECT_TRUE(s.swing_hit_mask.empty());
+}
+
 TEST(SlotTickMartial, AKickStartsItsOwnHitList) {
     for (const bool kick_lands : {true, false}) {
         auto sim = make_region();
