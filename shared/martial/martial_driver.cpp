@@ -257,7 +257,7 @@ bool step_spear_brace_state(CombatantState& s, MartialDriverId driver, uint16_t 
     if (driver != kDriverPolearm) return release();
     const bool may = (s.flags & cf::kStatusGrounded) != 0 && !disarmed(s) && !crawling(s) &&
                      (s.missing_bones & kSwordArmBones) == 0 && !kick && !sidearm_draw && !kick_staggered(s) &&
-                     s.attached_rope_id == 0 && (buttons & kButtonCrouch) != 0 && (buttons & kButtonGuard) != 0 &&
+                     s.link_id == 0 && s.attached_rope_id == 0 && (buttons & kButtonCrouch) != 0 && (buttons & kButtonGuard) != 0 &&
                      !attack_pending;
     const uint8_t p = cf::phase_u8(s);
     if (!may || (p != 0 && p != 4 && p != 6)) return release();
@@ -501,6 +501,7 @@ void end_timed_phase(CombatantState& s, MartialDriverId driver, PhaseRequests& r
         case combat_phase::kBladeClash:
             clear_to_ready(s);
             s.flags |= cf::kStatusClashCombo;
+            r.bits |= kDirClashRecovered;
             break;
         case combat_phase::kSackShift:
             r.bits |= kDirClassShiftFinished;

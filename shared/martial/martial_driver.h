@@ -149,6 +149,7 @@ constexpr uint32_t kDirGuardBegan = 1u << 12;
 constexpr uint32_t kDirCastBegan = 1u << 13;
 constexpr uint32_t kDirHearthBegan = 1u << 14;
 constexpr uint32_t kDirWhiffPaid = 1u << 15;
+constexpr uint32_t kDirClashRecovered = 1u << 16;  // a BladeClash ran out: the riposte is armed
 
 struct DirectionalResult {
     uint32_t bits = 0;

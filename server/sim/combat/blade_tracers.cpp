@@ -44,6 +44,11 @@ void ArenaSim::begin_swing(int slot) {
     s.prev_blade_valid = 0;
 }
 
+bool ArenaSim::swing_struck_something(int slot) const {
+    if (slot < 0 || slot >= kCombatantSlotCount) return false;
+    return !slots[static_cast<size_t>(slot)].swing_hit_mask.empty();
+}
+
 void ArenaSim::end_swing_with_recovery(int slot, float fraction) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     cf::set_phase(s.state, sf::kPhaseRecovery);

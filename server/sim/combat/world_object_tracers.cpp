@@ -381,8 +381,10 @@ bool ArenaSim::strike_ship_touchholes(int slot, const Vec3& cur) {
     if (slot < 0 || slot >= kCombatantSlotCount) return false;
     const uint8_t a = static_cast<uint8_t>(arena);
     if (a != 2 && a != 9 && a != 11 && a != 13 && a != 14) return false;
-    const CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    const bool burning = st.spell_element == 2 || st.blazing_skull_s != 0;
+    const CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    const CombatantState& st = me.state;
+    // Fire on the blade: its element, a blazing skull, or the striker itself alight.
+    const bool burning = st.spell_element == 2 || st.blazing_skull_s != 0 || me.burn != 0;
     if (!burning) return false;
     for (ShipSlot& ship : ships)
         if (try_ignite_ship_cannon_touchhole(ship, cur, st.entity_id)) return true;

@@ -576,6 +576,8 @@ public:
                                           std::unordered_map<uint32_t, uint32_t>& loads) const;
     // The swing has just begun: empties its record of what it struck.
     void begin_swing(int slot);
+    // Whether the slot's current swing or kick has struck anything yet.
+    bool swing_struck_something(int slot) const;
     // The swing ends in recovery lasting `fraction` of the weapon's recovery time.
     void end_swing_with_recovery(int slot, float fraction);
     // ---- interaction handlers of other subsystems (true = acted) ----
@@ -1232,6 +1234,9 @@ private:
     float downed_floor_y(float x, float y, float z) const;
     bool downed_companion_threatened(int slot) const;
     void repose_downed(int slot);
+    // Nothing of a fall stays on a combatant raised another way: no revive
+    // under way, no reviver, no bone pile or skull it waits for.
+    void clear_downed_state(int slot);
     void end_of_fall(int slot);
     void gather_scattered_bones(const CombatantSlot& s);
     void take_back_scattered_props(const CombatantSlot& s, bool scatters);

@@ -11,11 +11,14 @@
 #include "server/sim/movement/ropes_seats.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/base/float_math.h"
+#include "shared/character/combat_modifiers.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/aim.h"
+#include "shared/martial/bow_driver.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/martial/sling_driver.h"
 #include "shared/martial/verlet_grapple.h"
 #include "shared/protocol/session_messages.h"
 
@@ -34,6 +37,15 @@ uint8_t mirror_u8(float t, float scale) {
 }
 
 bool is_ferryman_slot_tick(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
+
+// A phase whose timer is below this was entered in this tick's machine step.
+constexpr float kFreshPhaseS = 0.00001f;
+// How far before a Cinder Knight its released blade lights the ground.
+constexpr float kCinderFlameReachM = 1.85f;
+// The least riposte window a clash that runs out leaves.
+constexpr float kClashRiposteWindowS = 0.28f;
+// Height above the feet of the grip change's cue.
+constexpr float kGripCueHeightSlotTickM = 1.32f;
 
 }  // namespace
 
@@ -98,28 +110,46 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     const uint16_t buttons = static_cast<uint16_t>(in.buttons & ~s.ignored_buttons);
     const float carried = compute_carried_weight_kg(st, &s.backpack);
     if (driver == martial::kDriverTourneyClassic) {
-        const uint8_t phase_before = sf::phase(st);
+        // A tourney fighter carries no drawn bow or whirling sling and stands in
+        // no stance: only the two-handed swing bit survives.
+        s.bow_runtime = martial::idle_bow_runtime();
+        s.sling_runtime = martial::SlingRuntimeState{};
+        st.sling_state = 0;
+        st.ranged_state_flags &= cf::kDriverTwoHandedSwing;
+        cf::stance_flags(st) = 0;
+        const bool riposte_armed = (cf::status_flags(st) & cf::kStatusClashCombo) != 0;
         const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
                                             (buttons & kButtonGuard) != 0, s.feint_request != 0,
-                                            s.kick_request != 0, s.special_action, false, true, kRegionDt,
-                                            tuning.cftp_enabled);
-        s.parry_request = 0;
-        s.feint_request = 0;
-        s.kick_request = 0;
-        s.special_action = 0;
-        if (phase_before != sf::kPhaseWindup && sf::phase(st) == sf::kPhaseWindup) begin_swing(slot);
+                                            s.kick_request != 0, s.special_action, swing_struck_something(slot),
+                                            true, kRegionDt, tuning.cftp_enabled);
+        // A phase entered in this call has not run a whole tick yet.
+        const bool fresh = st.phase_timer < kFreshPhaseS;
         // The classic swing's release: a fresh hit list, told to everyone.
         if ((bits & martial::kTourneyReleaseBegan) != 0) {
             begin_swing(slot);
             emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
                  static_cast<uint8_t>(st.attack_kind), 0.0f, {});
         }
-        if (phase_before != sf::kPhaseEquipChannel && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
+        if (fresh && sf::phase(st) == sf::kPhaseWindup) {
+            begin_swing(slot);
+            s.swing_is_riposte = riposte_armed ? 1 : 0;
+        }
+        // A kick strikes on its own account, whatever the swing before it hit.
+        if (fresh && sf::phase(st) == sf::kPhaseKickRelease) begin_swing(slot);
+        if (fresh && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
         if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
         if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
             const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
             st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kRegionDt);
         }
+        // The presses of this tick are spent; an attack pressed mid-swing is
+        // not kept for later (the release and recovery queue theirs above).
+        s.parry_request = 0;
+        s.feint_request = 0;
+        s.kick_request = 0;
+        s.special_action = 0;
+        s.rune_stroke = 0;
+        if (sf::phase(st) != sf::kPhaseIdle) s.pending_attack = 0;
         return;
     }
     // The weapon special of hands full of ordnance is the ordnance's.
@@ -137,6 +167,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     req.buttons = buttons;
     martial::PhaseContext ctx = martial::phase_context_from_tuning(tuning);
     ctx.whiff_rule = true;
+    ctx.swing_hit = swing_struck_something(slot);
     ctx.grapple_suppresses_melee = s.melee_suppressed != 0;
     if (req.action == 4) ctx.element_cycle_allowed = element_cycle_allowed(slot);
     ctx.mob_archetype = sf::mob_archetype(st);
@@ -158,9 +189,16 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     }
     // A swing reaching its release is announced to everyone (the swinger's
     // own client has predicted it), before a caster's swing sends its spell.
+    if ((r.bits & (martial::kDirReleaseBegan | martial::kDirKickReleaseBegan)) != 0) begin_swing(slot);
     if ((r.bits & martial::kDirReleaseBegan) != 0) {
         emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
              static_cast<uint8_t>(st.attack_kind), 0.0f, {});
+    }
+    // A Cinder Knight's released blade sets the ground before it alight.
+    if ((r.bits & martial::kDirReleaseBegan) != 0 &&
+        sf::mob_archetype(st) == static_cast<uint8_t>(MobArchetype::CinderKnight) && !melee_in_water(st)) {
+        const Vec3 facing = combatant_world_dir(st, Vec3{-sin_f(st.yaw), 0.0f, -cos_f(st.yaw)});
+        ignite_fire_at(combatant_world_pos(st) + facing * kCinderFlameReachM, st.entity_id, st.player_id, false);
     }
     if ((r.bits & martial::kDirReleaseBegan) != 0 &&
         (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {
@@ -170,6 +208,14 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
             st.stamina = std::max(st.stamina - cast.stamina_cost, 0.0f);
             emit_mage_discharge(slot, cast);
         }
+    }
+    // A clash that ran out leaves the riposte armed long enough to be used.
+    if ((r.bits & martial::kDirClashRecovered) != 0)
+        s.riposte_window_s = std::max(s.riposte_window_s, kClashRiposteWindowS);
+    if ((r.bits & martial::kDirHalfSwordToggled) != 0) {
+        const bool half = (cf::stance_flags(st) & cf::kStanceHalfSword) != 0;
+        emit(CombatEventKind::GripToggled, st.entity_id, 0, st.pos + Vec3{0.0f, kGripCueHeightSlotTickM, 0.0f},
+             half ? 1 : 0, 0.0f, half ? "Half-Sword / Mordhau Grip (1.35m)" : "Standard Cleave Grip (1.52m)");
     }
     if ((r.bits & martial::kDirSidearmDrawQueued) != 0) queue_sidearm_draw(slot);
     if ((r.bits & martial::kDirEquipFinished) != 0) finish_equip_channel_after_machine(slot);

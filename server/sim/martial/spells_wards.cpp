@@ -273,6 +273,7 @@ void ArenaSim::finish_mend_channel(int slot) {
                 break;
             }
             cf::mend_charges(st) = static_cast<uint8_t>(cf::mend_charges(st) - 1);
+            clear_downed_state(i);
             cf::enter_phase(t.state, sf::kPhaseRising, 3.0f);
             t.state.phase_timer = 1.8f;
             t.state.missing_bones = 0;

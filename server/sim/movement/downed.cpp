@@ -113,6 +113,11 @@ void ArenaSim::repose_downed(int slot) {
     sync_bone_bodies(slot, pose);
 }
 
+void ArenaSim::clear_downed_state(int slot) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    forget_revive(slots[static_cast<size_t>(slot)]);
+}
+
 void ArenaSim::end_of_fall(int slot) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
     CombatantState& st = S.state;

@@ -575,6 +575,12 @@ void ArenaSim::press_hub_teleports_and_ropes() {
                 continue;
             }
         }
+        // A climber's press lets go of the boss; the press stays for the
+        // handlers after this one.
+        if (sf::climbed_boss_id(s.state) != 0) {
+            release_boss_climb(pid, false);
+            continue;
+        }
         if ((s.state.attached_rope_id != 0 && release_rope_swing(pid)) || grab_boss_climb(pid) ||
             grab_rope_swing(pid, 0)) {
             s.interact_pressed = 0;

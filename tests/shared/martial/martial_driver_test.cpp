@@ -158,6 +158,18 @@ TEST(Directional, HalfSwordWindupAndSpearBrace) {
     EXPECT_EQ(sp.martial_flags & cf::kStanceSpearBrace, 0);
 }
 
+// A spearman clinging to a climbed boss has no footing to set the spear on.
+TEST(SpearBrace, NoBraceWhileClimbingABoss) {
+    CombatantState sp = custom(kWeaponWarSpear);
+    sp.stamina = 50.0f;
+    sp.link_id = 77;  // the boss it climbs
+    EXPECT_FALSE(step_spear_brace_state(sp, kDriverPolearm, 0x2 | 0x8, false, false, false, kDt));
+    EXPECT_EQ(sp.martial_flags & cf::kStanceSpearBrace, 0);
+    EXPECT_FLOAT_EQ(sp.stamina, 50.0f);
+    sp.link_id = 0;
+    EXPECT_TRUE(step_spear_brace_state(sp, kDriverPolearm, 0x2 | 0x8, false, false, false, kDt));
+}
+
 TEST(Directional, RunesAndMiracles) {
     CombatantState s;
     const uint8_t seq[5] = {0, 1, 2, 3, 1};

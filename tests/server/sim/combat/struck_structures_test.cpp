@@ -206,6 +206,32 @@ TEST(StruckBuildings, AVisitorsBlowOnAnIslandBuildingReachesTheIslandRecord) {
     EXPECT_EQ(sim->island_crimes[0].player_id, 77u);
 }
 
+// A blade lights a touch-hole when it carries fire: a fire element, a
+// blazing skull, or a striker that is itself burning.
+TEST(ShipTouchholes, ABurningStrikersBladeLightsTheHole) {
+    struct Case {
+        const char* name;
+        uint8_t element;
+        uint8_t skull;
+        uint8_t burn;
+        bool lit;
+    };
+    for (const Case& c : {Case{"cold blade", 0, 0, 0, false}, Case{"fire element", 2, 0, 0, true},
+                          Case{"blazing skull", 0, 90, 0, true}, Case{"burning striker", 0, 0, 40, true}}) {
+        auto sim = make_region();
+        ArenaSim::ShipSlot ship;
+        ship.net.ship_id = 900;
+        ship.net.hull_class = 3;
+        for (int k = 0; k < 6; ++k) shipf::ordnance(ship.net)[k] = 1;
+        sim->ships.push_back(ship);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, region_test::kQuietHubSpot);
+        s.state.spell_element = c.element;
+        s.state.blazing_skull_s = c.skull;
+        s.burn = c.burn;
+        EXPECT_EQ(sim->strike_ship_touchholes(0, Vec3{-2.18f, 0.42f, -1.5f}), c.lit) << c.name;
+    }
+}
+
 TEST(ShipTouchholes, LightsTheFirstLoadedCannonInReach) {
     auto sim = make_region();
     ArenaSim::ShipSlot ship;

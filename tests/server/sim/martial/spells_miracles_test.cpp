@@ -171,6 +171,28 @@ TEST(MendChannel, AHealerAloneHealsItself) {
     EXPECT_FLOAT_EQ(c.state.hp, 76.0f);
 }
 
+// A fallen ally raised by the rattle's mend rises with nothing of its fall
+// left: no revive under way, no reviver, no bar over its bones.
+TEST(MendChannel, ARevivedAllyLeavesItsFallBehind) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, region_test::kQuietHubSpot);
+    ArenaSim::CombatantSlot& fallen = caster(*sim, 1, kWeaponArmingSword, c.state.pos + Vec3{2.0f, 0.0f, 0.0f});
+    cf::enter_phase(fallen.state, sf::kPhaseDowned, 20.0f);
+    cf::set_revive_kind(fallen.state, cf::kReviveAssisted);
+    cf::set_revive_progress(fallen.state, 120);
+    fallen.revive_progress_s = 1.5f;
+    fallen.reviver_id = 999;
+    cf::mend_charges(c.state) = 1;
+    cf::channel_kind(c.state) = 4;
+    c.revive_target_id = fallen.state.entity_id;
+    sim->finish_mend_channel(0);
+    ASSERT_EQ(sf::phase(fallen.state), sf::kPhaseRising);
+    EXPECT_EQ(cf::revive_kind(fallen.state), cf::kReviveNone);
+    EXPECT_EQ(cf::revive_progress_u8(fallen.state), 0);
+    EXPECT_EQ(fallen.revive_progress_s, 0.0f);
+    EXPECT_EQ(fallen.reviver_id, 0u);
+}
+
 TEST(NecroMiracles, AtMostTwoThrallsThenReinforcement) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, region_test::kQuietHubSpot);

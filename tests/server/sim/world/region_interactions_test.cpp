@@ -32,6 +32,19 @@ TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
     EXPECT_EQ(s.interact_pressed, 0);
 }
 
+// A climber who presses interact lets go of the boss it climbs.
+TEST(InteractPress, AClimberLetsGoOfTheBoss) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+    sf::climbed_boss_id(s.state) = 4242;
+    sf::climb_zone(s.state) = 2;
+    sf::climb_progress(s.state) = 0.5f;
+    sim->press_hub_teleports_and_ropes();
+    EXPECT_EQ(sf::climbed_boss_id(s.state), 0u);
+    EXPECT_EQ(sf::climb_zone(s.state), 0);
+    EXPECT_EQ(sf::climb_progress(s.state), 0.0f);
+}
+
 TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
