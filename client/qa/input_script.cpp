@@ -160,8 +160,10 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // snapshot. "sailed:m": the ship the own warrior stands on lies at least m
 // metres (a whole number) across the plan from where it lay when the await
 // began. "sail:n": the ship the own warrior stands on is in sail state n (a
-// whole number; 4 is the wind warp, 1 furled). "facing:x,z": the ship the
-// own warrior stands on has its bow within a few degrees of the point (x, z)
+// whole number; 4 is the wind warp, 1 furled) in the snapshot and as the
+// last frame drew it (the playout shows the server's past: a capture then
+// shows that state). "facing:x,z": the ship the
+// own warrior stands on has its bow within 0.3 rad of the point (x, z)
 // across the plan. "walked:m": standing, the own warrior drawn at least m metres
 // across the plan from where it was drawn when the await began.
 // "voice:n": an effect voice of type n (a whole number) has started since
@@ -178,7 +180,10 @@ constexpr const char* kAwaitSailedPrefix = "sailed:";
 constexpr const char* kAwaitWalkedPrefix = "walked:";
 constexpr const char* kAwaitSailPrefix = "sail:";
 constexpr const char* kAwaitFacingPrefix = "facing:";
-constexpr float kScriptFacing_rad = 0.15f;  // "facing": the bow this close to the point's bearing
+// "facing": the bow this close to the point's bearing; wide enough that a
+// ship turning at its helm's best rate (about half a radian a second) does
+// not pass through it between two frames a second apart.
+constexpr float kScriptFacing_rad = 0.3f;
 constexpr float kScriptHelmRaise_m = 0.6f;  // "to_helm" lands the warrior this far above the helm's deck point, over the swell
 // The input's sail step: a press that raises the sail a level, and one that
 // lowers it (-1 on the wire).
@@ -448,7 +453,9 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
     if (what.rfind(kAwaitSailPrefix, 0) == 0) {
         const long n = script_await_number(what, kAwaitSailPrefix);
         const ShipState* ship = script_own_ship(a);
-        return n >= 0 && ship != nullptr && static_cast<long>(ship->sail_state) == n;
+        const ShipState* drawn = ship != nullptr ? find_ship(&a.playout.ships, ship->ship_id) : nullptr;
+        return n >= 0 && drawn != nullptr && static_cast<long>(ship->sail_state) == n &&
+               static_cast<long>(drawn->sail_state) == n;
     }
     if (what.rfind(kAwaitFacingPrefix, 0) == 0) {
         // The bearing as the helm steers by it: yaw 0 heads toward -z.
