@@ -8,12 +8,13 @@
 // on the horizon. The warrior then turns the skiff on the oars to face the
 // second great isle and picks it on the sea chart: the skiff runs in wind
 // warp under its glowing sail (the third capture, far out at sea) and stops
-// furled before the isle's dock (the fourth). Each capture is checked against the triangles the frame
+// furled before the isle's dock (the fourth); the map's sea chart, opened
+// during the warp, shows the pick. Each capture is checked against the triangles the frame
 // drew: the frame without the warriors against the same frame without the
 // ships and the kraken, where each part's own triangles fall (the CPU's
 // rasterisation through the capture's view-projection). The pictures are
 // kept in <build>/world_shots (sail_kraken_galley.png, sail_skiff_island.png,
-// sail_wind_warp.png, sail_warp_arrived.png).
+// sail_wind_warp.png, sail_warp_arrived.png, and the chart's sail_chart.png).
 #include "client_run.h"
 #include "support/capture_meshes.h"
 
@@ -71,7 +72,18 @@ constexpr const char* kSailScriptStart =
     "22:key_down:D;23:await:facing:";
 constexpr const char* kSailScriptPick = ";23:key_up:D;23:key_up:S;24:chart:2;24:aim:";
 constexpr const char* kSailScriptWarp =
-    ";25:await:sail:4;26:await:sailed:400;27:await:camera;29:capture;30:await:sail:1;30:capture;31:quit";
+    ";25:await:sail:4;26:await:sailed:400;27:await:camera;29:capture;30:key:M;32:mouse:314,18;33:click;"
+    "36:screenshot;37:key:M;38:await:sail:1;38:capture;39:quit";
+// The map opened during the warp (M), its WORLD tab clicked (the sea
+// chart), its picture written (the interface with it) a few frames on,
+// once its windows have their size.
+constexpr const char* kChartShotName = "sail_chart.png";
+constexpr const char* kChartShotWritten = "sail_chart_1.png";
+// The chart's colours: the own ship's arrowhead, the picked isle's ring and
+// the picked destination's button (each within this many channel steps).
+constexpr std::array<uint8_t, 3> kChartOwnShip{34, 108, 184}, kChartPickRing{168, 42, 28}, kChartPickButton{56, 122, 77};
+constexpr int kChartColourSlack = 12;
+constexpr int kMinChartMarkPixels = 12;
 // Where the sea scene puts the skiff: the view is turned along the course
 // from here (the skiff sets off some 50 m from it).
 constexpr float kSceneSkiffX_m = 1.2f, kSceneSkiffZ_m = 257.5f;
@@ -290,6 +302,17 @@ Vec3 warp_destination() {
 
 // The mean colour of the rig's own pixels (not before or behind the hull)
 // in the picture with the ships.
+int pixels_near(const test::PngImage& img, const std::array<uint8_t, 3>& rgb) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            n += std::abs(p[0] - rgb[0]) <= kChartColourSlack && std::abs(p[1] - rgb[1]) <= kChartColourSlack &&
+                 std::abs(p[2] - rgb[2]) <= kChartColourSlack;
+        }
+    return n;
+}
+
 int green_land_pixels(const test::PngImage& img) {
     int n = 0;
     for (int y = 0; y < img.height; ++y)
@@ -311,6 +334,7 @@ std::array<double, 3> rig_rgb(const Capture& c, uint8_t hull, int& n) {
 TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIslandOnTheHorizon) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_sail_capture_");
+    const std::string chart_shot = (home / kChartShotName).string();
     const Vec3 dest = warp_destination();
     char facing[64], aim[64];
     std::snprintf(facing, sizeof facing, "%.0f,%.0f", dest.x, dest.z);
@@ -318,7 +342,8 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
     const std::string script = std::string(kSailScriptStart) + facing + kSailScriptPick + aim + kSailScriptWarp;
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kSailShotWidth) + "x" + std::to_string(kSailShotHeight),
-        {"--capture-at", kSailNoTimedCapture, "--capture-meshes", "--exit-after-frames", kSailRunMaxFrames, "--target-fps", "60"},
+        {"--capture-at", kSailNoTimedCapture, "--capture-meshes", "--exit-after-frames", kSailRunMaxFrames, "--target-fps", "60",
+         "--screenshot", chart_shot},
         home, {{"TW_INPUT_SCRIPT", script}}, kSailRunTimeout_s);
     ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, script) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -489,6 +514,24 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
         EXPECT_GE(cloth[1] - cloth[0], kWarpClothGreenOverRed) << "the warp's cloth glows";
         EXPECT_GE(cloth[2] - cloth[0], kWarpClothBlueOverRed) << "the warp's cloth glows";
         EXPECT_LT(canvas[1] - canvas[0], kWarpClothGreenOverRed) << "the canvas under full sail does not";
+    }
+    // The sea chart during the warp: the own ship's arrowhead, the picked
+    // isle ringed and its button lit.
+    {
+        test::PngImage chart;
+        std::string why;
+        std::error_code ec;
+        fs::copy_file(home / kChartShotWritten, fs::path(TW_WORLD_SHOTS_DIR) / kChartShotName,
+                      fs::copy_options::overwrite_existing, ec);
+        ASSERT_TRUE(test::read_stored_png(test::read_whole_file((home / kChartShotWritten).string()), chart, why))
+            << why << "\n" << r.out;
+        const int ship = pixels_near(chart, kChartOwnShip), ring = pixels_near(chart, kChartPickRing),
+                  button = pixels_near(chart, kChartPickButton);
+        std::printf("[sail] chart %dx%d: own ship %d px, picked isle's ring %d px, picked button %d px\n", chart.width,
+                    chart.height, ship, ring, button);
+        EXPECT_GE(ship, kMinChartMarkPixels) << "the own ship on the chart";
+        EXPECT_GE(ring, kMinChartMarkPixels) << "the picked isle ringed";
+        EXPECT_GE(button, kMinChartMarkPixels) << "the picked destination's button lit";
     }
     // The fourth capture: furled before the isle.
     {
