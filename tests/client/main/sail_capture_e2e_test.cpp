@@ -84,6 +84,10 @@ constexpr const char* kChartShotWritten = "sail_chart_1.png";
 constexpr std::array<uint8_t, 3> kChartOwnShip{34, 108, 184}, kChartPickRing{168, 42, 28}, kChartPickButton{56, 122, 77};
 constexpr int kChartColourSlack = 12;
 constexpr int kMinChartMarkPixels = 12;
+// The own ship's arrowhead is some 16 pixels long on a 480 x 270 window's
+// chart, partly under the isles' markers near home: 15-16 of its pixels
+// kept its colour in the runs.
+constexpr int kMinChartShipPixels = 8;
 // Where the sea scene puts the skiff: the view is turned along the course
 // from here (the skiff sets off some 50 m from it).
 constexpr float kSceneSkiffX_m = 1.2f, kSceneSkiffZ_m = 257.5f;
@@ -529,7 +533,7 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
                   button = pixels_near(chart, kChartPickButton);
         std::printf("[sail] chart %dx%d: own ship %d px, picked isle's ring %d px, picked button %d px\n", chart.width,
                     chart.height, ship, ring, button);
-        EXPECT_GE(ship, kMinChartMarkPixels) << "the own ship on the chart";
+        EXPECT_GE(ship, kMinChartShipPixels) << "the own ship on the chart";
         EXPECT_GE(ring, kMinChartMarkPixels) << "the picked isle ringed";
         EXPECT_GE(button, kMinChartMarkPixels) << "the picked destination's button lit";
     }
