@@ -4,6 +4,7 @@
 #include "client/qa/input_script.h"
 
 #include "client/audio/audio_mixer.h"
+#include "client/hud/sea_chart.h"
 #include "client/main/input_routing.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
@@ -13,6 +14,7 @@
 #include "client/platform/app.h"
 #include "client/session/session.h"
 #include "client/windows/trade_window.h"
+#include "shared/base/float_math.h"
 #include "shared/base/math.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/custody_records.h"
@@ -157,7 +159,12 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // prompt's test). "helm": the own warrior is a ship's helmsman in the
 // snapshot. "sailed:m": the ship the own warrior stands on lies at least m
 // metres (a whole number) across the plan from where it lay when the await
-// began. "walked:m": standing, the own warrior drawn at least m metres
+// began. "sail:n": the ship the own warrior stands on is in sail state n (a
+// whole number; 4 is the wind warp, 1 furled) in the snapshot and as the
+// last frame drew it (the playout shows the server's past: a capture then
+// shows that state). "facing:x,z": the ship the
+// own warrior stands on has its bow within 0.3 rad of the point (x, z)
+// across the plan. "walked:m": standing, the own warrior drawn at least m metres
 // across the plan from where it was drawn when the await began.
 // "voice:n": an effect voice of type n (a whole number) has started since
 // the await began.
@@ -171,6 +178,12 @@ constexpr size_t kScriptNumbersMax = 16;
 constexpr const char* kAwaitVoicePrefix = "voice:";
 constexpr const char* kAwaitSailedPrefix = "sailed:";
 constexpr const char* kAwaitWalkedPrefix = "walked:";
+constexpr const char* kAwaitSailPrefix = "sail:";
+constexpr const char* kAwaitFacingPrefix = "facing:";
+// "facing": the bow this close to the point's bearing; wide enough that a
+// ship turning at its helm's best rate (about half a radian a second) does
+// not pass through it between two frames a second apart.
+constexpr float kScriptFacing_rad = 0.3f;
 constexpr float kScriptHelmRaise_m = 0.6f;  // "to_helm" lands the warrior this far above the helm's deck point, over the swell
 // The input's sail step: a press that raises the sail a level, and one that
 // lowers it (-1 on the wire).
@@ -437,6 +450,25 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
                std::hypot(ship->pos.x - a.input_script_ship_from.x, ship->pos.z - a.input_script_ship_from.z) >=
                    static_cast<float>(m);
     }
+    if (what.rfind(kAwaitSailPrefix, 0) == 0) {
+        const long n = script_await_number(what, kAwaitSailPrefix);
+        const ShipState* ship = script_own_ship(a);
+        const ShipState* drawn = ship != nullptr ? find_ship(&a.playout.ships, ship->ship_id) : nullptr;
+        return n >= 0 && drawn != nullptr && static_cast<long>(ship->sail_state) == n &&
+               static_cast<long>(drawn->sail_state) == n;
+    }
+    if (what.rfind(kAwaitFacingPrefix, 0) == 0) {
+        // The bearing as the helm steers by it: yaw 0 heads toward -z.
+        float x = 0.0f, z = 0.0f;
+        char rest = 0;
+        const ShipState* ship = script_own_ship(a);
+        if (ship == nullptr ||
+            std::sscanf(what.c_str() + std::strlen(kAwaitFacingPrefix), "%f,%f%c", &x, &z, &rest) != 2 ||
+            !std::isfinite(x) || !std::isfinite(z))
+            return false;
+        const float bearing = atan2_f(-(x - ship->pos.x), -(z - ship->pos.z));
+        return std::fabs(wrap_angle(bearing - ship->yaw)) <= kScriptFacing_rad;
+    }
     if (what.rfind(kAwaitWalkedPrefix, 0) == 0) {
         const long m = script_await_number(what, kAwaitWalkedPrefix);
         const Vec3 p = a.world.local_position;
@@ -522,7 +554,8 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
 // is not sent); "to_helm" is the sandbox's teleport onto the helm of the
 // ship the own warrior stands on (nothing when it stands on none);
 // "sail:up" and "sail:down" send the helm's sail press (anything else
-// sends nothing); "capture" takes the next world capture now;
+// sends nothing); "chart:n" picks destination n (0-7) as the sea chart's
+// navigation bar does (anything else picks nothing); "capture" takes the next world capture now;
 // "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run. "item_link:def,seed" opens the item tooltip as a click on a
@@ -650,6 +683,13 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
         // The helm's sail press on the next input, as the QA tools' sail step sends it.
         if (arg == "up") g_app.held.sail_step = kScriptSailRaise;
         else if (arg == "down") g_app.held.sail_step = kScriptSailLower;
+    } else if (verb == "chart") {
+        // The navigation bar's button: the destination rides on every input from now on.
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
+        if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0])) && *end == '\0' &&
+            v <= seachart::kTargetSkyBeacon)
+            g_app.held.chart_target = static_cast<uint8_t>(v);
     } else if (verb == "to_helm") {
         // The sandbox's teleport onto the helm of the ship the own warrior stands on.
         if (const ShipState* ship = script_own_ship(g_app)) {

@@ -765,8 +765,11 @@ void main() {
     float t = u_eye_time.w;
     g_dlx = dFdx(v_local_pos), g_dly = dFdy(v_local_pos), g_dwx = dFdx(v_world_pos), g_dwy = dFdy(v_world_pos);
     if (length(v_normal) < 0.1) {
-        // Unlit emissive: alpha 0 keeps ambient occlusion off it.
-        frag_color = vec4(v_col.rgb * max(1.0, u_fx_flags.w), 0.0);
+        // Unlit emissive: alpha 0 keeps ambient occlusion off it. The
+        // viewer's own sail is drawn blended after the opaque groups, where
+        // alpha is its cover: glowing (the wind warp's cloth) it keeps the
+        // see-through share a lit own sail has, not none.
+        frag_color = vec4(v_col.rgb * max(1.0, u_fx_flags.w), material_kind(v_col.w) == KIND_CLOTH2 ? 0.3 : 0.0);
         return;
     }
     vec3 n = normalize(v_normal);

@@ -5,11 +5,16 @@
 // helm, takes it with the interact key, raises the sail and rows astern,
 // away from the harbour, until the skiff has moved; the second capture
 // shows the skiff under sail with its oars out, the sea and the home island
-// on the horizon. Each capture is checked against the triangles the frame
+// on the horizon. The warrior then turns the skiff on the oars to face the
+// second great isle and picks it on the sea chart: the skiff runs in wind
+// warp under its glowing sail (the third capture, far out at sea) and stops
+// furled before the isle's dock (the fourth); the map's sea chart, opened
+// during the warp, shows the pick. Each capture is checked against the triangles the frame
 // drew: the frame without the warriors against the same frame without the
 // ships and the kraken, where each part's own triangles fall (the CPU's
 // rasterisation through the capture's view-projection). The pictures are
-// kept in <build>/world_shots (sail_kraken_galley.png, sail_skiff_island.png).
+// kept in <build>/world_shots (sail_kraken_galley.png, sail_skiff_island.png,
+// sail_wind_warp.png, sail_warp_arrived.png, and the chart's sail_chart.png).
 #include "client_run.h"
 #include "support/capture_meshes.h"
 
@@ -18,6 +23,7 @@
 #include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +53,71 @@ constexpr float kSailedAtLeast_m = 20.0f;  // the await's distance (the script's
 // the kraken's capture; onto the helm, the interact key (G) until
 // the warrior holds it; astern on the oars (away from the harbour's ring,
 // which would take the skiff ashore) with the sail raised two levels; once
-// the skiff has moved and the camera rests behind it, its capture. Every wait is on the client's own state.
-constexpr const char* kSailScript =
+// the skiff has moved and the camera rests behind it, its capture. Then,
+// still astern, the rudder hard over (D) until the bow points at the wind
+// warp's destination (the scene's galley lies ahead of the skiff as it
+// starts, and a warp sets off at once); in that same frame, so that the
+// skiff turns no further, the rudder and the oars let go; on the next, once
+// the keys' release is on the input (oars astern would drop the warp at
+// once), the chart's pick of the second great isle ("Wind") and the view
+// turned along the course; once in wind warp and some way out, the camera
+// at rest, the warp's capture; once the sails are furled at the isle (as
+// the frame drew it), the last at once: the skiff drifts on to the dock and
+// comes ashore, and the run ends with its last capture.
+// Steps that share a frame report only the first of them. Every wait is on
+// the client's own state.
+constexpr const char* kSailScriptStart =
     "1:await:standing;2:qa_wave6_scene:1;3:await:aboard;4:await:camera;6:capture;7:to_helm;8:await:helm_reach;"
     "11:key:G;12:await:helm;13:key_down:S;15:sail:up;17:sail:up;18:await:sailed:20;19:await:camera;21:capture;"
-    "22:key_up:S;23:quit";
+    "22:key_down:D;23:await:facing:";
+constexpr const char* kSailScriptPick = ";23:key_up:D;23:key_up:S;24:chart:2;24:aim:";
+constexpr const char* kSailScriptWarp =
+    ";25:await:sail:4;26:await:sailed:400;27:await:camera;29:capture;30:key:M;32:mouse:314,18;33:click;"
+    "36:screenshot;37:key:M;38:await:sail:1;38:capture;39:quit";
+// The map opened during the warp (M), its WORLD tab clicked (the sea
+// chart), its picture written (the interface with it) a few frames on,
+// once its windows have their size.
+constexpr const char* kChartShotName = "sail_chart.png";
+constexpr const char* kChartShotWritten = "sail_chart_1.png";
+// The chart's colours: the own ship's arrowhead, the picked isle's ring and
+// the picked destination's button (each within this many channel steps).
+constexpr std::array<uint8_t, 3> kChartOwnShip{34, 108, 184}, kChartPickRing{168, 42, 28}, kChartPickButton{56, 122, 77};
+constexpr int kChartColourSlack = 12;
+constexpr int kMinChartMarkPixels = 12;
+// The own ship's arrowhead is some 16 pixels long on a 480 x 270 window's
+// chart, partly under the isles' markers near home: 15-16 of its pixels
+// kept its colour in the runs.
+constexpr int kMinChartShipPixels = 8;
+// Where the sea scene puts the skiff: the view is turned along the course
+// from here (the skiff sets off some 50 m from it).
+constexpr float kSceneSkiffX_m = 1.2f, kSceneSkiffZ_m = 257.5f;
 constexpr const char* kSailRunMaxFrames = "4000";
-constexpr const char* kSailNoTimedCapture = "3000,3001";  // the script's capture steps take the captures
+constexpr const char* kSailNoTimedCapture = "3000,3001,3002,3003";  // the script's capture steps take the captures
+// The chart's "Wind": the second great isle of the ocean's seed, whose
+// destination lies this far out from its dock toward the harbour.
+constexpr uint8_t kWarpPick = 2;
+constexpr float kWarpDockOffset_m = 8.0f;
+constexpr float kWarpArrive_m = 20.0f;     // the warp ends this near its destination
+constexpr float kWarpOutAtLeast_m = 400.0f;  // the await's distance (the script's "sailed:400")
+constexpr float kWarpCourseSlack_rad = 0.25f;
+constexpr int kArrivedCapture = 3;
+// The warrior at the skiff's helm stands aft of its centre, and the skiff
+// drifts on at up to 16 m/s for the frame the capture waits.
+constexpr float kHelmFromCentre_m = kOarSkiffSpec.helm_position.z, kArrivedDrift_m = 8.0f;
+// In wind warp the hull's wash spreads wide around it and the night sea
+// mirrors the glowing sail: neither is a captured triangle (0.98 of the
+// changed pixels lay by one seen from astern in a run, 0.74 seen from the
+// side, where the wash shows).
+constexpr double kWarpChangedNearAny = 0.65;
+// The warp's cloth, unlit teal (0.38, 0.94, 0.86): its green and blue
+// stand far over its red (54 and 41 channel steps in a run; the night's
+// canvas under full sail had green 23 steps under red).
+constexpr double kWarpClothGreenOverRed = 30.0, kWarpClothBlueOverRed = 20.0;
+// The isle's grass before the night sky and sea: green over both red and
+// blue by this many steps, in at least this many pixels of the frame
+// without the ships.
+constexpr int kIsleGreenOver = 10;
+constexpr int kMinIsleGreenPixels = 500;
 // On two loaded cores under the sanitizer a frame takes a second or more.
 constexpr int kSailRunTimeout_s = 540;
 
@@ -223,14 +287,69 @@ void expect_parts_drawn(const Capture& c, const std::vector<Part>& parts) {
     }
 }
 
+// The run's "[capture]" line of the picture with the warriors of capture n.
+std::string capture_line(const std::string& out, int n) {
+    const size_t at = out.find("/world_" + std::to_string(n) + ".png ");
+    if (at == std::string::npos) return {};
+    const size_t start = out.rfind('\n', at);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return out.substr(from, out.find('\n', at) - from);
+}
+
+// The wind warp's destination for the chart's pick: the isle's dock, moved
+// out toward the harbour.
+Vec3 warp_destination() {
+    const SeaIsland& isle = charted_sea_islands(kDefaultOceanSeed)[kWarpPick - 1u];
+    const float l = std::hypot(isle.pos.x, isle.pos.z);
+    return Vec3{isle.dock.x - kWarpDockOffset_m * isle.pos.x / l, 0.0f, isle.dock.z - kWarpDockOffset_m * isle.pos.z / l};
+}
+
+// The mean colour of the rig's own pixels (not before or behind the hull)
+// in the picture with the ships.
+int pixels_near(const test::PngImage& img, const std::array<uint8_t, 3>& rgb) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            n += std::abs(p[0] - rgb[0]) <= kChartColourSlack && std::abs(p[1] - rgb[1]) <= kChartColourSlack &&
+                 std::abs(p[2] - rgb[2]) <= kChartColourSlack;
+        }
+    return n;
+}
+
+int green_land_pixels(const test::PngImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            n += p[1] >= p[0] + kIsleGreenOver && p[1] >= p[2] + kIsleGreenOver;
+        }
+    return n;
+}
+
+std::array<double, 3> rig_rgb(const Capture& c, uint8_t hull, int& n) {
+    const std::vector<uint8_t> rig = coverage(c, span(c, ship_capture_span_kind(hull, ShipCapturePart::Rig)));
+    const std::vector<uint8_t> body = coverage(c, span(c, ship_capture_span_kind(hull, ShipCapturePart::Hull)));
+    std::vector<uint8_t> own(rig.size(), 0);
+    for (size_t k = 0; k < own.size(); ++k) own[k] = rig[k] & !body[k];
+    return mean_rgb(c.with_ships, own, n);
+}
+
 TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIslandOnTheHorizon) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_sail_capture_");
+    const std::string chart_shot = (home / kChartShotName).string();
+    const Vec3 dest = warp_destination();
+    char facing[64], aim[64];
+    std::snprintf(facing, sizeof facing, "%.0f,%.0f", dest.x, dest.z);
+    std::snprintf(aim, sizeof aim, "%.3f,0", std::atan2(-(dest.x - kSceneSkiffX_m), -(dest.z - kSceneSkiffZ_m)));
+    const std::string script = std::string(kSailScriptStart) + facing + kSailScriptPick + aim + kSailScriptWarp;
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kSailShotWidth) + "x" + std::to_string(kSailShotHeight),
-        {"--capture-at", kSailNoTimedCapture, "--capture-meshes", "--exit-after-frames", kSailRunMaxFrames, "--target-fps", "60"},
-        home, {{"TW_INPUT_SCRIPT", kSailScript}}, kSailRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kSailScript) << "\n" << r.out;
+        {"--capture-at", kSailNoTimedCapture, "--capture-meshes", "--exit-after-frames", kSailRunMaxFrames, "--target-fps", "60",
+         "--screenshot", chart_shot},
+        home, {{"TW_INPUT_SCRIPT", script}}, kSailRunTimeout_s);
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, script) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The scene: aboard a skiff in the open ocean; at its helm; the skiff
     // moved under full sail with the warrior still at the helm.
@@ -257,6 +376,37 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
     };
     const std::array<float, 2> from = ship_at(helm), to = ship_at(sailed);
     EXPECT_GE(std::hypot(to[0] - from[0], to[1] - from[1]), kSailedAtLeast_m - 1.0f) << helm << "\n" << sailed;
+    // The chart's pick at the helm: the same skiff in wind warp, far out
+    // from where the helm was taken, its bow on the destination and nearer
+    // it than it set off; then furled within reach of the destination.
+    const std::string warping = test::report_step_line(r.out, "await:sailed:400");
+    ASSERT_FALSE(warping.empty()) << "never far out in wind warp\n" << r.out;
+    EXPECT_EQ(test::report_field(warping, "ship"), test::report_field(aboard, "ship")) << warping;
+    EXPECT_EQ(test::report_field(warping, "at_helm"), 1.0) << warping;
+    EXPECT_EQ(test::report_field(warping, "ship_sail"), shipf::kSailWindWarp) << "the chart's pick raised the warp\n" << warping;
+    const std::array<float, 2> out_at = ship_at(warping);
+    EXPECT_GE(std::hypot(out_at[0] - from[0], out_at[1] - from[1]), kWarpOutAtLeast_m) << helm << "\n" << warping;
+    EXPECT_LT(std::hypot(dest.x - out_at[0], dest.z - out_at[1]), std::hypot(dest.x - to[0], dest.z - to[1]))
+        << "toward the destination\n" << warping;
+    const float bearing = std::atan2(-(dest.x - out_at[0]), -(dest.z - out_at[1]));
+    const float yaw = static_cast<float>(test::report_field(warping, "ship_yaw"));
+    EXPECT_LT(std::fabs(std::remainder(bearing - yaw, 2.0f * 3.14159265f)), kWarpCourseSlack_rad)
+        << "the bow on the destination\n" << warping;
+    // Where it stopped: the warrior at the helm as the last capture drew it
+    // (the skiff drifts on into the dock within a second or two, and the
+    // region changes when it lands, so the frame after may be ashore).
+    const std::string arrived = capture_line(r.out, kArrivedCapture);
+    ASSERT_FALSE(arrived.empty()) << "the warp never ended furled\n" << r.out;
+    float stop_y = 0.0f;
+    std::array<float, 2> stop_at{};
+    const size_t local = arrived.find(" local=");
+    ASSERT_NE(local, std::string::npos) << arrived;
+    ASSERT_EQ(std::sscanf(arrived.c_str() + local + 7, "%f,%f,%f", &stop_at[0], &stop_y, &stop_at[1]), 3) << arrived;
+    const float stop_gap = std::hypot(dest.x - stop_at[0], dest.z - stop_at[1]);
+    std::printf("[sail] wind warp toward (%.1f, %.1f): out at (%.1f, %.1f) yaw %.3f (bearing %.3f); furled at "
+                "(%.1f, %.1f), %.1f m from it\n",
+                dest.x, dest.z, out_at[0], out_at[1], yaw, bearing, stop_at[0], stop_at[1], stop_gap);
+    EXPECT_LE(stop_gap, kWarpArrive_m + kHelmFromCentre_m + kArrivedDrift_m) << "stopped at the destination\n" << arrived;
 
     const fs::path shots = home / ".tarnwick" / "screenshots";
     // The first capture: from the deck, the kraken's arms on the galley.
@@ -347,6 +497,58 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
         EXPECT_GE(n_sea, w * h / 8) << "the sea fills the lower picture";
         EXPECT_GE(sea_blue, kMinSeaShare * n_sea) << "sea-coloured where the sea lies";
         EXPECT_LT(sea_luma, luma_of(sky_rgb)) << "the sea darker than the sky";
+    }
+    // The third capture: the skiff in wind warp far out at sea, its sail the
+    // warp's glowing cloth (unlit, green and blue far over red), unlike the
+    // night's canvas of the second capture.
+    int canvas_n = 0;
+    const std::array<double, 3> canvas = rig_rgb(read_capture(shots, 1, "sail_skiff_island.png"), kSkiff, canvas_n);
+    {
+        const Capture c = read_capture(shots, 2, "sail_wind_warp.png");
+        ASSERT_TRUE(c.why.empty()) << c.why << "\n" << r.out;
+        expect_parts_drawn(c, {{"warping skiff's hull", ship_capture_span_kind(kSkiff, ShipCapturePart::Hull), 2000,
+                                kNightHullShare, kWarpChangedNearAny},
+                               {"warping skiff's mast and sail", ship_capture_span_kind(kSkiff, ShipCapturePart::Rig),
+                                800, 0.8, kWarpChangedNearAny}});
+        int n = 0;
+        const std::array<double, 3> cloth = rig_rgb(c, kSkiff, n);
+        std::printf("[sail] warp cloth %d px rgb %.1f %.1f %.1f; canvas %d px rgb %.1f %.1f %.1f; green land %d px\n", n,
+                    cloth[0], cloth[1], cloth[2], canvas_n, canvas[0], canvas[1], canvas[2],
+                    green_land_pixels(c.without_ships));
+        EXPECT_GE(cloth[1] - cloth[0], kWarpClothGreenOverRed) << "the warp's cloth glows";
+        EXPECT_GE(cloth[2] - cloth[0], kWarpClothBlueOverRed) << "the warp's cloth glows";
+        EXPECT_LT(canvas[1] - canvas[0], kWarpClothGreenOverRed) << "the canvas under full sail does not";
+    }
+    // The sea chart during the warp: the own ship's arrowhead, the picked
+    // isle ringed and its button lit.
+    {
+        test::PngImage chart;
+        std::string why;
+        std::error_code ec;
+        fs::copy_file(home / kChartShotWritten, fs::path(TW_WORLD_SHOTS_DIR) / kChartShotName,
+                      fs::copy_options::overwrite_existing, ec);
+        ASSERT_TRUE(test::read_stored_png(test::read_whole_file((home / kChartShotWritten).string()), chart, why))
+            << why << "\n" << r.out;
+        const int ship = pixels_near(chart, kChartOwnShip), ring = pixels_near(chart, kChartPickRing),
+                  button = pixels_near(chart, kChartPickButton);
+        std::printf("[sail] chart %dx%d: own ship %d px, picked isle's ring %d px, picked button %d px\n", chart.width,
+                    chart.height, ship, ring, button);
+        EXPECT_GE(ship, kMinChartShipPixels) << "the own ship on the chart";
+        EXPECT_GE(ring, kMinChartMarkPixels) << "the picked isle ringed";
+        EXPECT_GE(button, kMinChartMarkPixels) << "the picked destination's button lit";
+    }
+    // The fourth capture: furled before the isle.
+    {
+        const Capture c = read_capture(shots, kArrivedCapture, "sail_warp_arrived.png");
+        ASSERT_TRUE(c.why.empty()) << c.why << "\n" << r.out;
+        expect_parts_drawn(c, {{"arrived skiff's hull", ship_capture_span_kind(kSkiff, ShipCapturePart::Hull), 2000,
+                                kNightHullShare, 0.9}});
+        int n = 0;
+        const std::array<double, 3> rig = rig_rgb(c, kSkiff, n);
+        const int green = green_land_pixels(c.without_ships);
+        std::printf("[sail] arrived rig %d px rgb %.1f %.1f %.1f; green land %d px\n", n, rig[0], rig[1], rig[2], green);
+        EXPECT_LT(rig[1] - rig[0], kWarpClothGreenOverRed) << "furled: no warp cloth";
+        EXPECT_GE(green, kMinIsleGreenPixels) << "the isle's grass before the skiff";
     }
     if (!HasFailure()) fs::remove_all(home);
 }

@@ -893,6 +893,85 @@ TEST_F(InputScript, TheSailStepPressesOnlyUpOrDown) {
     a.held = saved_held;
 }
 
+// "chart:n" picks destination n as the sea chart's navigation bar does:
+// the pick stays on every input after it; a number the bar has no button
+// for, or anything but a whole number, picks nothing.
+TEST_F(InputScript, TheChartStepPicksOnlyADestinationTheBarOffers) {
+    ClientApp& a = g_app;
+    const HeldControls saved_held = a.held;
+    struct Case { const char* step; uint8_t target; };
+    for (const Case& c : std::initializer_list<Case>{{"chart:2", 2}, {"chart:7", 7}, {"chart:0", 0}, {"chart:8", 3},
+                                                     {"chart:256", 3}, {"chart:-1", 3}, {"chart:2x", 3}, {"chart:", 3},
+                                                     {"chart: 2", 3}}) {
+        start((std::string("1:") + c.step).c_str(), 1);
+        a.held.chart_target = 3;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 1u) << c.step;
+        EXPECT_EQ(a.held.chart_target, c.target) << c.step;
+    }
+    a.held = saved_held;
+}
+
+// "await:sail:n" holds while the own ship is in sail state n, in the
+// snapshot and as the last frame drew it; "await:facing:x,z"
+// once its bow points within 0.3 rad of (x, z) (yaw 0 heads toward
+// -z, as the helm steers); neither holds off a deck.
+TEST_F(InputScript, SailAndFacingAwaitsFollowTheOwnShip) {
+    ClientApp& a = g_app;
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    struct Case {
+        const char* name;
+        const char* await;
+        uint64_t deck;
+        uint8_t sail;
+        float yaw;
+        bool runs;
+        int drawn_sail = -1;  // the last frame's drawing of the ship (-1: as the snapshot; 0xff: not drawn)
+    };
+    constexpr float kQuarter = 1.5707964f;
+    for (const Case& c : std::initializer_list<Case>{
+             {"in wind warp", "sail:4", 4, 4, 0.0f, true},
+             {"under full sail", "sail:4", 4, 3, 0.0f, false},
+             {"furled", "sail:1", 4, 1, 0.0f, true},
+             {"furled, still drawn warping", "sail:1", 4, 1, 0.0f, false, 4},
+             {"furled, not drawn", "sail:1", 4, 1, 0.0f, false, 0xff},
+             {"in warp, off the deck", "sail:4", 0, 4, 0.0f, false},
+             {"no state", "sail:", 4, 4, 0.0f, false},
+             {"ahead along -z", "facing:0,-500", 4, 3, 0.0f, true},
+             {"astern along -z", "facing:0,500", 4, 3, 0.0f, false},
+             {"east, turned east", "facing:500,0", 4, 3, -kQuarter, true},
+             {"east, turned west", "facing:500,0", 4, 3, kQuarter, false},
+             {"east, 0.25 rad off", "facing:500,0", 4, 3, -kQuarter + 0.25f, true},
+             {"east, 0.35 rad off", "facing:500,0", 4, 3, -kQuarter - 0.35f, false},
+             {"across the wrap", "facing:0,500", 4, 3, 3.1f, true},
+             {"facing, off the deck", "facing:0,-500", 0, 3, 0.0f, false},
+             {"one number", "facing:500", 4, 3, -kQuarter, false},
+             {"trailing text", "facing:500,0x", 4, 3, -kQuarter, false},
+             {"not finite", "facing:nan,0", 4, 3, -kQuarter, false}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        CombatantState me;
+        me.entity_id = 77;
+        cf::set_phase(me, combat_phase::kReady);
+        me.parent_ship_id = c.deck;
+        a.session.current.snapshot.combatants = {me};
+        ShipState s;
+        s.ship_id = 4;
+        s.hull_class = 1;
+        s.sail_state = c.sail;
+        s.yaw = c.yaw;
+        a.session.current.snapshot.ships = {s};
+        a.playout.ships.clear();
+        if (c.drawn_sail != 0xff) a.playout.ships.push_back(s);
+        if (c.drawn_sail >= 0 && c.drawn_sail != 0xff) a.playout.ships.back().sail_state = static_cast<uint8_t>(c.drawn_sail);
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.playout.ships.clear();
+}
+
 }  // namespace
 // A long script keeps its first kInputScriptMaxSteps steps, in order;
 // entries without a frame are skipped, not counted.
