@@ -127,6 +127,9 @@ void ArenaSim::set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc) {
     reset_arena_bound_state();
     if (new_arena != ArenaId::GraveyardHub) free_reclaimable_slots();
     personal_island = PersonalIslandState{};
+    // The island's crime marks and bunker bell live beside its record and go with it.
+    island_crime_timers.clear();
+    bunker_seal_countdown = -1.0f;
     kraken = RoamingKrakenSim{};
     elder_whale = ElderWhaleOceanSim{};
     whale_belly = WhaleBellyDelveSim{};

@@ -218,5 +218,20 @@ TEST(ArenaSwitch, TheOpenOceanWakesTheWhaleAtItsStartingAngle) {
     EXPECT_EQ(sim->elder_whale.path_phase, 0.85f);
 }
 
+// A level switch starts the island afresh: no bunker bell still counting down
+// from the old level, no offender still marked as a criminal.
+TEST(ArenaSwitch, ALevelSwitchEndsTheBunkerCountdownAndTheCrimeMarks) {
+    const ArenaId arenas[] = {ArenaId::PersonalIsland, ArenaId::GuildFortress, ArenaId::TempleCourtyard};
+    for (const ArenaId to : arenas) {
+        SCOPED_TRACE(static_cast<int>(to));
+        auto sim = make_region();
+        sim->bunker_seal_countdown = 12.0f;
+        sim->island_crime_timers[42] = 30.0f;
+        sim->set_arena_procgen(to, default_procgen_for_arena(to, 5, ProcgenKind::CryptDungeon));
+        EXPECT_EQ(sim->bunker_seal_countdown, -1.0f);
+        EXPECT_TRUE(sim->island_crime_timers.empty());
+    }
+}
+
 }  // namespace
 }  // namespace tw
