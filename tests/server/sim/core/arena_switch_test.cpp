@@ -233,5 +233,24 @@ TEST(ArenaSwitch, ALevelSwitchEndsTheBunkerCountdownAndTheCrimeMarks) {
     }
 }
 
+// The sea-monster swing record names the arms struck by the old arena's
+// kraken; every switch resets the kraken, and the record goes with it.
+TEST(ArenaSwitch, EverySwitchForgetsTheKrakenSwingRecord) {
+    struct Case { const char* name; ArenaId to; bool procgen; };
+    const Case cases[] = {
+        {"to the ocean", ArenaId::OpenOcean, false},
+        {"to a courtyard", ArenaId::TempleCourtyard, false},
+        {"by a level", ArenaId::DungeonFire, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->kraken_swing_hits[7] = 0x0101;
+        if (c.procgen) sim->set_arena_procgen(c.to, default_procgen_for_arena(c.to, 0, ProcgenKind::CryptDungeon));
+        else sim->set_arena(c.to);
+        EXPECT_TRUE(sim->kraken_swing_hits.empty());
+    }
+}
+
 }  // namespace
 }  // namespace tw
