@@ -10,6 +10,7 @@
 
 #include "server/hub/economy/economy_rules.h"
 #include "server/hub/travel/region_manager.h"
+#include "server/sim/core/slot_fields.h"
 
 namespace tw {
 
@@ -327,11 +328,13 @@ void RegionManager::forward_region_events(uint64_t region_id, ArenaSim& region) 
 // container in every region, and kill credit for a backed warrior in the hub.
 void RegionManager::reward_kill(uint64_t region_id, ArenaSim& region, const CombatEventMsg& e) {
     const CombatantState* target = region.find_combatant(e.target_id);
-    if (target == nullptr || target->player_id != 0 || target->owner_id != 0) return;
+    // A monster is a non-player combatant that no player owns.
+    if (target == nullptr || !sf::is_ai(*target) || target->owner_id != 0) return;
     if (region.combatant_disposition(e.target_id) == 0) return;
     const CombatantState* killer = region.find_combatant(e.actor_id);
     if (killer == nullptr) return;
-    const uint64_t credited = killer->player_id != 0 ? killer->player_id : killer->owner_id;
+    // A non-player killer earns for its owner; anyone else for their own player.
+    const uint64_t credited = sf::is_ai(*killer) ? killer->owner_id : killer->player_id;
     if (credited == 0) return;
     if (region_id == kHubRegionId) {
         const PlayerSession* s = find_session(credited);

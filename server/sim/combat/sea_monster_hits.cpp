@@ -24,6 +24,8 @@ constexpr float kUvulaShotReach_m = 1.35f;
 constexpr float kTonsilRadius_m = 1.45f;
 constexpr float kBladeUvulaFloor = 30.0f;   // a blade on the uvula strikes at least this hard
 constexpr float kShotUvulaFloor = 30.0f;
+// State flags bit 3: the striker's arm is out of use (disarmed); such a blade strikes nothing.
+constexpr uint8_t kStrikerDisarmedFlag = 1u << 3;
 
 float seg_dist_sq(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1) {
     return segment_segment_dist_sq(a0, a1, b0, b1, nullptr);
@@ -122,7 +124,7 @@ void blade_against_kraken(ArenaSim& sim, const CombatantState& st, const Vec3& a
 
 void ArenaSim::check_blade_against_kraken_and_whale(int slot, const SkeletonPose& pose) {
     CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    if (static_cast<uint8_t>(st.phase) != 2 || (st.flags & (1u << 3)) != 0) return;
+    if (static_cast<uint8_t>(st.phase) != combat_phase::kRelease || (st.flags & kStrikerDisarmedFlag) != 0) return;
     // The weapon byte names its own row; a byte past the table strikes nothing.
     if (st.main_weapon >= kWeaponCount) return;
     const WeaponStats& w = kWeapons[st.main_weapon];

@@ -1260,6 +1260,7 @@ private:
     bool try_physical_board(int slot, float move_x, float move_z, uint16_t buttons);
     void free_reclaimable_slots();
     void reset_arena_bound_state();
+    void reset_sea_monsters();
     void clear_rts_workers();
     std::vector<SpatialCombatIsland> islands_;
     // The AI step's behaviours (ai_step.cpp).

@@ -65,6 +65,15 @@ void ArenaSim::reset_arena_bound_state() {
     cut_kelp = procgen::CuttableKelpField{};
 }
 
+// The kraken, the elder whale and the whale belly as a new region has them.
+// The swing record names arms of the kraken that is being replaced, so it goes too.
+void ArenaSim::reset_sea_monsters() {
+    kraken = RoamingKrakenSim{};
+    elder_whale = ElderWhaleOceanSim{};
+    whale_belly = WhaleBellyDelveSim{};
+    kraken_swing_hits.clear();
+}
+
 void ArenaSim::clear_rts_workers() {
     rts_workers.clear();
     rts_worker_runtime.clear();
@@ -93,9 +102,7 @@ void ArenaSim::set_arena(ArenaId new_arena) {
         if (layout_active == 1) level = generate_procgen_layout(procgen_desc);
     }
     layout = std::move(level);
-    kraken = RoamingKrakenSim{};
-    elder_whale = ElderWhaleOceanSim{};
-    whale_belly = WhaleBellyDelveSim{};
+    reset_sea_monsters();
 
     if (new_arena == ArenaId::GraveyardHub) {
         island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
@@ -127,9 +134,10 @@ void ArenaSim::set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc) {
     reset_arena_bound_state();
     if (new_arena != ArenaId::GraveyardHub) free_reclaimable_slots();
     personal_island = PersonalIslandState{};
-    kraken = RoamingKrakenSim{};
-    elder_whale = ElderWhaleOceanSim{};
-    whale_belly = WhaleBellyDelveSim{};
+    // The island's crime marks and bunker bell live beside its record and go with it.
+    island_crime_timers.clear();
+    bunker_seal_countdown = -1.0f;
+    reset_sea_monsters();
     clear_traps();
 
     if (new_arena == ArenaId::BiomeIsland || desc.kind == 3) {

@@ -65,6 +65,37 @@ TEST(RegionDrains, KillCreditsTheMercenaryOwnerAndPlacesTheCorpse) {
     EXPECT_EQ(forwarded, 2u) << "every event is forwarded";
 }
 
+// Who counts as a monster and who is credited follows the non-player marker:
+// a slain combatant without it leaves no corpse, and a killer without it is
+// credited under its own player id, never under an owner it happens to name.
+TEST(RegionDrains, KillRewardsFollowTheNonPlayerMarker) {
+    struct Case { const char* name; bool mob_marked, merc_marked; size_t containers; };
+    const Case cases[] = {
+        {"a marked monster, a marked mercenary", true, true, 1},
+        {"the slain one carries no marker", false, true, 0},
+        {"the killer carries no marker", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrainFixture f;
+        ArenaSim& r = f.home();
+        const uint64_t mob = r.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, Vec3{3.0f, 0.0f, 4.0f}, "Mob");
+        const uint64_t merc = r.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, Vec3{5.0f, 0.0f, 4.0f}, "Merc");
+        ASSERT_NE(mob, 0u);
+        ASSERT_NE(merc, 0u);
+        r.find_combatant(merc)->owner_id = kDrainA;
+        if (!c.mob_marked) cf::status_flags(*r.find_combatant(mob)) &= static_cast<uint8_t>(~cf::kStatusBot);
+        if (!c.merc_marked) cf::status_flags(*r.find_combatant(merc)) &= static_cast<uint8_t>(~cf::kStatusBot);
+        CombatEventMsg kill{};
+        kill.kind = CombatEventKind::Shattered;
+        kill.actor_id = merc;
+        kill.target_id = mob;
+        r.events.push_back(kill);
+        f.hub.step(kDrainNow);
+        EXPECT_EQ(f.hub.loot_containers.size(), c.containers);
+    }
+}
+
 TEST(RegionDrains, FirstRiseIsSentOnceUnderItsFixedKey) {
     DrainFixture f;
     f.back(kDrainA, "w-a").hydrated = true;

@@ -218,5 +218,39 @@ TEST(ArenaSwitch, TheOpenOceanWakesTheWhaleAtItsStartingAngle) {
     EXPECT_EQ(sim->elder_whale.path_phase, 0.85f);
 }
 
+// A level switch starts the island afresh: no bunker bell still counting down
+// from the old level, no offender still marked as a criminal.
+TEST(ArenaSwitch, ALevelSwitchEndsTheBunkerCountdownAndTheCrimeMarks) {
+    const ArenaId arenas[] = {ArenaId::PersonalIsland, ArenaId::GuildFortress, ArenaId::TempleCourtyard};
+    for (const ArenaId to : arenas) {
+        SCOPED_TRACE(static_cast<int>(to));
+        auto sim = make_region();
+        sim->bunker_seal_countdown = 12.0f;
+        sim->island_crime_timers[42] = 30.0f;
+        sim->set_arena_procgen(to, default_procgen_for_arena(to, 5, ProcgenKind::CryptDungeon));
+        EXPECT_EQ(sim->bunker_seal_countdown, -1.0f);
+        EXPECT_TRUE(sim->island_crime_timers.empty());
+    }
+}
+
+// The sea-monster swing record names the arms struck by the old arena's
+// kraken; every switch resets the kraken, and the record goes with it.
+TEST(ArenaSwitch, EverySwitchForgetsTheKrakenSwingRecord) {
+    struct Case { const char* name; ArenaId to; bool procgen; };
+    const Case cases[] = {
+        {"to the ocean", ArenaId::OpenOcean, false},
+        {"to a courtyard", ArenaId::TempleCourtyard, false},
+        {"by a level", ArenaId::DungeonFire, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->kraken_swing_hits[7] = 0x0101;
+        if (c.procgen) sim->set_arena_procgen(c.to, default_procgen_for_arena(c.to, 0, ProcgenKind::CryptDungeon));
+        else sim->set_arena(c.to);
+        EXPECT_TRUE(sim->kraken_swing_hits.empty());
+    }
+}
+
 }  // namespace
 }  // namespace tw
