@@ -327,7 +327,7 @@ void gm_release_touches(ClientApp& a) { a.touch.reset(); }
 // the one binding this build's headset host takes. A failed start says
 // nothing and leaves the preview on with the host down.
 void gm_start_preview_headset(ClientApp& a) {
-    if (a.openxr_host.ready()) return;
+    if (a.openxr.ready()) return;
     vr::OpenXrHostConfig c;
     c.use_mock_runtime = 1;
     c.allow_mock_fallback = 1;
@@ -341,7 +341,7 @@ void gm_start_preview_headset(ClientApp& a) {
     c.glx_fb_config = glx.fb_config;
     c.glx_drawable = glx.drawable;
     c.glx_context = glx.context;
-    a.openxr_host.init(c, nullptr);
+    a.openxr.init(c, nullptr);
 }
 
 void gm_blade_showcase(ClientApp& a) {

@@ -361,7 +361,7 @@ TEST_F(AgentGmActions, BladeShowcasePushesTheStickPastItsTravelRing) {
 
 TEST_F(AgentGmActions, StereoPreviewStartsTheInProcessHeadset) {
     ClientApp& a = g_app;
-    ASSERT_FALSE(a.openxr_host.ready());
+    ASSERT_FALSE(a.openxr.ready());
     a.third_person = true;
     ::testing::internal::CaptureStdout();
     act(R"({"vr_stereo_preview":true})");
@@ -374,7 +374,7 @@ TEST_F(AgentGmActions, StereoPreviewStartsTheInProcessHeadset) {
     EXPECT_TRUE(a.vr_stereo_preview) << "a failed start leaves the preview on";
     EXPECT_TRUE(a.graphics.vr);
     EXPECT_FALSE(a.third_person);
-    EXPECT_FALSE(a.openxr_host.ready());
+    EXPECT_FALSE(a.openxr.ready());
     a.vr_stereo_preview = false;
     a.graphics.vr = false;
 }
