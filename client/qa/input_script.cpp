@@ -562,6 +562,8 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
 // chat link to that definition and roll seed does; "stage_ossuary:id,id,..."
 // puts those built-in items in the bound ossuary the tome lists (at most 16;
 // a list with anything but whole numbers of 0-65535 changes nothing);
+// "stage_mythic:n" marks the n-th (from 0) of those ossuary entries a
+// one-of-one mythic (an n past the list changes nothing);
 // "stage_trade:mine,theirs,preview" opens a trade window over those three
 // built-in items as a trade sync would, "stage_trade:0,0,0" closes it.
 // An admin command with its one-byte parameter, sent only when `arg` is a
@@ -617,6 +619,10 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
                 if (decode_builtin_item_def_id(id, e.item)) list.push_back(e);
             }
         }
+    } else if (verb == "stage_mythic") {
+        std::vector<BoundOssuaryEntry>& list = g_app.inventory_ui.ossuary;
+        if (script_numbers(arg, numbers) && numbers.size() == 1 && numbers[0] < list.size())
+            list[numbers[0]].mythic = 1;
     } else if (verb == "stage_trade") {
         // A trade as a sync would open it, for a run without a partner: the
         // own first offer, the partner's first offer and the own inspect

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,30 @@ int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
     });
 }
 
+// At 1280 x 720 the selected box's turntable picture (inside its rim) and,
+// with the crimson skull on it, the box over the bridge of its nose between
+// the eye sockets.
+struct HwBox {
+    int x0, y0, x1, y1;
+};
+constexpr HwBox kHwTurntable{905, 233, 994, 310}, kHwSkullBridge{929, 282, 940, 292};
+// 1650 crimson pixels with the skull in the runs.
+constexpr int kHwMinSkullCrimson = 800, kHwMaxStrayCrimson = 10;
+// The selected box's band under its "Lock Item" button (right of it) once a
+// custody item's "[Bind to Ossuary]" is pressed, scrolled to its foot: a
+// "Cleanse 1-of-1 Mythic" pill there shows its frame and grey label (349
+// lit pixels when a custody click kept an earlier selection's one-of-one
+// mark, none without).
+constexpr HwBox kHwBelowLockItem{1005, 395, 1225, 438};
+constexpr int kHwLitChannel = 70, kHwMaxStrayLit = 20;
+
+// Pixels of the skull's lit crimson (0.92, 0.26, 0.23) in a box: red over
+// twice both green and blue.
+int hw_crimson(const test::PngImage& img, const HwBox& b) {
+    return test::count_pixels(img, b.x0, b.y0, b.x1, b.y1,
+                              [](const uint8_t* p) { return p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; });
+}
+
 // The n-th (from 0) "[support-script] after=wait" line of a run's output.
 std::string hw_support_wait_line(const std::string& out, int n) {
     size_t at = 0;
@@ -328,9 +353,14 @@ constexpr const char* kSupportThenWindowsScript =
     "110:mouse:646,288;112:mouse_down;114:mouse_up;116:wait;130:screenshot;"
     "132:key:F8;136:key:F8;141:wait;142:screenshot;144:key:F8;"
     "146:item_link:61462,417;156:screenshot;158:item_link:0,0;"
-    "160:stage_ossuary:61521,61523,61524,61526;162:key:I;178:mouse:733,210;180:mouse_down;182:mouse_up;"
-    "192:screenshot;194:key:I;196:stage_trade:61443,61442,61490;208:screenshot;210:stage_trade:0,0,0;212:key:I;"
-    "218:mouse:1100,36;220:mouse_down;222:mouse_up;236:wait";
+    "160:stage_ossuary:61521,61523,61524,61526,61487;162:key:I;178:mouse:733,210;180:mouse_down;182:mouse_up;"
+    "192:screenshot;194:mouse:443,209;196:mouse_down;198:mouse_up;200:mouse:590,311;202:mouse_down;204:mouse_up;"
+    "206:text:Crimson;208:stage_mythic:4;210:mouse:474,427;212:mouse_down;214:mouse_up;216:mouse:1200,700;"
+    "230:screenshot;232:mouse:748,311;234:mouse_down;236:mouse_up;238:mouse:762,243;240:mouse_down;242:mouse_up;"
+    "244:mouse:474,445;246:mouse_down;248:mouse_up;250:mouse:1060,380;252:wheel_down;254:wheel_down;256:wheel_down;"
+    "258:wheel_down;260:mouse:1058,416;262:mouse_down;264:mouse_up;266:mouse:1200,700;276:screenshot;"
+    "294:key:I;296:stage_trade:61443,61442,61490;308:screenshot;310:stage_trade:0,0,0;312:key:I;"
+    "318:mouse:1100,36;320:mouse_down;322:mouse_up;336:wait";
 
 // One run after the join: the own warrior's read-outs at the bottom centre
 // (health and stamina full over the action bar, the first slot selected, the
@@ -338,7 +368,10 @@ constexpr const char* kSupportThenWindowsScript =
 // the bar's right end shows it open. In the desk a voice note is recorded
 // through the real capture path (SDL's file-backed audio driver feeds a
 // 220 Hz tone as the microphone), a description is typed, and the recorded
-// clip's Play starts its preview.
+// clip's Play starts its preview. Then the item tooltip, the tome's bound
+// view with staged ossuary items, the crimson skull on its turntable, a
+// custody item bound after that mythic selection, the trade window and the
+// SETTINGS tab, each in its own picture.
 TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_client_support_");
@@ -356,27 +389,33 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     }
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "246", "--target-fps", "60", "--no-world", "--screenshot", shot},
+         "346", "--target-fps", "60", "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}, {"SDL_AUDIODRIVER", "disk"},
          {"SDL_DISKAUDIOFILEIN", tone.string()}, {"SDL_DISKAUDIOFILE", (home / "speaker.raw").string()}},
         home);
-    test::PngImage img, reopened, tooltip, bag, trade, settings;
-    std::string why, reopened_why, tooltip_why, bag_why, trade_why, settings_why;
+    test::PngImage img, reopened, tooltip, bag, skull, custody, trade, settings;
+    std::string why, reopened_why, tooltip_why, bag_why, skull_why, custody_why, trade_why, settings_why;
     const bool read = test::read_stored_png(test::read_whole_file((home / "support_1.png").string()), img, why);
     const bool reopened_read =
         test::read_stored_png(test::read_whole_file((home / "support_2.png").string()), reopened, reopened_why);
     const bool tooltip_read =
         test::read_stored_png(test::read_whole_file((home / "support_3.png").string()), tooltip, tooltip_why);
     const bool bag_read = test::read_stored_png(test::read_whole_file((home / "support_4.png").string()), bag, bag_why);
+    const bool skull_read =
+        test::read_stored_png(test::read_whole_file((home / "support_5.png").string()), skull, skull_why);
+    const bool custody_read =
+        test::read_stored_png(test::read_whole_file((home / "support_6.png").string()), custody, custody_why);
     const bool trade_read =
-        test::read_stored_png(test::read_whole_file((home / "support_5.png").string()), trade, trade_why);
+        test::read_stored_png(test::read_whole_file((home / "support_7.png").string()), trade, trade_why);
     const bool settings_read = test::read_stored_png(test::read_whole_file(shot), settings, settings_why);
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
     for (const auto& [from, to] : {std::pair{"support_2.png", "support_desk_reopened_1280.png"},
                                    std::pair{"support_3.png", "hud_item_tooltip_1280.png"},
                                    std::pair{"support_4.png", "tome_bound_ossuary_1280.png"},
-                                   std::pair{"support_5.png", "trade_window_1280.png"},
+                                   std::pair{"support_5.png", "tome_crimson_skull_1280.png"},
+                                   std::pair{"support_6.png", "tome_custody_bind_1280.png"},
+                                   std::pair{"support_7.png", "trade_window_1280.png"},
                                    std::pair{"support.png", "tome_settings_1280.png"}})
         fs::copy_file(home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(home);
@@ -461,6 +500,32 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
         if (c < 4) EXPECT_GT(n, 150) << "ossuary pet " << c;
         else EXPECT_LT(n, 20) << "an empty cell";
     }
+    // The crimson skull picked out of the bound view (the All tab, searched
+    // for "Crimson", its one cell clicked, staged as a one-of-one mythic
+    // just before): the selected box's turntable
+    // shows the sculpted skull at its reduced level. Its coarser eye sockets
+    // run together over the bridge of the nose, where the full level keeps
+    // a crimson bridge between two round sockets (54 crimson pixels in the
+    // box over the bridge with the full level, none with the reduced one).
+    // The Zweihander picked before it showed no crimson there at all.
+    ASSERT_TRUE(skull_read) << skull_why;
+    const int skull_crimson = hw_crimson(skull, kHwTurntable), zweihander_crimson = hw_crimson(bag, kHwTurntable);
+    const int bridge_crimson = hw_crimson(skull, kHwSkullBridge);
+    std::printf("[support] turntable crimson: skull=%d zweihander=%d, over the bridge=%d\n", skull_crimson,
+                zweihander_crimson, bridge_crimson);
+    EXPECT_GT(skull_crimson, kHwMinSkullCrimson) << "no crimson skull on the turntable";
+    EXPECT_LT(zweihander_crimson, kHwMaxStrayCrimson) << "crimson on the turntable before the skull was picked";
+    EXPECT_LT(bridge_crimson, kHwMaxStrayCrimson) << "the turntable shows the skull's full level, not its reduced one";
+    // The custody view (the search cleared, UNBOUND CUSTODY pressed) after
+    // the bound mythic skull: a click on the unbound backpack's first cell
+    // selects the unbanked Arming Sword, whose "[Bind to Ossuary]" is
+    // pressed; the box then offers no mythic cleanse for it.
+    ASSERT_TRUE(custody_read) << custody_why;
+    const int below_lock = test::count_pixels(
+        custody, kHwBelowLockItem.x0, kHwBelowLockItem.y0, kHwBelowLockItem.x1, kHwBelowLockItem.y1,
+        [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > kHwLitChannel; });
+    std::printf("[support] lit pixels under Lock Item after a custody bind: %d\n", below_lock);
+    EXPECT_LT(below_lock, kHwMaxStrayLit) << "a mythic cleanse offered for a custody item";
     // The trade window, 660 wide and centred: the first own offer tile with
     // the Crypt Maul's icon and the UNBANKED banner's gold ink at its top,
     // none on the empty tiles beside it, and PREVIEW ONLY on the preview.

@@ -79,14 +79,16 @@ TEST_F(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
 // "item_link:def,seed" opens the tooltip as a link's click does;
 // "stage_ossuary:..." fills the bound ossuary with the built-in items named
 // (an id naming none is left out); a step with anything but whole numbers
-// of 0-65535, or too many, changes nothing.
+// of 0-65535, or too many, changes nothing. "stage_mythic:n" marks the n-th
+// staged entry alone a one-of-one mythic; an n past the list marks none.
 TEST_F(InputScript, ItemLinkAndOssuaryStagingSteps) {
     ClientApp& a = g_app;
     a.item_tooltip_open = false;
     a.inventory_ui.ossuary.clear();
     start("1:item_link:61462,417;2:stage_ossuary:61462,1234,61530;3:item_link:7,x;4:item_link:70000,1;"
-          "5:stage_ossuary:61441,-2;6:stage_ossuary:1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17;7:wait",
-          7);
+          "5:stage_ossuary:61441,-2;6:stage_ossuary:1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17;"
+          "7:stage_mythic:1;8:stage_mythic:2;9:stage_mythic:x;10:wait",
+          10);
     for (int i = 0; i < 3; ++i) run_input_script_for_test(a);
     EXPECT_TRUE(a.item_tooltip_open);
     EXPECT_EQ(a.item_tooltip_def_id, 61462);
@@ -98,6 +100,9 @@ TEST_F(InputScript, ItemLinkAndOssuaryStagingSteps) {
     for (int i = 0; i < 6; ++i) run_input_script_for_test(a);
     EXPECT_EQ(a.item_tooltip_def_id, 61462) << "malformed or out-of-range links change nothing";
     EXPECT_EQ(a.inventory_ui.ossuary.size(), 2u) << "malformed or overlong lists change nothing";
+    for (int i = 0; i < 3; ++i) run_input_script_for_test(a);
+    EXPECT_EQ(a.inventory_ui.ossuary[0].mythic, 0);
+    EXPECT_EQ(a.inventory_ui.ossuary[1].mythic, 1);
     a.item_tooltip_open = false;
     a.inventory_ui.ossuary.clear();
 }
