@@ -70,6 +70,7 @@
 #include "client/world/world_set_pieces.h"
 #include "client/presentation/combat_presentation.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
 #include "shared/scene/ship_decks.h"
 #include "shared/scene/sunken_wrecks.h"
 #include "tests/support/hub_test_scene.h"
@@ -144,6 +145,7 @@ struct Variant {
     int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
     int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
     bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
+    bool deck_fire = false;    // with leak: the first brig's deck burning
     bool throat = false;  // the hillside cave mouth by the megadungeon lift, its throat walled, moved before the camera
     bool fire_pot = false;  // a land fire-pot rope, its pot just ahead of and below the eye, without its plume
     int karst_tube = 0;  // kStaged / kPlain: a karst hall round the eye, a crystal bridge or a tunnel leaving it ahead
@@ -334,6 +336,10 @@ constexpr Variant kVariants[] = {
     // 2 m ground cell of the run's last --probe, as the snapshot's fire
     // cells carry it: on a biome island it burns on the island's own ground.
     {.name = "groundfire", .layers_off = 0, .lights = true, .records = true, .ground_fire = true},
+    // The two brigs of "noleak" (with --eye), the first's deck burning: the
+    // snapshot's fire cells on that ship, in its own frame, as the server's
+    // fire grid sends a burning deck; "noleak" is the same moment unburnt.
+    {.name = "deckfire", .layers_off = 0, .lights = true, .records = false, .leak = kPlain, .deck_fire = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1504,6 +1510,26 @@ void stage_ground_fire(tw::hub_scene::HubScene& scene, const std::vector<std::pa
     }
 }
 
+// The "deckfire" variant's fire: the first brig's deck burning at full
+// strength from side to side over its middle, as 2 m cells in the ship's
+// own space naming the first ship of the snapshot: they burn where that
+// brig's transform carries them, nowhere near the world's cells of the
+// same numbers (by the hub's harbour, out of this view).
+constexpr int kDeckFireColumns[] = {-2, -1, 0, 1}, kDeckFireRowFirst = -3, kDeckFireRowEnd = 3;
+constexpr uint8_t kDeckFireShipSlot = 1;  // 1 + the leaking brig's index among the snapshot's ships
+void stage_deck_fire(tw::hub_scene::HubScene& scene) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn})
+        for (const int col : kDeckFireColumns)
+            for (int row = kDeckFireRowFirst; row < kDeckFireRowEnd; ++row) {
+                tw::FireCellNet c;
+                c.cell_x = static_cast<int16_t>(col);
+                c.cell_z = static_cast<int16_t>(row);
+                c.fire_bits = tw::fire_cell_bits(tw::kFireStageBurning, 1.0f, true, false);
+                c.ship_slot = kDeckFireShipSlot;
+                ts->snapshot.fire_cells.push_back(c);
+            }
+}
+
 void stage_leak_brigs(tw::hub_scene::HubScene& scene, bool staged) {
     scene.playout.ships = {leak_brig(0, staged), leak_brig(1, staged)};
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) ts->snapshot.ships = scene.playout.ships;
@@ -1746,6 +1772,7 @@ void draw(const Variant& v, double t) {
     r.scene.playout.ships.clear();
     if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
     stage_ground_fire(r.scene, v.ground_fire ? &r.probes : nullptr);
+    if (v.deck_fire) stage_deck_fire(r.scene);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;

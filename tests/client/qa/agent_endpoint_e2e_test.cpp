@@ -4,8 +4,9 @@
 // walks the warrior with the act tool, teleports it (a request the server
 // must carry out, or the next snapshots put the warrior back), reads the
 // server's telemetry through the client's poll, captures the window into the
-// screenshots folder (and is refused outside it), holds an answer back for a
-// number of frames, and is refused with a foreign Host.
+// screenshots folder (and is refused outside it), sees the pressure warning
+// only where the deep crushes the warrior, holds an answer back for a number
+// of frames, and is refused with a foreign Host.
 #include "client/main/client_run.h"
 #include "client/qa/agent_http.h"
 #include "support/png_read.h"
@@ -18,6 +19,7 @@
 #include <sys/time.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -44,6 +46,18 @@ using AeSelfPos = test::AgentSelfPos;
 uint32_t ae_be32(const std::string& s, size_t at) {
     return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
            (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
+}
+
+// The pressure warning's line: drawn from 14 % of the window's height in
+// red (255, 44..125, 85) with its green pulsing; its glyphs in the middle
+// third of the window, clear of the QA ribbon in the top-left corner.
+constexpr double kDeepCrushY = 28.0;
+constexpr int kDeepWarningMinPixels = 40;
+int ae_deep_warning_pixels(const test::PngImage& img) {
+    const int top = static_cast<int>(0.14 * img.height);
+    return test::count_pixels(img, img.width / 3, top, 2 * img.width / 3, top + 16, [](const uint8_t* p) {
+        return p[0] >= 200 && p[1] >= 30 && p[1] <= 140 && p[2] >= 50 && p[2] <= 120;
+    });
 }
 
 TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
@@ -256,6 +270,47 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
         constexpr int kRibbonR = 225, kRibbonG = 45, kRibbonB = 57, kRibbonTol = 45, kMinOutlinePixels = 150;
         EXPECT_GE(test::count_near_colour(img, 16, 10, 320, 15, kRibbonR, kRibbonG, kRibbonB, kRibbonTol),
                   kMinOutlinePixels);
+        // Some twenty metres short of the crushing depth nobody is told to ascend.
+        const int warning = ae_deep_warning_pixels(img);
+        std::printf("[figures] shallow: %d pressure-warning pixels\n", warning);
+        EXPECT_LT(warning, kDeepWarningMinPixels) << "shallow water shows the pressure warning";
+    }
+
+    // Down on the bed a few metres past the crushing depth (the bed lies
+    // 32 m down at this spot, outside every safe zone) the server marks the
+    // bare warrior as crushed, and the frame tells it to ascend: the red
+    // line under the top of the window (kept in qa_shots/agent_qa_deep.png).
+    const double dx = 5.0, dz = 324.0;
+    agent_call_tool(mcp_port, "tw_agent_act", "{\"teleport\":{\"x\":5,\"y\":-31,\"z\":324}}");
+    // The crush wears the warrior down by some ten points a second: the
+    // capture has to come within seconds of the warrior's arrival.
+    const auto deep_t0 = std::chrono::steady_clock::now();
+    bool deep_reached = false;
+    for (int i = 0; i < 100 && !deep_reached; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const AeSelfPos now = agent_self_of(agent_call_tool(mcp_port, "tw_agent_get_state", "{}"));
+        deep_reached = std::hypot(now.x - dx, now.z - dz) <= 3.0 && now.y < -kDeepCrushY;
+    }
+    EXPECT_TRUE(deep_reached);
+    const fs::path deep_png = swim_dir / "agent_qa_deep.png";
+    const std::string deep_shot =
+        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + deep_png.string() + "\"}");
+    const auto deep_captured = std::chrono::steady_clock::now();
+    EXPECT_NE(deep_shot.find("ok\\\":true"), std::string::npos) << deep_shot;
+#ifdef TW_QA_SHOTS_DIR
+    fs::copy_file(deep_png, fs::path(TW_QA_SHOTS_DIR) / "agent_qa_deep.png", fs::copy_options::overwrite_existing,
+                  keep_ec);
+#endif
+    {
+        std::ifstream in(deep_png, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        test::PngImage img;
+        std::string why;
+        ASSERT_TRUE(test::read_stored_png(bytes, img, why)) << why;
+        const int warning = ae_deep_warning_pixels(img);
+        std::printf("[figures] deep: %d pressure-warning pixels, captured %.1f s after the teleport\n", warning,
+                    std::chrono::duration<double>(deep_captured - deep_t0).count());
+        EXPECT_GE(warning, kDeepWarningMinPixels) << "no pressure warning 32 m down";
     }
     fs::remove_all(swim_dir);
 

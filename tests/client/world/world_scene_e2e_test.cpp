@@ -14,10 +14,11 @@
 // and the warrior the camera follows is thinned away round the line of sight.
 // Warriors and brigs drawn from crafted records show what their records
 // carry for the drawing (a war standard, a companion's revive, ranged gear,
-// stuck shafts, grafts, a leak's orbs), and trees the living flora has
-// felled leave the island; the raid sanctum's portal torches burn atop the
-// pillars either side of its portal front. A fire pot's coals glow one
-// unshaded orange, and a crystal bridge opens a karst hall's wall hall-high.
+// stuck shafts, grafts, a leak's orbs, a burning deck's char), and trees the
+// living flora has felled leave the island; the raid sanctum's portal
+// torches burn atop the pillars either side of its portal front. A fire
+// pot's coals glow one unshaded orange, and a crystal bridge opens a karst
+// hall's wall hall-high.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -1111,16 +1112,17 @@ TEST(WorldSceneSea, ABladeClashsSparksAndAFallsRippleAreDrawnWhereTheirQuadsAndB
 // brigs on the hub's water, one leaking; the hub's trees as the session's
 // living flora, those before the eye felled; each against the same moment
 // without the values; the raid sanctum's portal front with and without
-// its lights; and the mends row's moment in the sanctum's arena before its
-// level's layout has arrived. One run for the five tests.
+// its lights; the mends row's moment in the sanctum's arena before its
+// level's layout has arrived; and the sound brigs with the first's deck
+// burning. One run for the six tests.
 const SceneRun& mends_run() {
     static const SceneRun s = run_scene("mends", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
                                                   "0,5,-10", "--variants",
-                                                  "mends,nomends,leak,noleak,felled,grove,raidlit,raiddark,sanctumbare"});
+                                                  "mends,nomends,leak,noleak,felled,grove,raidlit,raiddark,sanctumbare,deckfire"});
     return s;
 }
-constexpr size_t kMendsShots = 9;
+constexpr size_t kMendsShots = 10;
 
 // Pixels whose colour moved by more than this (summed over the channels).
 constexpr int kMendDelta = 18;
@@ -1306,6 +1308,32 @@ TEST(WorldSceneMends, TheLeakingBrigShowsItsOrbsAndTheSoundOneNone) {
     EXPECT_GE(orb, changed * 7 / 10);
     EXPECT_EQ(in_leaking, changed);
     EXPECT_EQ(in_sound_only, 0);
+}
+
+// A burning deck chars what stands on it: its fire cells, in the brig's own
+// space, are fire zones of the lit surfaces where the brig carries them, so
+// the burning brig's deck, rails and mast go near black against the same
+// moment unburnt (the fire's flames and light alone never darken a pixel
+// to that), and the char stays on that brig.
+TEST(WorldSceneMends, ABurningDeckCharsTheBrigItBurnsOn) {
+    const SceneRun& s = mends_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kMendsShots) << s.run.log;
+    const test::PngImage& fire = s.shots.at("deckfire");
+    const test::PngImage& unburnt = s.shots.at("noleak");
+    const MendBox burning = mend_box(s.counts.at("brig_leaking"));
+    constexpr float kCharLuma = 15.0f, kCharDrop = 12.0f;
+    int charred = 0, charred_elsewhere = 0;
+    for (int y = 0; y < fire.height; ++y)
+        for (int x = 0; x < fire.width; ++x) {
+            const float now = test::luma(fire.at(x, y));
+            if (!(now < kCharLuma && test::luma(unburnt.at(x, y)) > now + kCharDrop)) continue;
+            (burning.holds(x, y) ? charred : charred_elsewhere) += 1;
+        }
+    std::printf("[figures] deck fire: %d charred pixels in the burning brig's box, %d elsewhere\n", charred,
+                charred_elsewhere);
+    EXPECT_GE(charred, 100);
+    EXPECT_LE(charred_elsewhere, charred / 4);
 }
 
 // The island's trees are the session's living flora: with the plants before
