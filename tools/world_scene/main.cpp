@@ -46,6 +46,7 @@
 #include "client/mesh/characters/skeleton_attachments.h"
 #include "client/mesh/characters/skeleton_body.h"
 #include "client/world/ambient_life.h"
+#include "client/world/camera_matrices.h"
 #include "client/world/cave_build.h"
 #include "client/world/combatant_locomotion.h"
 #include "client/world/combatant_pass.h"
@@ -146,11 +147,14 @@ struct Variant {
     int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
     bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
     bool deck_fire = false;    // with leak: the first brig's deck burning
+    int account = 0;  // kStaged / kPlain / kAccountStage: the account panel in view, out of it, or
+                      // out of it with the run's eye on the panel's stage view
     bool throat = false;  // the hillside cave mouth by the megadungeon lift, its throat walled, moved before the camera
     bool fire_pot = false;  // a land fire-pot rope, its pot just ahead of and below the eye, without its plume
     int karst_tube = 0;  // kStaged / kPlain: a karst hall round the eye, a crystal bridge or a tunnel leaving it ahead
 };
 constexpr int kStaged = 1, kPlain = 2;
+constexpr int kAccountStage = 3;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
 constexpr int kMaxSwatches = 8;
 constexpr int kSwatchReference = kMaxSwatches + 1;
@@ -340,6 +344,14 @@ constexpr Variant kVariants[] = {
     // snapshot's fire cells on that ship, in its own frame, as the server's
     // fire grid sends a burning deck; "noleak" is the same moment unburnt.
     {.name = "deckfire", .layers_off = 0, .lights = true, .records = false, .leak = kPlain, .deck_fire = true},
+    // The frame behind the account panel (with --eye): "accountpull" with the
+    // panel fully in view, its blend at 1, the camera pulled from the run's
+    // eye to the arrival stage's view; "accountout" the same moment with the
+    // panel out of view, from the run's eye; "accountstage" with the panel
+    // out of view and the run's eye put on that stage view itself.
+    {.name = "accountpull", .layers_off = 0, .lights = false, .records = false, .account = kStaged},
+    {.name = "accountout", .layers_off = 0, .lights = false, .records = false, .account = kPlain},
+    {.name = "accountstage", .layers_off = 0, .lights = false, .records = false, .account = kAccountStage},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1516,6 +1528,7 @@ void stage_ground_fire(tw::hub_scene::HubScene& scene, const std::vector<std::pa
 // brig's transform carries them, nowhere near the world's cells of the
 // same numbers (by the hub's harbour, out of this view).
 constexpr int kDeckFireColumns[] = {-2, -1, 0, 1}, kDeckFireRowFirst = -3, kDeckFireRowEnd = 3;
+constexpr float kAccountPanelInView = 1.0f;  // the account panel's blend when it stands fully in view
 constexpr uint8_t kDeckFireShipSlot = 1;  // 1 + the leaking brig's index among the snapshot's ships
 void stage_deck_fire(tw::hub_scene::HubScene& scene) {
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn})
@@ -1812,6 +1825,7 @@ void draw(const Variant& v, double t) {
             r.view_eye = kLeakEye;
             r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};
         }
+        if (v.account == kAccountStage) r.view_eye = tw::kAccountPanelEye, r.view_look = tw::kAccountPanelTarget;
         // The run's own eye does not follow the warrior: no camera focus.
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target, bool& focus_valid) {
             eye = g_run.view_eye;
@@ -1820,6 +1834,7 @@ void draw(const Variant& v, double t) {
         };
     }
     if (v.flora != 0) in.flora = &hub_flora(v.flora == kStaged);
+    if (v.account == kStaged) in.account_blend = kAccountPanelInView;
     if (v.raid) {
         // The client in the sanctum: its arena, its level's description and layout.
         const tw::ProcgenLayout& level = raid_sanctum_level();
@@ -2456,7 +2471,7 @@ int main(int argc, char** argv) {
     // A swatch variant needs its swatch and the run's own eye; so do the combat views.
     for (const int i : r.variants) {
         if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0 || kVariants[i].flora != 0 ||
-             kVariants[i].raid) &&
+             kVariants[i].raid || kVariants[i].account != 0) &&
             !r.free_camera)
             return usage();
         if (kVariants[i].mends != 0 && r.scene.warriors < static_cast<int>(kMendsCombatants)) return usage();

@@ -1113,16 +1113,18 @@ TEST(WorldSceneSea, ABladeClashsSparksAndAFallsRippleAreDrawnWhereTheirQuadsAndB
 // living flora, those before the eye felled; each against the same moment
 // without the values; the raid sanctum's portal front with and without
 // its lights; the mends row's moment in the sanctum's arena before its
-// level's layout has arrived; and the sound brigs with the first's deck
-// burning. One run for the six tests.
+// level's layout has arrived; the sound brigs with the first's deck
+// burning; and the frame behind the account panel. One run for the seven
+// tests.
 const SceneRun& mends_run() {
     static const SceneRun s = run_scene("mends", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
                                                   "0,5,-10", "--variants",
-                                                  "mends,nomends,leak,noleak,felled,grove,raidlit,raiddark,sanctumbare,deckfire"});
+                                                  "mends,nomends,leak,noleak,felled,grove,raidlit,raiddark,sanctumbare,deckfire,"
+                                                  "accountpull,accountout,accountstage"});
     return s;
 }
-constexpr size_t kMendsShots = 10;
+constexpr size_t kMendsShots = 13;
 
 // Pixels whose colour moved by more than this (summed over the channels).
 constexpr int kMendDelta = 18;
@@ -1334,6 +1336,24 @@ TEST(WorldSceneMends, ABurningDeckCharsTheBrigItBurnsOn) {
                 charred_elsewhere);
     EXPECT_GE(charred, 100);
     EXPECT_LE(charred_elsewhere, charred / 4);
+}
+
+// With the account panel in view the camera leaves the run's eye for the
+// fixed view of the arrival stage behind the panel: the frame is the one
+// seen from that view itself, not the one from where the camera stood.
+TEST(WorldSceneMends, TheAccountPanelPullsTheCameraOntoTheArrivalStage) {
+    const SceneRun& s = mends_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kMendsShots) << s.run.log;
+    const test::PngImage& pulled = s.shots.at("accountpull");
+    const int off_stage = changed_pixels(pulled, s.shots.at("accountstage"));
+    const int off_eye = changed_pixels(pulled, s.shots.at("accountout"));
+    std::printf("[figures] account pull: %d pixels differ from the stage view, %d from the run's own eye\n",
+                off_stage, off_eye);
+    const int area = pulled.width * pulled.height;
+    EXPECT_GE(off_stage, 0);
+    EXPECT_LE(off_stage, area / 100);
+    EXPECT_GE(off_eye, area / 4);
 }
 
 // The island's trees are the session's living flora: with the plants before
