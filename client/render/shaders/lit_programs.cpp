@@ -897,8 +897,9 @@ void main() {
         }
     } else if (kind == KIND_TERRAIN || kind == KIND_DEFAULT) {
         Ground g = Ground(base, n, ao, spec_pow, spec_str, wet);
-        g = kind == KIND_TERRAIN ? island_terrain(g, rest, detail, L, t, wind_dir(u_wind_info), u_wind_info.z)
-                                 : default_ground(g, arena, detail);
+        RockTap rock = ground_rock_tap(kind == KIND_TERRAIN, n, arena, detail);
+        g = kind == KIND_TERRAIN ? island_terrain(g, rock, rest, detail, L, t, wind_dir(u_wind_info), u_wind_info.z)
+                                 : default_ground(g, rock, arena, detail);
         base = g.base;
         n = g.n;
         ao = g.ao;
