@@ -254,7 +254,14 @@ float sky_exposure(int arena) {
     return mix(def, e, smoothstep(0.005, 0.065, edge));
 }
 
-// One cascade lookup: tile offset 0 (near) or 0.5 (far), filtered by level.
+// One cascade lookup: tile offset 0 (near) or 0.5 (far), filtered by level:
+// nine taps on a disc turned by the blue noise, five in a cross, or four
+// in a box. Every level's taps run through one loop with a single shadow
+// lookup, since a software rasteriser turns each lookup written into
+// sampling code of its own (and compiles this stage at the first frame).
+const vec2 kDiscTaps[9] = vec2[9](vec2(0.0), vec2(-0.71, -0.58), vec2(0.64, -0.62), vec2(-0.68, 0.65), vec2(0.72, 0.54),
+                                  vec2(0.0, -0.95), vec2(0.0, 0.95), vec2(-0.95, 0.0), vec2(0.95, 0.0));
+const vec2 kCrossTaps[5] = vec2[5](vec2(0.0), vec2(0.5, 0.0), vec2(-0.5, 0.0), vec2(0.0, 1.0), vec2(0.0, -1.0));
 float cascade_sample(vec3 tc, float offset, float bias) {
     float z = tc.z - bias;
     // One texel of a tile: half as wide in u, since a cascade takes half the atlas.
@@ -262,32 +269,28 @@ float cascade_sample(vec3 tc, float offset, float bias) {
     float lvl = u_fx_flags.z;
     vec2 lo = vec2(offset + 0.0015, 0.0), hi = vec2(offset + 0.4985, 1.0);
     vec2 base = vec2(offset + 0.5 * tc.x, tc.y);
-    if (lvl >= 9.0) {
-        const vec2 taps[8] = vec2[8](vec2(-0.71, -0.58), vec2(0.64, -0.62), vec2(-0.68, 0.65), vec2(0.72, 0.54),
-                                     vec2(0.0, -0.95), vec2(0.0, 0.95), vec2(-0.95, 0.0), vec2(0.95, 0.0));
+    bool disc = lvl >= 9.0, cross = !disc && lvl >= 5.0;
+    mat2 rot = mat2(1.0);
+    if (disc) {
         float a = 6.2831853 * textureLod(u_blue_noise_tex_u_bn_smp, gl_FragCoord.xy / 64.0, 0.0).r;
-        mat2 rot = mat2(cos(a), sin(a), -sin(a), cos(a));
-        float s = texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base, lo, hi), z));
-        for (int i = 0; i < 8; ++i) {
-            vec2 off = rot * taps[i] * 2.05 * texel;
-            s += texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
-        }
-        return s / 9.0;
+        rot = mat2(cos(a), sin(a), -sin(a), cos(a));
     }
-    if (lvl >= 5.0) {
-        float s = 0.36 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base, lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + vec2(0.5 * texel.x, 0.0), lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base - vec2(0.5 * texel.x, 0.0), lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + vec2(0.0, texel.y), lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base - vec2(0.0, texel.y), lo, hi), z));
-        return s;
-    }
+    int count = disc ? 9 : cross ? 5 : 4;
     float s = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        vec2 off = vec2((i & 1) == 0 ? -0.25 : 0.25, (i & 2) == 0 ? -0.5 : 0.5) * texel;
-        s += texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
+    for (int i = 0; i < count; ++i) {
+        vec2 off;
+        float w = 1.0;
+        if (disc) {
+            off = rot * kDiscTaps[i] * 2.05 * texel;
+        } else if (cross) {
+            off = kCrossTaps[i] * texel;
+            w = i == 0 ? 0.36 : 0.16;
+        } else {
+            off = vec2((i & 1) == 0 ? -0.25 : 0.25, (i & 2) == 0 ? -0.5 : 0.5) * texel;
+        }
+        s += w * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
     }
-    return 0.25 * s;
+    return disc ? s / 9.0 : cross ? s : 0.25 * s;
 }
 
 float key_visibility(vec3 n, vec3 l) {
