@@ -352,18 +352,31 @@ void layer_tap(float L, vec2 uv, vec2 gx, vec2 gy, out vec4 ar, out vec4 nao) {
 
 // Layer L projected along the three axes, weighted by |n|^4: the albedo and
 // roughness, the occlusion in ao, and n bent by the projected tangent normals.
-vec4 triplanar(float L, vec3 p, vec3 dpx, vec3 dpy, inout vec3 n, float strength, out float ao) {
+// The three axis lookups of a projection: along x (zy) from layer Ls.x at
+// scale s0, along y (xz) from Ls.y at s1, along z (xy) from Ls.z at s2.
+struct AxisTaps {
+    vec4 arx, nx, ary, ny, arz, nz;
+};
+AxisTaps axis_taps(vec3 Ls, vec3 p, vec3 dpx, vec3 dpy, vec3 s0, vec3 s1, vec3 s2) {
+    AxisTaps a;
+    layer_tap(Ls.x, (p * s0).zy, (dpx * s0).zy, (dpy * s0).zy, a.arx, a.nx);
+    layer_tap(Ls.y, (p * s1).xz, (dpx * s1).xz, (dpy * s1).xz, a.ary, a.ny);
+    layer_tap(Ls.z, (p * s2).xy, (dpx * s2).xy, (dpy * s2).xy, a.arz, a.nz);
+    return a;
+}
+// The taps of one layer projected along the three axes, weighted by |n|^4.
+vec4 triplanar_mix(AxisTaps a, inout vec3 n, float strength, out float ao) {
     vec3 w = n * n;
     w *= w;
     w /= max(w.x + w.y + w.z, 1e-5);
-    vec4 arx, nx, ary, ny, arz, nz;
-    layer_tap(L, p.zy, dpx.zy, dpy.zy, arx, nx);
-    layer_tap(L, p.xz, dpx.xz, dpy.xz, ary, ny);
-    layer_tap(L, p.xy, dpx.xy, dpy.xy, arz, nz);
+    vec4 arx = a.arx, nx = a.nx, ary = a.ary, ny = a.ny, arz = a.arz, nz = a.nz;
     vec2 tx = nx.xy * 2.0 - 1.0, ty = ny.xy * 2.0 - 1.0, tz = nz.xy * 2.0 - 1.0;
     n = normalize(n + strength * (w.x * vec3(0.0, tx.y, tx.x) + w.y * vec3(ty.x, 0.0, ty.y) + w.z * vec3(tz.x, tz.y, 0.0)));
     ao = w.x * nx.a + w.y * ny.a + w.z * nz.a;
     return w.x * arx + w.y * ary + w.z * arz;
+}
+vec4 triplanar(float L, vec3 p, vec3 dpx, vec3 dpy, inout vec3 n, float strength, out float ao) {
+    return triplanar_mix(axis_taps(vec3(L), p, dpx, dpy, vec3(1.0), vec3(1.0), vec3(1.0)), n, strength, ao);
 }
 vec4 triplanar_local(float L, vec3 s, inout vec3 n, float strength, out float ao) {
     return triplanar(L, v_local_pos * s, g_dlx * s, g_dly * s, n, strength, ao);
@@ -457,12 +470,17 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
     }
     if (tap == TAP_NONE) return false;
     vec4 ar = vec4(0.0);
+    AxisTaps at;
     if (tap == TAP_UV) {
         ar = uv_mapped(L, n, strength, lao);
-    } else if (tap != TAP_OWN) {
-        bool local = tap == TAP_LOCAL;
+    } else {
+        // Masonry's own taps ride the same three: its walls (layer 15 at
+        // 0.58 a metre) along x and z, its tops (layer 3 at 0.62) along y.
+        bool local = tap == TAP_LOCAL, own = tap == TAP_OWN;
         vec3 q = local ? v_local_pos : v_world_pos, qx = local ? g_dlx : g_dwx, qy = local ? g_dly : g_dwy;
-        ar = triplanar(L, q * s, qx * s, qy * s, n, strength, lao);
+        vec3 side = own ? vec3(0.58) : s;
+        at = axis_taps(own ? vec3(15.0, 3.0, 15.0) : vec3(L), q, qx, qy, side, own ? vec3(0.62) : s, side);
+        if (!own) ar = triplanar_mix(at, n, strength, lao);
     }
     // 2. The kind's use of it; a moss weight above 0.001 lays moss over it.
     float moss_w = 0.0, moss_scale = 1.25, moss_strength = 0.0, moss_k = 0.82;
@@ -521,20 +539,16 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
         spec_str = (rope ? 0.022 : 0.038) * detail;
     } else {
         // Masonry walls: layer 15 on the two vertical projections.
-        vec3 p = v_world_pos * 0.58;
         vec2 w = n.xz * n.xz;
         w = w * w * w;
         w /= max(w.x + w.y, 1e-5);
-        vec4 arx, nx, arz, nz;
-        layer_tap(15.0, p.zy, g_dwx.zy * 0.58, g_dwy.zy * 0.58, arx, nx);
-        layer_tap(15.0, p.xy, g_dwx.xy * 0.58, g_dwy.xy * 0.58, arz, nz);
+        vec4 arx = at.arx, nx = at.nx, arz = at.arz, nz = at.nz;
         vec3 wall = w.x * arx.rgb + w.y * arz.rgb;
         vec2 tx = nx.xy * 2.0 - 1.0, tz = nz.xy * 2.0 - 1.0;
         vec3 wall_n = normalize(n + 0.84 * (w.x * vec3(0.0, tx.y, tx.x) + w.y * vec3(tz.x, tz.y, 0.0)));
         vec3 wall_base = modulate(base, wall, vec3(0.48, 0.46, 0.42), 0.6, 1.4, 0.92, detail);
         // Tops: banded stone and a running-bond paving.
-        vec4 art, nat;
-        layer_tap(3.0, v_world_pos.xz * 0.62, g_dwx.xz * 0.62, g_dwy.xz * 0.62, art, nat);
+        vec4 art = at.ary, nat = at.ny;
         vec2 tt = nat.xy * 2.0 - 1.0;
         vec3 top_n = normalize(n + 0.58 * vec3(tt.x, 0.0, tt.y));
         vec3 top_base = modulate(base, art.rgb, vec3(0.58, 0.55, 0.49), 0.62, 1.32, 1.0, detail);
