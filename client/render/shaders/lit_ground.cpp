@@ -55,8 +55,40 @@ vec2 ring_flagstones(vec2 xz) {
     return vec2(m, h);
 }
 
-// Island terrain (rest 13.6 ... 15.6).
-Ground island_terrain(Ground g, float rest, float detail, float L, float t, vec2 wd, float W) {
+// How much of island terrain is rock: steep faces and high ground.
+float island_rock_weight(vec3 n, vec3 p) {
+    return max(1.0 - smoothstep(0.73, 0.825, n.y), 0.68 * smoothstep(26.5, 32.0, p.y));
+}
+// How much of the default kind is floor rather than rock (upward faces
+// near the ground, outdoors away from the hub, the isles and the ocean).
+float default_floor_weight(vec3 n, int arena) {
+    bool outdoor_floor = arena != 2 && arena != 11 && arena != 9;
+    return outdoor_floor ? smoothstep(0.72, 0.84, n.y) * (1.0 - smoothstep(0.32, 0.65, v_world_pos.y)) : 0.0;
+}
+
+// The rock layer of either ground kind, looked up at one call site for
+// both (each texture call site is sampling code of its own for a software
+// rasteriser's compiler): taken where the kind shows rock with detail.
+struct RockTap {
+    bool taken;
+    vec4 ar;
+    vec3 n;
+    float ao;
+};
+RockTap ground_rock_tap(bool terrain, vec3 n, int arena, float detail) {
+    RockTap r = RockTap(false, vec4(0.0), n, 1.0);
+    bool take = u_arena_info.y >= 0.5 && detail > 0.01 &&
+                (terrain ? island_rock_weight(n, v_world_pos) > 0.01 : default_floor_weight(n, arena) < 0.999);
+    if (!take) return r;
+    bool fire = clamp(int(u_pal_fog.w + 0.5), 0, 4) == 3;
+    float layer = terrain ? (fire ? 4.0 : 2.0) : (crypt_like(arena) ? 3.0 : 1.0);
+    r.taken = true;
+    r.ar = triplanar_world(layer, terrain ? 0.48 : 0.65, r.n, terrain ? 0.52 : 0.7, r.ao);
+    return r;
+}
+
+// Island terrain (rest 13.6 ... 15.6), its rock layer already looked up.
+Ground island_terrain(Ground g, RockTap tap, float rest, float detail, float L, float t, vec2 wd, float W) {
     const vec3 grass_low[5] = vec3[5](vec3(0.065, 0.135, 0.065), vec3(0.075, 0.155, 0.075), vec3(0.095, 0.185, 0.145),
                                       vec3(0.105, 0.075, 0.065), vec3(0.11, 0.095, 0.185));
     const vec3 grass_high[5] = vec3[5](vec3(0.24, 0.38, 0.17), vec3(0.27, 0.40, 0.18), vec3(0.28, 0.42, 0.31),
@@ -85,18 +117,15 @@ Ground island_terrain(Ground g, float rest, float detail, float L, float t, vec2
     float mid = smoothstep(22.0, 46.0, L) * (1.0 - smoothstep(145.0, 185.0, L));
     grass *= 1.0 + 0.28 * mid * (fbm4(xz * 0.021 + 7.7) - 0.5);
     // 2. Rock: steep faces and high ground, in tilted strata.
-    float rock_w = max(1.0 - smoothstep(0.73, 0.825, n.y), 0.68 * smoothstep(26.5, 32.0, p.y));
+    float rock_w = island_rock_weight(n, p);
     float hs = p.y + 0.21 * p.x - 0.13 * p.z;
     vec3 rock = rock_c[b] * (0.78 + 0.3 * fbm4(vec2(hs * 1.7, 0.31 * (p.x + p.z)))) *
                 (0.9 + 0.2 * fbm4(vec2(hs * 4.3, 0.9 * p.x - 0.7 * p.z) + 5.3)) *
                 (0.92 + 0.16 * vnoise(p.zy * 1.9 + p.x * 0.6));
-    if (u_arena_info.y >= 0.5 && detail > 0.01 && rock_w > 0.01) {
-        float lao;
-        vec3 rn = n;
+    if (tap.taken) {
         bool fire = b == 3;
-        vec4 ar = triplanar_world(fire ? 4.0 : 2.0, 0.48, rn, 0.52, lao);
-        rock = modulate(rock, ar.rgb, fire ? vec3(0.26, 0.27, 0.29) : vec3(0.5, 0.5, 0.48), 0.52, 1.52, 0.94, detail);
-        n = normalize(mix(n, rn, rock_w));
+        rock = modulate(rock, tap.ar.rgb, fire ? vec3(0.26, 0.27, 0.29) : vec3(0.5, 0.5, 0.48), 0.52, 1.52, 0.94, detail);
+        n = normalize(mix(n, tap.n, rock_w));
     }
     // 3. The rocky fringe between grass and rock.
     float fringe = clamp((trail_band ? 0.0 : 0.75 * v_local_pos.z) +
@@ -178,20 +207,20 @@ vec2 floor_flagstones(vec2 xz, vec2 size) {
     return vec2(m, 0.9 + 0.16 * hash21(rb.yz));
 }
 
-// The default kind (rest below 1.6): rock, and floors by arena.
-Ground default_ground(Ground g, int arena, float detail) {
+// The default kind (rest below 1.6): rock, and floors by arena; its rock
+// layer already looked up.
+Ground default_ground(Ground g, RockTap tap, int arena, float detail) {
     vec3 p = v_world_pos;
     bool crypt = crypt_like(arena);
-    bool outdoor_floor = arena != 2 && arena != 11 && arena != 9;
-    float f = outdoor_floor ? smoothstep(0.72, 0.84, g.n.y) * (1.0 - smoothstep(0.32, 0.65, p.y)) : 0.0;
+    float f = default_floor_weight(g.n, arena);
     bool detailed = u_arena_info.y >= 0.5;
     // Rock.
     vec3 rock = g.base * (0.86 + 0.22 * fbm4(p.xz * 0.9 + p.y * 0.5)) * (0.92 + 0.16 * vnoise(p.zy * 2.3 + p.x * 0.7));
     vec3 rn = g.n;
-    float lao = 1.0;
-    if (detailed && detail > 0.01 && f < 0.999) {
-        vec4 ar = triplanar_world(crypt ? 3.0 : 1.0, 0.65, rn, 0.7, lao);
-        rock = modulate(rock, ar.rgb, crypt ? vec3(0.58, 0.55, 0.49) : vec3(0.52, 0.51, 0.49), 0.52, 1.52, 0.94, detail);
+    float lao = tap.ao;
+    if (tap.taken) {
+        rn = tap.n;
+        rock = modulate(rock, tap.ar.rgb, crypt ? vec3(0.58, 0.55, 0.49) : vec3(0.52, 0.51, 0.49), 0.52, 1.52, 0.94, detail);
         if (!crypt) {
             float thr = arena == 1 ? 0.18 : 0.35;
             float mw = smoothstep(thr, thr + 0.35, rn.y) * smoothstep(0.55, 0.8, fbm4(p.xz * 1.3)) * 0.55 * detail;

@@ -254,7 +254,14 @@ float sky_exposure(int arena) {
     return mix(def, e, smoothstep(0.005, 0.065, edge));
 }
 
-// One cascade lookup: tile offset 0 (near) or 0.5 (far), filtered by level.
+// One cascade lookup: tile offset 0 (near) or 0.5 (far), filtered by level:
+// nine taps on a disc turned by the blue noise, five in a cross, or four
+// in a box. Every level's taps run through one loop with a single shadow
+// lookup, since a software rasteriser turns each lookup written into
+// sampling code of its own (and compiles this stage at the first frame).
+const vec2 kDiscTaps[9] = vec2[9](vec2(0.0), vec2(-0.71, -0.58), vec2(0.64, -0.62), vec2(-0.68, 0.65), vec2(0.72, 0.54),
+                                  vec2(0.0, -0.95), vec2(0.0, 0.95), vec2(-0.95, 0.0), vec2(0.95, 0.0));
+const vec2 kCrossTaps[5] = vec2[5](vec2(0.0), vec2(0.5, 0.0), vec2(-0.5, 0.0), vec2(0.0, 1.0), vec2(0.0, -1.0));
 float cascade_sample(vec3 tc, float offset, float bias) {
     float z = tc.z - bias;
     // One texel of a tile: half as wide in u, since a cascade takes half the atlas.
@@ -262,32 +269,28 @@ float cascade_sample(vec3 tc, float offset, float bias) {
     float lvl = u_fx_flags.z;
     vec2 lo = vec2(offset + 0.0015, 0.0), hi = vec2(offset + 0.4985, 1.0);
     vec2 base = vec2(offset + 0.5 * tc.x, tc.y);
-    if (lvl >= 9.0) {
-        const vec2 taps[8] = vec2[8](vec2(-0.71, -0.58), vec2(0.64, -0.62), vec2(-0.68, 0.65), vec2(0.72, 0.54),
-                                     vec2(0.0, -0.95), vec2(0.0, 0.95), vec2(-0.95, 0.0), vec2(0.95, 0.0));
+    bool disc = lvl >= 9.0, cross = !disc && lvl >= 5.0;
+    mat2 rot = mat2(1.0);
+    if (disc) {
         float a = 6.2831853 * textureLod(u_blue_noise_tex_u_bn_smp, gl_FragCoord.xy / 64.0, 0.0).r;
-        mat2 rot = mat2(cos(a), sin(a), -sin(a), cos(a));
-        float s = texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base, lo, hi), z));
-        for (int i = 0; i < 8; ++i) {
-            vec2 off = rot * taps[i] * 2.05 * texel;
-            s += texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
-        }
-        return s / 9.0;
+        rot = mat2(cos(a), sin(a), -sin(a), cos(a));
     }
-    if (lvl >= 5.0) {
-        float s = 0.36 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base, lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + vec2(0.5 * texel.x, 0.0), lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base - vec2(0.5 * texel.x, 0.0), lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + vec2(0.0, texel.y), lo, hi), z));
-        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base - vec2(0.0, texel.y), lo, hi), z));
-        return s;
-    }
+    int count = disc ? 9 : cross ? 5 : 4;
     float s = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        vec2 off = vec2((i & 1) == 0 ? -0.25 : 0.25, (i & 2) == 0 ? -0.5 : 0.5) * texel;
-        s += texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
+    for (int i = 0; i < count; ++i) {
+        vec2 off;
+        float w = 1.0;
+        if (disc) {
+            off = rot * kDiscTaps[i] * 2.05 * texel;
+        } else if (cross) {
+            off = kCrossTaps[i] * texel;
+            w = i == 0 ? 0.36 : 0.16;
+        } else {
+            off = vec2((i & 1) == 0 ? -0.25 : 0.25, (i & 2) == 0 ? -0.5 : 0.5) * texel;
+        }
+        s += w * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
     }
-    return 0.25 * s;
+    return disc ? s / 9.0 : cross ? s : 0.25 * s;
 }
 
 float key_visibility(vec3 n, vec3 l) {
@@ -349,18 +352,31 @@ void layer_tap(float L, vec2 uv, vec2 gx, vec2 gy, out vec4 ar, out vec4 nao) {
 
 // Layer L projected along the three axes, weighted by |n|^4: the albedo and
 // roughness, the occlusion in ao, and n bent by the projected tangent normals.
-vec4 triplanar(float L, vec3 p, vec3 dpx, vec3 dpy, inout vec3 n, float strength, out float ao) {
+// The three axis lookups of a projection: along x (zy) from layer Ls.x at
+// scale s0, along y (xz) from Ls.y at s1, along z (xy) from Ls.z at s2.
+struct AxisTaps {
+    vec4 arx, nx, ary, ny, arz, nz;
+};
+AxisTaps axis_taps(vec3 Ls, vec3 p, vec3 dpx, vec3 dpy, vec3 s0, vec3 s1, vec3 s2) {
+    AxisTaps a;
+    layer_tap(Ls.x, (p * s0).zy, (dpx * s0).zy, (dpy * s0).zy, a.arx, a.nx);
+    layer_tap(Ls.y, (p * s1).xz, (dpx * s1).xz, (dpy * s1).xz, a.ary, a.ny);
+    layer_tap(Ls.z, (p * s2).xy, (dpx * s2).xy, (dpy * s2).xy, a.arz, a.nz);
+    return a;
+}
+// The taps of one layer projected along the three axes, weighted by |n|^4.
+vec4 triplanar_mix(AxisTaps a, inout vec3 n, float strength, out float ao) {
     vec3 w = n * n;
     w *= w;
     w /= max(w.x + w.y + w.z, 1e-5);
-    vec4 arx, nx, ary, ny, arz, nz;
-    layer_tap(L, p.zy, dpx.zy, dpy.zy, arx, nx);
-    layer_tap(L, p.xz, dpx.xz, dpy.xz, ary, ny);
-    layer_tap(L, p.xy, dpx.xy, dpy.xy, arz, nz);
+    vec4 arx = a.arx, nx = a.nx, ary = a.ary, ny = a.ny, arz = a.arz, nz = a.nz;
     vec2 tx = nx.xy * 2.0 - 1.0, ty = ny.xy * 2.0 - 1.0, tz = nz.xy * 2.0 - 1.0;
     n = normalize(n + strength * (w.x * vec3(0.0, tx.y, tx.x) + w.y * vec3(ty.x, 0.0, ty.y) + w.z * vec3(tz.x, tz.y, 0.0)));
     ao = w.x * nx.a + w.y * ny.a + w.z * nz.a;
     return w.x * arx + w.y * ary + w.z * arz;
+}
+vec4 triplanar(float L, vec3 p, vec3 dpx, vec3 dpy, inout vec3 n, float strength, out float ao) {
+    return triplanar_mix(axis_taps(vec3(L), p, dpx, dpy, vec3(1.0), vec3(1.0), vec3(1.0)), n, strength, ao);
 }
 vec4 triplanar_local(float L, vec3 s, inout vec3 n, float strength, out float ao) {
     return triplanar(L, v_local_pos * s, g_dlx * s, g_dly * s, n, strength, ao);
@@ -403,62 +419,100 @@ vec3 modulate(vec3 base, vec3 albedo, vec3 R, float lo, float hi, float k, float
     return mix(base, base * clamp(albedo / R, vec3(lo), vec3(hi)), k * detail);
 }
 
+// How the first layer of a textured surface is looked up: projected along
+// the local or the world axes, as a UV map at the local xy, or by the
+// surface's own taps (masonry).
+const int TAP_NONE = 0, TAP_LOCAL = 1, TAP_WORLD = 2, TAP_UV = 3, TAP_OWN = 4;
+
 // The textured variants of the surface kinds (false for a kind without one:
-// its inexpensive variant runs instead).
+// its inexpensive variant runs instead). Every kind goes through the same
+// lookups, its own layer and then the moss over it, each written once: a
+// software rasteriser turns each texture call site into sampling code of
+// its own, and one site a kind made this stage slow to compile.
 bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 n, inout vec3 base, inout float ao,
                       inout float roughness, inout float spec_pow, inout float spec_str) {
     float lao;
     vec3 moss_n = n;
+    int band = textured_band(rest);
+    bool rope = band == 38, mossy = kind == KIND_MOSSY;
+    int ri = mossy ? 0 : clamp((band - 26) / 2, 0, 4);
+    // 1. The kind's layer: which, mapped how, at what scale and strength.
+    int tap = TAP_NONE;
+    float L = 0.0, strength = 0.0;
+    vec3 s = vec3(1.0);
     if (kind == KIND_BONE) {
-        vec4 ar = triplanar_local(13.0, vec3(3.8, 2.4, 3.8), n, 0.62, lao);
+        tap = TAP_LOCAL; L = 13.0; s = vec3(3.8, 2.4, 3.8); strength = 0.62;
+    } else if (kind == KIND_METAL) {
+        tap = TAP_LOCAL; L = 14.0; s = vec3(2.2); strength = 0.72;
+    } else if (kind == KIND_WOOD) {
+        tap = TAP_LOCAL; L = 11.0; s = vec3(0.85, 0.55, 0.85); strength = 0.78;
+    } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
+        tap = TAP_LOCAL; L = 17.0; s = vec3(3.4); strength = 0.55;
+    } else if (kind == KIND_TEXTURED && band <= 24) {
+        tap = TAP_UV; L = 7.0 + float((band - 20) / 2); strength = 0.85;
+    } else if (kind == KIND_ROCK || kind == KIND_MOSSY) {
+        const float layers[5] = float[5](1.0, 2.0, 3.0, 4.0, 0.0);
+        tap = TAP_WORLD;
+        L = mossy ? 1.0 : layers[ri];
+        s = vec3(mossy ? 1.55 : max(0.35, 0.85 * v_local_pos.z));
+        strength = mossy ? 0.72 : 0.86;
+    } else if (kind == KIND_TEXTURED && band == 42) {
+        tap = TAP_LOCAL; L = 16.0; s = vec3(3.6); strength = 0.72;
+    } else if (kind == KIND_TEXTURED) {
+        L = rope ? 10.0 : 12.0;
+        if (v_local_pos.z > 0.5) {
+            tap = TAP_UV; strength = rope ? 0.92 : 0.65;
+        } else {
+            tap = TAP_LOCAL; s = vec3(rope ? 6.0 : 2.8); strength = rope ? 0.85 : 0.62;
+        }
+    } else if (kind == KIND_MASONRY) {
+        tap = TAP_OWN;
+    }
+    if (tap == TAP_NONE) return false;
+    vec4 ar = vec4(0.0);
+    AxisTaps at;
+    if (tap == TAP_UV) {
+        ar = uv_mapped(L, n, strength, lao);
+    } else {
+        // Masonry's own taps ride the same three: its walls (layer 15 at
+        // 0.58 a metre) along x and z, its tops (layer 3 at 0.62) along y.
+        bool local = tap == TAP_LOCAL, own = tap == TAP_OWN;
+        vec3 q = local ? v_local_pos : v_world_pos, qx = local ? g_dlx : g_dwx, qy = local ? g_dly : g_dwy;
+        vec3 side = own ? vec3(0.58) : s;
+        at = axis_taps(own ? vec3(15.0, 3.0, 15.0) : vec3(L), q, qx, qy, side, own ? vec3(0.62) : s, side);
+        if (!own) ar = triplanar_mix(at, n, strength, lao);
+    }
+    // 2. The kind's use of it; a moss weight above 0.001 lays moss over it.
+    float moss_w = 0.0, moss_scale = 1.25, moss_strength = 0.0, moss_k = 0.82;
+    bool moss_bends = false;
+    if (kind == KIND_BONE) {
         base = modulate(base, ar.rgb, vec3(0.75, 0.70, 0.60), 0.66, 1.26, 0.9, detail);
         ao *= mix(1.0, 0.74 + 0.26 * lao, detail);
-        return true;
-    }
-    if (kind == KIND_METAL) {
-        vec4 ar = triplanar_local(14.0, vec3(2.2), n, 0.72, lao);
+    } else if (kind == KIND_METAL) {
         base = modulate(base, ar.rgb, vec3(0.56, 0.58, 0.61), 0.58, 1.42, 0.92, detail);
         roughness = max(0.35, mix(0.44, ar.a, detail));
         spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
         // The highlight keeps the inexpensive noise's fade where that is
         // the larger (a grazing plate near the detail distance's edge).
         spec_str = 0.068 * (0.4 + 0.6 * max(local_fade(kMetalNoiseFade), detail));
-        return true;
-    }
-    if (kind == KIND_WOOD) {
-        vec4 ar = triplanar_local(11.0, vec3(0.85, 0.55, 0.85), n, 0.78, lao);
+    } else if (kind == KIND_WOOD) {
         base = modulate(base, ar.rgb, vec3(0.41, 0.31, 0.21), 0.24, 1.45, 0.92, detail);
         float r = max(0.38, ar.a);
         spec_pow = mix(12.0, 7.0, (r - 0.38) / 0.52);
         spec_str = mix(0.018, 0.046 * (1.15 - r), detail);
-        return true;
-    }
-    if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
-        vec4 ar = triplanar_local(17.0, vec3(3.4), n, 0.55, lao);
+    } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
         base = modulate(base, ar.rgb, vec3(0.64, 0.61, 0.55), 0.68, 1.32, 0.88, detail);
         spec_pow = 8.0;
-        return true;
-    }
-    int band = textured_band(rest);
-    if (kind == KIND_TEXTURED && band <= 24) {
+    } else if (kind == KIND_TEXTURED && band <= 24) {
         int i = (band - 20) / 2;
-        vec4 ar = uv_mapped(7.0 + float(i), n, 0.85, lao);
         base = mix(kTexturedTints[i] * base, ar.rgb * base, detail);
-        float mw = 0.55 * smoothstep(0.5, 0.9, n.y) * (1.0 - smoothstep(0.0, 0.5, abs(v_local_pos.z))) * detail;
-        if (mw > 0.001) base = mix(base, 0.82 * triplanar_world(6.0, 1.25, moss_n, 0.0, lao).rgb, mw);
+        moss_w = 0.55 * smoothstep(0.5, 0.9, n.y) * (1.0 - smoothstep(0.0, 0.5, abs(v_local_pos.z))) * detail;
         spec_pow = 8.5;
         spec_str = 0.015 * detail;
-        return true;
-    }
-    if (kind == KIND_ROCK || kind == KIND_MOSSY) {
-        const float layers[5] = float[5](1.0, 2.0, 3.0, 4.0, 0.0);
+    } else if (kind == KIND_ROCK || kind == KIND_MOSSY) {
         const vec3 refs[5] = vec3[5](vec3(0.52, 0.51, 0.49), vec3(0.5, 0.5, 0.48), vec3(0.58, 0.55, 0.49),
                                      vec3(0.26, 0.27, 0.29), vec3(0.11, 0.12, 0.14));
-        bool mossy = kind == KIND_MOSSY;
-        int i = mossy ? 0 : clamp((band - 26) / 2, 0, 4);
-        vec4 ar = mossy ? triplanar_world(1.0, 1.55, n, 0.72, lao)
-                        : triplanar_world(layers[i], max(0.35, 0.85 * v_local_pos.z), n, 0.86, lao);
-        base = modulate(base, ar.rgb, refs[i], 0.52, 1.52, 0.94, detail);
+        base = modulate(base, ar.rgb, refs[ri], 0.52, 1.52, 0.94, detail);
         if (!mossy) base = mix(base, 1.18 * base + vec3(0.03, 0.03, 0.025), 0.42 * clamp(v_local_pos.x, 0.0, 1.0) * detail);
         float r = ar.a;
         spec_pow = mix(12.0, 8.0, (r - 0.36) / 0.55);
@@ -470,50 +524,31 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
                 term = clamp(0.65 * term + 0.75 * v_local_pos.x, 0.0, 1.0);
                 height = 0.78 * smoothstep(0.18, 0.88, v_local_pos.z);
             }
-            float mw = clamp(smoothstep(0.35, 0.72, n.y) * term * height * 1.35, 0.0, 0.88) * detail;
-            if (mw > 0.001) {
-                vec3 mn = moss_n;
-                vec4 moss = triplanar_world(6.0, 1.25, mn, 0.65, lao);
-                base = mix(base, 0.82 * moss.rgb, mw);
-                n = normalize(mix(n, mn, 0.75 * mw));
-            }
+            moss_w = clamp(smoothstep(0.35, 0.72, n.y) * term * height * 1.35, 0.0, 0.88) * detail;
+            moss_strength = 0.65;
+            moss_bends = true;
         }
-        return true;
-    }
-    if (kind == KIND_TEXTURED) {
-        if (band == 42) {
-            vec4 ar = triplanar_local(16.0, vec3(3.6), n, 0.72, lao);
-            base = modulate(base, ar.rgb, vec3(0.34, 0.22, 0.14), 0.52, 1.45, 0.92, detail);
-            spec_pow = 10.5;
-            spec_str = 0.042 * detail;
-            return true;
-        }
-        bool rope = band == 38;
-        float L = rope ? 10.0 : 12.0;
-        vec4 ar = v_local_pos.z > 0.5 ? uv_mapped(L, n, rope ? 0.92 : 0.65, lao)
-                                      : triplanar_local(L, vec3(rope ? 6.0 : 2.8), n, rope ? 0.85 : 0.62, lao);
+    } else if (kind == KIND_TEXTURED && band == 42) {
+        base = modulate(base, ar.rgb, vec3(0.34, 0.22, 0.14), 0.52, 1.45, 0.92, detail);
+        spec_pow = 10.5;
+        spec_str = 0.042 * detail;
+    } else if (kind == KIND_TEXTURED) {
         base = rope ? modulate(base, ar.rgb, vec3(0.56, 0.45, 0.29), 0.28, 1.45, 0.92, detail)
                     : modulate(base, ar.rgb, vec3(0.65, 0.53, 0.36), 0.58, 1.36, 0.92, detail);
         spec_pow = rope ? 8.5 : 11.0;
         spec_str = (rope ? 0.022 : 0.038) * detail;
-        return true;
-    }
-    if (kind == KIND_MASONRY) {
-        // Walls: layer 15 on the two vertical projections.
-        vec3 p = v_world_pos * 0.58;
+    } else {
+        // Masonry walls: layer 15 on the two vertical projections.
         vec2 w = n.xz * n.xz;
         w = w * w * w;
         w /= max(w.x + w.y, 1e-5);
-        vec4 arx, nx, arz, nz;
-        layer_tap(15.0, p.zy, g_dwx.zy * 0.58, g_dwy.zy * 0.58, arx, nx);
-        layer_tap(15.0, p.xy, g_dwx.xy * 0.58, g_dwy.xy * 0.58, arz, nz);
+        vec4 arx = at.arx, nx = at.nx, arz = at.arz, nz = at.nz;
         vec3 wall = w.x * arx.rgb + w.y * arz.rgb;
         vec2 tx = nx.xy * 2.0 - 1.0, tz = nz.xy * 2.0 - 1.0;
         vec3 wall_n = normalize(n + 0.84 * (w.x * vec3(0.0, tx.y, tx.x) + w.y * vec3(tz.x, tz.y, 0.0)));
         vec3 wall_base = modulate(base, wall, vec3(0.48, 0.46, 0.42), 0.6, 1.4, 0.92, detail);
         // Tops: banded stone and a running-bond paving.
-        vec4 art, nat;
-        layer_tap(3.0, v_world_pos.xz * 0.62, g_dwx.xz * 0.62, g_dwy.xz * 0.62, art, nat);
+        vec4 art = at.ary, nat = at.ny;
         vec2 tt = nat.xy * 2.0 - 1.0;
         vec3 top_n = normalize(n + 0.58 * vec3(tt.x, 0.0, tt.y));
         vec3 top_base = modulate(base, art.rgb, vec3(0.58, 0.55, 0.49), 0.62, 1.32, 1.0, detail);
@@ -528,14 +563,21 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
         base = mix(wall_base, top_base, top);
         n = normalize(mix(wall_n, top_n, top));
         if (!crypt_like(arena)) {
-            float mw = 0.42 * smoothstep(0.35, 0.76, n.y) * smoothstep(0.52, 0.8, fbm4(v_world_pos.xz * 1.4)) * detail;
-            if (mw > 0.001) base = mix(base, 0.8 * triplanar_world(6.0, 1.2, moss_n, 0.0, lao).rgb, mw);
+            moss_w = 0.42 * smoothstep(0.35, 0.76, n.y) * smoothstep(0.52, 0.8, fbm4(v_world_pos.xz * 1.4)) * detail;
+            moss_scale = 1.2;
+            moss_k = 0.8;
         }
         spec_pow = 9.5;
         spec_str = 0.024 * detail;
-        return true;
     }
-    return false;
+    // 3. The moss.
+    if (moss_w > 0.001) {
+        vec3 mn = moss_n;
+        vec4 moss = triplanar_world(6.0, moss_scale, mn, moss_strength, lao);
+        base = mix(base, moss_k * moss.rgb, moss_w);
+        if (moss_bends) n = normalize(mix(n, mn, 0.75 * moss_w));
+    }
+    return true;
 }
 
 // See-through dither: while the camera follows the warrior, what stands
@@ -875,8 +917,9 @@ void main() {
         }
     } else if (kind == KIND_TERRAIN || kind == KIND_DEFAULT) {
         Ground g = Ground(base, n, ao, spec_pow, spec_str, wet);
-        g = kind == KIND_TERRAIN ? island_terrain(g, rest, detail, L, t, wind_dir(u_wind_info), u_wind_info.z)
-                                 : default_ground(g, arena, detail);
+        RockTap rock = ground_rock_tap(kind == KIND_TERRAIN, n, arena, detail);
+        g = kind == KIND_TERRAIN ? island_terrain(g, rock, rest, detail, L, t, wind_dir(u_wind_info), u_wind_info.z)
+                                 : default_ground(g, rock, arena, detail);
         base = g.base;
         n = g.n;
         ao = g.ao;
