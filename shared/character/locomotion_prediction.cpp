@@ -473,7 +473,7 @@ bool walker_world_step(const ClientLocomotionContext& ctx, ClientLocomotionState
 
     // 4. Water: whales, a deep wader is slowed; a body that does not stand out of it swims.
     const AquaticEnvSample env = evaluate_aquatic_environment(pa.arena, pa.biome, seed, s, ctx.layout, hb.flood);
-    collide_walker_with_whales(pa.arena, pa.biome, seed, std::floor(std::max(fauna_time, 0.0f)), env, ships,
+    collide_walker_with_whales(pa.arena, pa.biome, seed, std::max(fauna_time, 0.0f), env, ships,
                                memory.whales, s);
     if (!swam && env.submerged != 0 && env.immersion >= 0.3f && s.pos.y <= env.surface_y - 0.3f) {
         s.vel.x = s.vel.x * 0.95f;

@@ -143,13 +143,13 @@ bool has_flora_trunks(ArenaId arena, bool layout_active) {
            arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland;
 }
 
-void collide_walker_with_whales(ArenaId arena, IslandBiome biome, uint64_t region_seed, float whole_seconds,
+void collide_walker_with_whales(ArenaId arena, IslandBiome biome, uint64_t region_seed, float seconds,
                                 const AquaticEnvSample& env, const std::vector<ShipState>* ships,
                                 std::vector<procgen::GreatWhaleInstance>& whales, CombatantState& st) {
     if (!is_walker_sea_arena(arena) || st.parent_ship_id != 0 || env.submerged == 0 || !is_outside_harbour(st.pos))
         return;
     const uint64_t wseed = arena == ArenaId::BiomeIsland ? region_seed : kHubSeed;
-    procgen::evaluate_great_whales(arena, biome, wseed, whole_seconds, st.pos,
+    procgen::evaluate_great_whales(arena, biome, wseed, seconds, st.pos,
                                    GraphicsTier::Ultra, false, whales, nullptr, ships, false);
     if (!whales.empty()) procgen::collide_sphere_against_great_whales(st.pos, kWhaleBodyRadius_m, whales, &st.vel);
 }

@@ -69,8 +69,9 @@ bool ride_walker_lift(ArenaId arena, uint8_t lift, uint8_t lift_prev, CombatantS
 uint64_t water_current_seed(ArenaId arena, uint64_t region_seed);
 
 // The great whales push a body under the sea outside the harbour out of their
-// way (their clock in whole seconds of the region, the highest tier, no VR).
-void collide_walker_with_whales(ArenaId arena, IslandBiome biome, uint64_t region_seed, float whole_seconds,
+// way (their clock the region tick / 60 in seconds, where the client draws
+// them; the highest tier, no VR).
+void collide_walker_with_whales(ArenaId arena, IslandBiome biome, uint64_t region_seed, float seconds,
                                 const AquaticEnvSample& env, const std::vector<ShipState>* ships,
                                 std::vector<procgen::GreatWhaleInstance>& whales, CombatantState& state);
 

@@ -28,7 +28,7 @@ struct TempBarrierNet {
     uint8_t variant = 0;          // 0-3
     Vec3 pos{};                   // centre, metres
     Vec3 half_extents{};          // metres
-    uint32_t extra = 0;           // carried bit for bit
+    uint32_t extra = 0;           // the server's seconds left, as float bits; carried bit for bit
     uint8_t kind = 0;             // 0-3, selects light and effect
     bool operator==(const TempBarrierNet&) const = default;
 };

@@ -1,8 +1,10 @@
 // Temporary barriers: counted down each tick, removed with their bodies when
 // they run out; a ward charges the absorb pools of those inside it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "server/sim/combat/projectiles.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/protocol/combat_kinds.h"
@@ -15,6 +17,10 @@ constexpr float kWardPoolCap = 38.0f;
 constexpr float kWardReach_m = 2.2f;
 }  // namespace
 
+// The barrier's own record (what every viewer's snapshot sends) carries the
+// seconds left in its 32-bit value, as the float's bits.
+void carry_barrier_seconds(ArenaSim::TempBarrierSlot& b) { b.net.extra = std::bit_cast<uint32_t>(b.ttl_s); }
+
 void ArenaSim::step_temp_barriers() {
     for (size_t i = 0; i < barriers.size();) {
         TempBarrierSlot& b = barriers[i];
@@ -24,6 +30,7 @@ void ArenaSim::step_temp_barriers() {
             barriers.erase(barriers.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
+        carry_barrier_seconds(b);
         if (b.net.kind == 1) {
             for (int s = 0; s < kCombatantSlotCount; ++s) {
                 CombatantSlot& c = slots[static_cast<size_t>(s)];

@@ -102,6 +102,7 @@ bool spawn_temp_barrier(ArenaSim& sim, const ArenaSim::TempBarrierSlot& b) {
     sim.barriers.push_back(b);
     ArenaSim::TempBarrierSlot& q = sim.barriers.back();
     if (q.net.id == 0) q.net.id = sim.next_id++;
+    carry_barrier_seconds(q);
     return true;
 }
 

@@ -71,6 +71,8 @@ ProjectileFamily projectile_family(uint8_t kind);
 bool launch_projectile(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 // Appends a barrier under the same caps rule (owner = b.owner_id).
 bool spawn_temp_barrier(ArenaSim& sim, const ArenaSim::TempBarrierSlot& b);
+// Writes the barrier's seconds left into its record (the snapshot's 32-bit value).
+void carry_barrier_seconds(ArenaSim::TempBarrierSlot& b);
 
 // The owner as the hit rules judge it: the state in owner_slot while that
 // slot is occupied and still holds owner_id, else the stored copy.

@@ -459,7 +459,7 @@ void ArenaSim::step_world_mover(int slot) {
 
     // 16. Water again.
     AquaticEnvSample env2 = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood);
-    collide_walker_with_whales(arena, biome, seed, static_cast<float>(tick / 60u), env2, ship_list, mover_whales_, st);
+    collide_walker_with_whales(arena, biome, seed, static_cast<float>(tick) / 60.0f, env2, ship_list, mover_whales_, st);
     const bool deep = env2.submerged != 0 && env2.immersion >= 0.3f;
     if (!swam && deep && st.pos.y <= env2.surface_y - 0.3f) {
         st.vel.x = st.vel.x * 0.95f;

@@ -127,7 +127,7 @@ bool ArenaSim::apply_breath(int slot, const AquaticEnvSample& env, bool open_oce
 void ArenaSim::collide_with_great_whales(int slot, ArenaId whale_arena, IslandBiome biome, uint64_t whale_seed) {
     CombatantState& st = slots[static_cast<size_t>(slot)].state;
     const std::vector<ShipState>* ship_list = mover_ships_.empty() ? nullptr : &mover_ships_;
-    procgen::evaluate_great_whales(whale_arena, biome, whale_seed, static_cast<float>(tick / 60u), st.pos,
+    procgen::evaluate_great_whales(whale_arena, biome, whale_seed, static_cast<float>(tick) / 60.0f, st.pos,
                                    static_cast<GraphicsTier>(3), false, mover_whales_, nullptr, ship_list, false);
     if (!mover_whales_.empty()) procgen::collide_sphere_against_great_whales(st.pos, kWhaleRadius_m, mover_whales_, &st.vel);
     mover_whales_.clear();

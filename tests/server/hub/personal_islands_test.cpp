@@ -214,6 +214,27 @@ TEST(PersonalIslands, OverheadGateAndTheBunker) {
         << "only in the hub";
 }
 
+// An emptied island that is reclaimed first sends what changed since its
+// last save: the owner's timber is not lost with the region.
+TEST(PersonalIslands, AReclaimedIslandSavesItsChangesFirst) {
+    RegionManager hub(0);
+    hub.ticket_secret = "s3cret";
+    testing::admit_backed_player(hub, 1, "w-1");
+    hub.apply_vesk_personal_island_hydrate(0, 1, "w-1", "isl-w-1", "Gullrock", true, true, 640, 3, false, {}, {}, {},
+                                           {}, "", 0, 0, false, 0, true, 9, 4, 70000);
+    const uint64_t id = hub.personal_island_region_id(1);
+    ArenaSim* island = hub.region_sim(id);
+    ASSERT_NE(island, nullptr);
+    ASSERT_EQ(island->player_count(), 0);
+    island->personal_island.timber = 12;
+    hub.reclaim_empty_crypts();
+    EXPECT_EQ(hub.region_sim(id), nullptr) << "nobody needs it";
+    const auto saves = hub.drain_personal_island_state_saves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].save.island_id, "isl-w-1");
+    EXPECT_EQ(saves[0].save.timber, 12u);
+}
+
 // A backed island's record is saved when it changes (and not when it was
 // just restored); a purse that pays an RTS command is saved at once with it.
 TEST(PersonalIslands, SavesAndThePurseDeduction) {

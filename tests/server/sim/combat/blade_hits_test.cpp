@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/blade_ray.h"
 #include "server/sim/combat/bone_hits.h"
+#include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/mount_rig.h"
@@ -751,6 +753,29 @@ TEST(Barriers, ExpiryAndWardCharge) {
     EXPECT_EQ(dead.state.ward_points, 0.0f);
     for (int i = 0; i < 400; ++i) sim->step_temp_barriers();
     EXPECT_FLOAT_EQ(in.state.ward_points, 38.0f);
+}
+
+// A barrier's record, the one every viewer's snapshot carries, holds the
+// seconds it has left: from its raising and after every step.
+TEST(Barriers, TheRecordCarriesTheSecondsLeft) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& viewer = place_player(*sim, 0, Vec3{0, 0, 0});
+    ArenaSim::TempBarrierSlot wall;
+    wall.net.half_extents = Vec3{1, 1, 1};
+    wall.ttl_s = 2.5f;
+    ASSERT_TRUE(spawn_temp_barrier(*sim, wall));
+    auto seconds = [](const TempBarrierNet& n) { return std::bit_cast<float>(n.extra); };
+    EXPECT_EQ(seconds(sim->build_snapshot(viewer.state.player_id, 64).barriers.at(0)), 2.5f) << "as raised";
+    float left = 2.5f;
+    for (int i = 0; i < 30; ++i) {
+        sim->step_temp_barriers();
+        left -= 1.0f / 60.0f;
+    }
+    ASSERT_EQ(sim->barriers.size(), 1u);
+    EXPECT_EQ(sim->barriers[0].ttl_s, left);
+    const WorldSnapshotMsg snap = sim->build_snapshot(viewer.state.player_id, 64);
+    ASSERT_EQ(snap.barriers.size(), 1u);
+    EXPECT_EQ(seconds(snap.barriers[0]), left) << "half a second later";
 }
 
 // ---- tracers ----

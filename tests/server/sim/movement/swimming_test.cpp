@@ -10,6 +10,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/movement/swimming.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/marine_fauna.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/water_column.h"
 #include "shared/scene/sea_islands.h"
@@ -289,6 +290,50 @@ TEST(OpenOcean, SafeZoneSparesPressureAndDrowning) {
         EXPECT_EQ(s.state.hp < hp0, c.hurt);
         EXPECT_EQ((cf::stance_flags(s.state) & cf::kStanceMarrowCrush) != 0, c.hurt);
     }
+}
+
+// A swimmer meets a great whale where the whale swims at the tick's own
+// time (tick / 60 s), where the client draws it, not where it was at the
+// start of that second.
+TEST(OpenOcean, AGreatWhaleMeetsASwimmerWhereItSwimsNow) {
+    OceanSwimming o;
+    o.sim->tick = 655;  // 10.92 s: most of a second past the whole one
+    const float now = 655.0f / 60.0f;
+    const float whole = 10.0f;
+    auto whales_at = [&](float t, const Vec3& viewer) {
+        std::vector<procgen::GreatWhaleInstance> w;
+        procgen::evaluate_great_whales(ArenaId::OpenOcean, IslandBiome::HomeFjord, o.sim->procgen_desc.seed, t, viewer,
+                                       GraphicsTier::Ultra, false, w, nullptr, nullptr, false);
+        return w;
+    };
+    auto inside = [](const std::vector<procgen::GreatWhaleInstance>& w, Vec3 p) {
+        return procgen::collide_sphere_against_great_whales(p, 0.45f, w, nullptr);
+    };
+    const std::vector<procgen::GreatWhaleInstance> seen = whales_at(now, Vec3{});
+    ASSERT_FALSE(seen.empty());
+    // The whale that swam farthest since the whole second (the wide orbit's).
+    const procgen::GreatWhaleInstance* whale = nullptr;
+    Vec3 way{};
+    for (const procgen::GreatWhaleInstance& w : seen) {
+        for (const procgen::GreatWhaleInstance& b : whales_at(whole, w.pos)) {
+            if (b.id != w.id || (whale != nullptr && !(length(w.pos - b.pos) > length(way)))) continue;
+            whale = &w;
+            way = w.pos - b.pos;
+        }
+    }
+    ASSERT_NE(whale, nullptr);
+    ASSERT_GT(length(way), 1.5f) << "it swims";
+    const Vec3 ahead = way / length(way);
+    // Along the whale's way: inside its body now, clear of where it was.
+    Vec3 P{1e9f, 0.0f, 0.0f};
+    for (float d = 0.0f; d < 30.0f && P.x > 1e8f; d += 0.25f) {
+        const Vec3 q = whale->pos + ahead * d;
+        if (inside(whales_at(now, q), q) && !inside(whales_at(whole, q), q)) P = q;
+    }
+    ASSERT_LT(P.x, 1e8f) << "a spot the whale has swum into since the whole second";
+    ArenaSim::CombatantSlot& s = o.body(P, 1);
+    o.sim->step_mover_and_combat(0);
+    EXPECT_GT(length(s.state.pos - P), 0.2f) << "pushed out of the whale's body as it swims now";
 }
 
 TEST(OpenOcean, CargoBecomesFlotsamUntilSixtyFour) {
