@@ -309,7 +309,9 @@ void ArenaSim::restore_slot_from_pre_merchant(int slot) {
     s.pre_merchant_ranged_inventory = martial::RangedFamilyInventory{};
     s.worn_ids = s.pre_merchant_worn_ids;
     s.pre_merchant_worn_ids = WornItemIds{};
-    // The inventory carries no counts yet: the weapon's full family counts.
+    // The restored inventory's family of the weapon now in hand sets the
+    // state's ranged fields (nothing is saved first: the test gear's counts
+    // were never the player's).
     martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, 24, effective_weapon(st));
     (void)e0;
     st.ranged_state_flags &= 0x80;
