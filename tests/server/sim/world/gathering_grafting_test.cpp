@@ -498,7 +498,9 @@ namespace {
 // none of the building's parts burn: a burning house keeps its damage (the
 // fire still has it), though the Timber is spent on the charred frame.
 TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
-    for (const bool part_burns : {false, true}) {
+    // Nothing burning, the first part (bit 0) burning, the third burning.
+    for (const uint32_t burning : {0u, 1u << 0, 1u << 2}) {
+        const bool part_burns = burning != 0;
         SCOPED_TRACE(part_burns ? "a part of the building burns" : "nothing burns");
         auto sim = make_region();
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
@@ -517,7 +519,7 @@ TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
         b.layout_fraction = 120;                             // scorch
         b.flags = (1u << 1) | (1u << 4) | (1u << 3);
         sim->building_nets = {b};
-        if (part_burns) sim->building_fire_of(77, true)->burning_parts = 1u << 2;
+        if (part_burns) sim->building_fire_of(77, true)->burning_parts = burning;
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
         EXPECT_EQ(s.resource_timber, 0) << "one Timber either way";
         EXPECT_EQ(sim->fire.structures[0].scorched, 0);
