@@ -145,7 +145,8 @@ Vec3 compute_ship_hydro_velocity(ShipState& ship, const Vec3& body_velocity, flo
                                  const OceanWindState& wind, float* heel_out, float speed_cap);
 // Wind warp's point to steer at this tick.
 Vec3 compute_wind_warp_steer_target(const ShipState& ship, const Vec3& target, bool pinned, int32_t a, int32_t b);
-// Sea registrar zones of hex (q, r): 0 sanctuary, 1 landmark, 2 shipping lane, 3 deedable, 4 reserve.
+// Sea registrar zones of hex (q, r).
+constexpr uint8_t kZoneSanctuary = 0, kZoneLandmark = 1, kZoneShippingLane = 2, kZoneDeedable = 3, kZoneReserve = 4;
 uint8_t classify_hex_parcel_zone(int32_t q, int32_t r);
 // Centre of hex (q, r) (1 hex = 1000 m), computed in double so that every cell keeps its place.
 Vec3 hex_parcel_centre(int32_t q, int32_t r);

@@ -36,8 +36,6 @@ constexpr float kPassMargin_m = 8.0f;
 constexpr float kCloseOut_m = 10.0f;
 constexpr float kCloseAlong_m = 28.0f;
 
-constexpr uint8_t kZoneDeedable = 3;
-
 struct WarpCircle {
     float x, z, r;
     bool home;
@@ -57,15 +55,15 @@ Vec3 hex_parcel_centre(int32_t q, int32_t r) {
 
 uint8_t classify_hex_parcel_zone(int32_t q, int32_t r) {
     const int64_t ring = hex_ring(q, r);
-    if (ring <= 1) return 0;
-    if (ring >= 11) return 4;
+    if (ring <= 1) return kZoneSanctuary;
+    if (ring >= 11) return kZoneReserve;
     struct Plot { int32_t q, r; };
     constexpr Plot kLandmarks[6] = {{0, -3}, {3, 0}, {-3, 0}, {3, -3}, {-3, 3}, {0, 4}};
     for (const Plot& p : kLandmarks) {
-        if (p.q == q && p.r == r) return 1;
+        if (p.q == q && p.r == r) return kZoneLandmark;
     }
-    if (q == 0 || r == 0 || static_cast<int64_t>(q) + r == 0 || ring == 6) return 2;
-    return 3;
+    if (q == 0 || r == 0 || static_cast<int64_t>(q) + r == 0 || ring == 6) return kZoneShippingLane;
+    return kZoneDeedable;
 }
 
 Vec3 compute_wind_warp_steer_target(const ShipState& ship, const Vec3& target, bool pinned, int32_t a, int32_t b) {

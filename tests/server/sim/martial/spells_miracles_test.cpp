@@ -638,6 +638,7 @@ TEST(SpellRelease, ATourneyClassicSwingIsAnnouncedAtItsRelease) {
         EXPECT_EQ(e.actor_id, c.state.entity_id);
         EXPECT_EQ(e.detail, 1);
         EXPECT_NEAR(e.pos.y, at.y + 1.3f, 0.05f);
+        EXPECT_EQ(e.value, 0.0f);
     }
 }
 

@@ -56,6 +56,16 @@ TEST(WindWarp, EngagingAndItsRefusals) {
     ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 8, 4, 2));
     EXPECT_EQ(w.s().warp_target, seachart_island_pos(4, 2)) << "(4, 2) is a lane: treated as a chart cell";
     EXPECT_FALSE(w.sim->engage_wind_warp(w.p->state.player_id, 0, 0, 0));
+    // A parcel course (kind 8) to a deedable cell runs to the parcel's centre.
+    bool found = false;
+    for (int32_t a = -6; a <= 6 && !found; ++a)
+        for (int32_t b = -6; b <= 6 && !found; ++b) {
+            if (classify_hex_parcel_zone(a, b) != kZoneDeedable) continue;
+            found = true;
+            ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, naval::kNavHexParcel, a, b));
+            EXPECT_EQ(w.s().warp_target, hex_parcel_centre(a, b)) << a << ", " << b;
+        }
+    EXPECT_TRUE(found) << "a deedable cell near the centre";
     // Being at the helm is not required: a passenger who neither steers nor
     // owns it may call the wind (the chart pick of the input asks for the helm).
     ArenaSim::CombatantSlot& q = place_player(*w.sim, 1, kOpenSea);
