@@ -60,6 +60,7 @@ TEST(RegionFire, AQuenchedSkullHissesAtTheScaledHeadHeight) {
     for (const Case& c : std::initializer_list<Case>{
              {"standing, scale 1.8", 1.8f, 0, 1.56f * 1.8f},
              {"standing, unset scale counts as 1", 0.0f, 0, 1.56f},
+             {"standing, scale 0.1 counts as unset", 0.1f, 0, 1.56f},
              {"crouched, scale 2.5", 2.5f, cf::kStatusCrouched, 1.12f * 2.5f},
              {"crawling, scale 4 held at 3", 4.0f, cf::kStatusCrawling, 0.42f * 3.0f},
              {"small, scale 0.3 held at 0.5", 0.3f, 0, 1.56f * 0.5f},

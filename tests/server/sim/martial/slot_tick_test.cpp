@@ -302,6 +302,7 @@ TEST(SlotTickMartial, TheRiposteArmedByAClashOutlastsTheNextTick) {
     sim->step_mover_and_combat(0);
     ASSERT_EQ(sf::phase(s.state), sf::kPhaseIdle);
     EXPECT_GE(s.riposte_window_s, 0.28f);
+    EXPECT_LE(s.riposte_window_s, 0.29f) << "raised to the least window, not past it";
     sim->step_mover_and_combat(0);
     EXPECT_NE(cf::status_flags(s.state) & cf::kStatusClashCombo, 0) << "still armed a tick later";
     s.pending_attack = 1;
