@@ -308,6 +308,12 @@ TEST(SlotTickMartial, TheRiposteArmedByAClashOutlastsTheNextTick) {
     s.pending_attack = 1;
     sim->step_mover_and_combat(0);
     EXPECT_EQ(s.swing_is_riposte, 1);
+    // Without a clash running out, an idle tick arms no riposte window.
+    auto quiet = make_region();
+    ArenaSim::CombatantSlot& q = fighter(*quiet, kDirectional);
+    q.riposte_window_s = 0.0f;
+    quiet->step_mover_and_combat(0);
+    EXPECT_EQ(q.riposte_window_s, 0.0f);
 }
 
 // The weapon special of a Zweihander changes its grip and says so over the
