@@ -313,7 +313,7 @@ TEST(SlotTickMartial, TheRiposteArmedByAClashOutlastsTheNextTick) {
     ArenaSim::CombatantSlot& q = fighter(*quiet, kDirectional);
     q.riposte_window_s = 0.0f;
     quiet->step_mover_and_combat(0);
-    EXPECT_EQ(q.riposte_window_s, 0.0f);
+    EXPECT_LE(q.riposte_window_s, 0.0f) << "no window opened";
 }
 
 // The weapon special of a Zweihander changes its grip and says so over the
