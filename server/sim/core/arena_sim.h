@@ -1166,6 +1166,7 @@ private:
     void step_dead_slot(int slot);
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
     void step_phase_machine(int slot, uint8_t driver);
+    void step_tourney_classic_machine(int slot, uint16_t buttons, bool sprint, bool climbing, float carried);
     // The timed channels (channel_stage.cpp): true when a channel held the
     // slot this tick (requests dropped, martial drivers skipped).
     bool step_channel_phases(int slot);

@@ -81,6 +81,53 @@ void ArenaSim::step_dead_slot(int slot) {
     if (respawn_ai != 0) respawn(true);
 }
 
+// The tourney's classic machine for one tick: its requests, the swing's
+// hit lists and cues, the equip channel and the stamina it regains.
+void ArenaSim::step_tourney_classic_machine(int slot, uint16_t buttons, bool sprint, bool climbing, float carried) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    // A tourney fighter carries no drawn bow or whirling sling and stands in
+    // no stance: only the two-handed swing bit survives.
+    s.bow_runtime = martial::idle_bow_runtime();
+    s.sling_runtime = martial::SlingRuntimeState{};
+    st.sling_state = 0;
+    st.ranged_state_flags &= cf::kDriverTwoHandedSwing;
+    cf::stance_flags(st) = 0;
+    const bool riposte_armed = (cf::status_flags(st) & cf::kStatusClashCombo) != 0;
+    const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
+                                        (buttons & kButtonGuard) != 0, s.feint_request != 0,
+                                        s.kick_request != 0, s.special_action, swing_struck_something(slot),
+                                        true, kRegionDt, tuning.cftp_enabled);
+    // A phase entered in this call has not run a whole tick yet.
+    const bool fresh = st.phase_timer < kFreshPhaseS;
+    // The classic swing's release: a fresh hit list, told to everyone.
+    if ((bits & martial::kTourneyReleaseBegan) != 0) {
+        begin_swing(slot);
+        emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
+             static_cast<uint8_t>(st.attack_kind), 0.0f, {});
+    }
+    if (fresh && sf::phase(st) == sf::kPhaseWindup) {
+        begin_swing(slot);
+        s.swing_is_riposte = riposte_armed ? 1 : 0;
+    }
+    // A kick strikes on its own account, whatever the swing before it hit.
+    if (fresh && sf::phase(st) == sf::kPhaseKickRelease) begin_swing(slot);
+    if (fresh && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
+    if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
+    if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
+        const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
+        st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kRegionDt);
+    }
+    // The presses of this tick are spent; an attack pressed mid-swing is
+    // not kept for later (the release and recovery queue theirs above).
+    s.parry_request = 0;
+    s.feint_request = 0;
+    s.kick_request = 0;
+    s.special_action = 0;
+    s.rune_stroke = 0;
+    if (sf::phase(st) != sf::kPhaseIdle) s.pending_attack = 0;
+}
+
 void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
@@ -110,46 +157,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     const uint16_t buttons = static_cast<uint16_t>(in.buttons & ~s.ignored_buttons);
     const float carried = compute_carried_weight_kg(st, &s.backpack);
     if (driver == martial::kDriverTourneyClassic) {
-        // A tourney fighter carries no drawn bow or whirling sling and stands in
-        // no stance: only the two-handed swing bit survives.
-        s.bow_runtime = martial::idle_bow_runtime();
-        s.sling_runtime = martial::SlingRuntimeState{};
-        st.sling_state = 0;
-        st.ranged_state_flags &= cf::kDriverTwoHandedSwing;
-        cf::stance_flags(st) = 0;
-        const bool riposte_armed = (cf::status_flags(st) & cf::kStatusClashCombo) != 0;
-        const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
-                                            (buttons & kButtonGuard) != 0, s.feint_request != 0,
-                                            s.kick_request != 0, s.special_action, swing_struck_something(slot),
-                                            true, kRegionDt, tuning.cftp_enabled);
-        // A phase entered in this call has not run a whole tick yet.
-        const bool fresh = st.phase_timer < kFreshPhaseS;
-        // The classic swing's release: a fresh hit list, told to everyone.
-        if ((bits & martial::kTourneyReleaseBegan) != 0) {
-            begin_swing(slot);
-            emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
-                 static_cast<uint8_t>(st.attack_kind), 0.0f, {});
-        }
-        if (fresh && sf::phase(st) == sf::kPhaseWindup) {
-            begin_swing(slot);
-            s.swing_is_riposte = riposte_armed ? 1 : 0;
-        }
-        // A kick strikes on its own account, whatever the swing before it hit.
-        if (fresh && sf::phase(st) == sf::kPhaseKickRelease) begin_swing(slot);
-        if (fresh && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
-        if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
-        if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
-            const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
-            st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kRegionDt);
-        }
-        // The presses of this tick are spent; an attack pressed mid-swing is
-        // not kept for later (the release and recovery queue theirs above).
-        s.parry_request = 0;
-        s.feint_request = 0;
-        s.kick_request = 0;
-        s.special_action = 0;
-        s.rune_stroke = 0;
-        if (sf::phase(st) != sf::kPhaseIdle) s.pending_attack = 0;
+        step_tourney_classic_machine(slot, buttons, sprint, climbing, carried);
         return;
     }
     // The weapon special of hands full of ordnance is the ordnance's.
