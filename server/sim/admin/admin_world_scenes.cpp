@@ -305,7 +305,10 @@ void ArenaSim::scene_kraken_attack(uint64_t player_id) {
 
     kraken.reset_for_ocean(kKrakenStage);
     kraken.staged = 1;
-    kraken.heading = 0.48f;
+    // The record's sixth word (its two leading bytes fill the first), as a
+    // tentacle's fifth is its recoil: the velocity's height, which the
+    // staged kraken never moves by. Its heading stays the reset's.
+    kraken.vel.y = 0.48f;
     KrakenTentacle* t = kraken.tentacles;
     t[0].state = kKrakenTentacleClamp;
     t[1].state = kKrakenTentacleClamp;

@@ -22,6 +22,7 @@ constexpr float kStrutStandMarginM = 0.55f;   // beyond the half extents, still 
 constexpr float kStrutStandBelowM = 0.6f;     // lowest a stander may be under the top
 constexpr float kNoFloorY = -18.0f;           // a tie-off floor below this has no post
 constexpr float kStrutFallStartAboveM = 0.8f;  // a faller's fall counts from at least this above it
+constexpr float kPayloadFriction = 0.65f;      // a settled payload is a static box like the arena's
 constexpr float kStrutFallVelY = -2.5f;        // the strut drops a faller at least this fast
 // A cut trigger line sends its boulder harder and longer than a tread does.
 constexpr float kTriggerBoulderSpeed = 11.5f;
@@ -132,9 +133,9 @@ bool ArenaSim::sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id) {
         if (world && phys::world_is_valid(world)) {
             body = phys::create_body(world, bd);
             phys::ShapeDef sd = phys::default_shape_def();
-            sd.friction = 0.65f;
-            sd.filter.category = 1;
-            sd.filter.mask = 13;
+            sd.friction = kPayloadFriction;
+            sd.filter.category = kCategoryStatic;
+            sd.filter.mask = kMaskStatic;
             const Vec3& h = rope->payload_half_extents;
             phys::create_hull_shape(body, sd, phys::make_box_hull(h.x, h.y, h.z));
         }

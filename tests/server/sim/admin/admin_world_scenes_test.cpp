@@ -151,7 +151,8 @@ TEST(AdminWorldScenes, KrakenAttackWithNoShipsSpawnsBothAndBoardsTheSkiff) {
     EXPECT_EQ(k.state, 1);
     EXPECT_EQ(k.staged, 1);
     EXPECT_EQ(k.pos, (Vec3{4.8f, 0, 240}));
-    EXPECT_FLOAT_EQ(k.heading, 0.48f);
+    EXPECT_FLOAT_EQ(k.vel.y, 0.48f);
+    EXPECT_FLOAT_EQ(k.heading, 0.65f) << "the reset's heading";
     EXPECT_EQ(k.tentacles[4].held_id, crew);
     EXPECT_EQ(k.tentacles[4].state, 3);
     EXPECT_EQ(k.tentacles[0].ship_id, galley.ship_id);
