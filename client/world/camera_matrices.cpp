@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/world/home_island.h"
+
 namespace tw {
 namespace {
 
@@ -15,12 +17,23 @@ bool open_world(ArenaId a) {
 
 }  // namespace
 
-void apply_account_panel_pull(Vec3& eye, Vec3& target, float b, bool tome_open) {
+void account_panel_stage_view(ArenaId arena, Vec3& eye, Vec3& target) {
+    const float floor_y = arena == ArenaId::GraveyardHub
+                              ? sample_starter_island_height(kAccountPanelTarget.x, kAccountPanelTarget.z)
+                              : 0.0f;
+    const Vec3 lift{0.0f, std::isfinite(floor_y) ? floor_y : 0.0f, 0.0f};
+    eye = kAccountPanelEye + lift;
+    target = kAccountPanelTarget + lift;
+}
+
+void apply_account_panel_pull(Vec3& eye, Vec3& target, float b, bool tome_open, ArenaId arena) {
     if (!(b > kAccountPanelMinBlend) || tome_open) return;
     const float c = std::min(b, 1.0f);
     const float s = c * c * (3.0f - 2.0f * c);
-    eye = eye + (kAccountPanelEye - eye) * s;
-    target = target + (kAccountPanelTarget - target) * s;
+    Vec3 stage_eye, stage_target;
+    account_panel_stage_view(arena, stage_eye, stage_target);
+    eye = eye + (stage_eye - eye) * s;
+    target = target + (stage_target - target) * s;
 }
 
 float vertical_fov_deg(float setting) {

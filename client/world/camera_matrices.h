@@ -25,10 +25,16 @@ constexpr uint8_t kLayoutWhaleBelly = 7;
 // While the account panel fades in (and the tome does not cover the world)
 // the camera glides toward a fixed view of the arrival stage behind the
 // panel, by the smoothstep of the panel's blend; below 0.001 it stays put.
+// The view is given over a floor at height 0; it stands on the ground where
+// the world has it: in the hub the hilltop rises some 10 m there, so both
+// points are raised by the hub's ground under the target (else the eye sat
+// inside the hill).
 constexpr Vec3 kAccountPanelEye{0.0f, 1.88f, -10.35f};
 constexpr Vec3 kAccountPanelTarget{0.0f, 1.15f, -11.45f};
 constexpr float kAccountPanelMinBlend = 0.001f;
-void apply_account_panel_pull(Vec3& eye, Vec3& target, float panel_blend, bool tome_open);
+// The stage view's eye and target in the arena.
+void account_panel_stage_view(ArenaId arena, Vec3& eye, Vec3& target);
+void apply_account_panel_pull(Vec3& eye, Vec3& target, float panel_blend, bool tome_open, ArenaId arena);
 
 // The vertical field of view (degrees) of a field-of-view setting.
 float vertical_fov_deg(float setting_deg);

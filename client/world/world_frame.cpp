@@ -714,7 +714,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
     const bool rts = in.overhead_view;
     Vec3 eye = st.pose.eye, target = st.pose.target;
-    apply_account_panel_pull(eye, target, in.account_blend, in.tome_open);
+    apply_account_panel_pull(eye, target, in.account_blend, in.tome_open, in.arena);
     st.matrices = build_camera_matrices(eye, target, in.fov_setting, in.window_w, in.window_h,
                                         camera_far_distance(in.arena, in.in_generated_level, in.layout_kind, rts),
                                         false, false);

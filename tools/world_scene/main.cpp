@@ -1825,7 +1825,7 @@ void draw(const Variant& v, double t) {
             r.view_eye = kLeakEye;
             r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};
         }
-        if (v.account == kAccountStage) r.view_eye = tw::kAccountPanelEye, r.view_look = tw::kAccountPanelTarget;
+        if (v.account == kAccountStage) tw::account_panel_stage_view(in.arena, r.view_eye, r.view_look);
         // The run's own eye does not follow the warrior: no camera focus.
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target, bool& focus_valid) {
             eye = g_run.view_eye;

@@ -1,6 +1,7 @@
 // The camera rig, its collision easing and the matrices.
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"
+#include "shared/world/home_island.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(CameraMatrices, TheAccountPanelPullsTheCameraToItsStage) {
     for (const Row& r : {Row{0.5f, false, 0.5f}, Row{1.0f, false, 1.0f}, Row{0.25f, false, 0.15625f},
                          Row{0.001f, false, 0.0f}, Row{1.0f, true, 0.0f}, Row{NAN, false, 0.0f}}) {
         Vec3 e = e0, t = t0;
-        apply_account_panel_pull(e, t, r.blend, r.tome);
+        apply_account_panel_pull(e, t, r.blend, r.tome, ArenaId::PersonalCrypt);
         const Vec3 want_e = e0 + (kAccountPanelEye - e0) * r.share, want_t = t0 + (kAccountPanelTarget - t0) * r.share;
         EXPECT_NEAR(e.x, want_e.x, 1e-4f) << r.blend;
         EXPECT_NEAR(e.y, want_e.y, 1e-4f) << r.blend;
@@ -122,6 +123,27 @@ TEST(CameraMatrices, TheAccountPanelPullsTheCameraToItsStage) {
         EXPECT_NEAR(t.y, want_t.y, 1e-4f) << r.blend;
         EXPECT_NEAR(t.z, want_t.z, 1e-4f) << r.blend;
     }
+}
+
+// In the hub the stage view stands on the hilltop's ground, not inside the
+// hill: both points keep their heights above the ground there.
+TEST(CameraMatrices, TheAccountPanelsStageViewStandsOnTheHubsGround) {
+    Vec3 e, t;
+    account_panel_stage_view(ArenaId::GraveyardHub, e, t);
+    const float ground_eye = sample_starter_island_height(e.x, e.z);
+    const float ground_target = sample_starter_island_height(t.x, t.z);
+    EXPECT_GT(ground_target, 5.0f) << "the hub's hilltop stands there";
+    EXPECT_NEAR(t.y - ground_target, kAccountPanelTarget.y, 1e-3f);
+    EXPECT_GT(e.y - ground_eye, 1.0f) << "the eye stands above the ground it looks over";
+    EXPECT_EQ(e.x, kAccountPanelEye.x);
+    EXPECT_EQ(e.z, kAccountPanelEye.z);
+    // Elsewhere the view is the one given, over a floor at 0.
+    account_panel_stage_view(ArenaId::PersonalCrypt, e, t);
+    EXPECT_EQ(e, kAccountPanelEye);
+    EXPECT_EQ(t, kAccountPanelTarget);
+    Vec3 pe{10.0f, 4.0f, 20.0f}, pt{10.0f, 3.0f, 15.0f};
+    apply_account_panel_pull(pe, pt, 1.0f, false, ArenaId::GraveyardHub);
+    EXPECT_NEAR(pe.y, kAccountPanelEye.y + ground_target, 1e-3f) << "the pull ends on the raised view";
 }
 
 TEST(CameraMatrices, DepthConventionsAndTheBillboardBasis) {

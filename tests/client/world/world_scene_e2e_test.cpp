@@ -1354,6 +1354,16 @@ TEST(WorldSceneMends, TheAccountPanelPullsTheCameraOntoTheArrivalStage) {
     EXPECT_GE(off_stage, 0);
     EXPECT_LE(off_stage, area / 100);
     EXPECT_GE(off_eye, area / 4);
+    // The stage view stands on the hub's hilltop, looking over its grass,
+    // not inside the hill at its grey underside.
+    int grass = 0;
+    for (int y = 0; y < pulled.height; ++y)
+        for (int x = 0; x < pulled.width; ++x) {
+            const auto px = pulled.at(x, y);
+            grass += px[1] > px[0] && px[1] > px[2] ? 1 : 0;
+        }
+    std::printf("[figures] account pull: %d of %d pixels grass green\n", grass, area);
+    EXPECT_GE(grass, area / 2);
 }
 
 // The island's trees are the session's living flora: with the plants before
