@@ -185,8 +185,10 @@ void MeshBatch::emit_biome_spring_and_river_water(uint64_t seed, IslandBiome bio
     const float h = wind ? 23.7f : 20.0f, hs = wind ? 20.5f : 16.8f;
     const WaterColours colours = colours_of(biome);
     const uint8_t saved_late = open_late_surface, saved_sun = open_sun_shadow_only;
-    flush_shadow_range(true, false);
     const Vec3 c = offset + Vec3{17.5f - 0.6f * r, h, 26.0f};
+    // The shore props are solid surfaces: a range of their own that writes
+    // depth and casts shadows, drawn before the water after them.
+    flush_shadow_range(false, false);
     if (length_sq(offset) <= 1.0f && (kits().loaded || detail_tier > 2)) {
         for (const ShoreProp& s : kShoreProps) {
             PlacedWorldProp p;
@@ -200,6 +202,7 @@ void MeshBatch::emit_biome_spring_and_river_water(uint64_t seed, IslandBiome bio
             emit_placed_world_prop(p);
         }
     }
+    flush_shadow_range(true, false);
     add_spring_pool(*this, c, colours.pool, detailed);
     emit_water_boil_dome(c + Vec3{0.0f, 0.02f, 0.0f}, 1.85f, 1.85f, 0.16f, true, detailed ? 14 : 8, detailed ? 2 : 1);
     const float x0 = 13.9f - 0.6f * r, xe = 0.35f - 0.94f * r;

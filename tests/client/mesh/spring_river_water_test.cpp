@@ -40,6 +40,27 @@ TEST(SpringRiver, TrianglesPerTier) {
     EXPECT_TRUE(fjord.shadow_ranges.empty());
 }
 
+// The shore props are solid: they lie in a range that writes depth and
+// casts shadows, and every triangle of the late (water) ranges is water or
+// the boil dome.
+TEST(SpringRiver, TheShorePropsAreNotDrawnWithTheWater) {
+    MeshBatch b;
+    b.detail_tier = 3;
+    b.record_shadow_ranges = 1;
+    b.emit_biome_spring_and_river_water(1, IslandBiome::Earth, {});
+    b.flush_shadow_range(false, false);
+    size_t props = 0, late_other = 0;
+    for (const ShadowDrawRange& r : b.shadow_ranges)
+        for (int32_t v = r.first_vertex; v < r.first_vertex + r.vertex_count; v += 3) {
+            const float m = b.vertices[static_cast<size_t>(v)].col[3];
+            const bool water = m == kWaterMaterial || m == kBoilDomeMaterial;
+            if (r.late_surface != 0 && !water) ++late_other;
+            if (r.late_surface == 0 && r.sun_shadow_only == 0 && !water) ++props;
+        }
+    EXPECT_GT(props, 0u) << "the shore props are drawn at this tier";
+    EXPECT_EQ(late_other, 0u) << "no prop triangle in the water's ranges";
+}
+
 // The water is a range of its own that casts no shadows, and the range open
 // before comes back with its flags.
 TEST(SpringRiver, OwnShadowRangeAndBend) {
