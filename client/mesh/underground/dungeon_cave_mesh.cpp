@@ -165,6 +165,12 @@ void list_blocks(const ShellInputs& in, float block_m, cave_mesher::SparseBlockS
         cave_mesher::cover_box(set, {x1 - t, y_lo, z0}, {x1, top, z1}, block_m);
         cave_mesher::cover_box(set, {x0, y_lo, z0}, {x1, top, z0 + t}, block_m);
         cave_mesher::cover_box(set, {x0, y_lo, z1 - t}, {x1, top, z1}, block_m);
+        // A karst hall is round within its square footprint: at the
+        // footprint's corners its wall comes in past the wall strips, under
+        // the ceiling band, where no strip lists it, and the shell would
+        // open there. The hall's inside up to the band is listed too (the
+        // walkway clearance keeps its floor open).
+        if (in.karst) cave_mesher::cover_box(set, {x0 + t, y_lo, z0 + t}, {x1 - t, r.ceiling - band, z1 - t}, block_m);
     }
     if (in.karst) {
         for (const ShellSegment& s : in.tubes) {

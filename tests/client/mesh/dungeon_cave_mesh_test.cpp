@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace tw {
 namespace {
@@ -33,8 +36,8 @@ TEST(DungeonCave, KarstAndCryptGoldens) {
     EXPECT_EQ(k.vertices.size() % 3, 0u);
     // The karst cells never go below 1.42 m.
     EXPECT_TRUE(same(k, generate_procgen_cave_mesh(karst, 1.42f, meta)));
-    EXPECT_EQ(k.vertices.size(), 74601u);
-    EXPECT_EQ(cave_digest(k), 8176220261934938575ull);
+    EXPECT_EQ(k.vertices.size(), 75411u);
+    EXPECT_EQ(cave_digest(k), 10140563663919892279ull);
     const CaveMesh c = generate_procgen_cave_mesh(crypt(42), 0.7f, kNoKarst);
     ASSERT_GT(c.vertices.size(), 300u);
     EXPECT_EQ(c.vertices.size(), 59886u);
@@ -100,6 +103,42 @@ TEST(DungeonCave, CrystalBridgeOpensTheWallHallHigh) {
     };
     EXPECT_GT(high_in_wall(generate_procgen_cave_mesh(hall, kDungeonCaveFrameQuality, bridge)), 0u);
     EXPECT_EQ(high_in_wall(generate_procgen_cave_mesh(hall, kDungeonCaveFrameQuality, tunnel)), 0u);
+}
+
+// Edges of the mesh used by one triangle only, with both ends inside the
+// box: the rim of a hole in the surface there.
+size_t open_edges_within(const CaveMesh& m, const Vec3& lo, const Vec3& hi) {
+    const auto inside = [&](const Vec3& p) {
+        return p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y && p.z > lo.z && p.z < hi.z;
+    };
+    // Ends quantised to a millimetre: the mesher places a shared edge's
+    // crossing once, so both triangles carry the same point.
+    const auto key = [](const Vec3& p) {
+        return std::array<long, 3>{std::lround(p.x * 1000.0f), std::lround(p.y * 1000.0f), std::lround(p.z * 1000.0f)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> uses;
+    for (size_t i = 0; i + 2 < m.vertices.size(); i += 3)
+        for (int e = 0; e < 3; ++e) {
+            const Vec3& a = m.vertices[i + e].pos;
+            const Vec3& b = m.vertices[i + (e + 1) % 3].pos;
+            if (!inside(a) || !inside(b)) continue;
+            auto ka = key(a), kb = key(b);
+            if (kb < ka) std::swap(ka, kb);
+            ++uses[{ka, kb}];
+        }
+    size_t open = 0;
+    for (const auto& [edge, n] : uses) open += n == 1 ? 1 : 0;
+    return open;
+}
+
+// A karst hall's rock shell is closed all round its walls: where the round
+// hall's wall comes in at a corner of its square footprint, between the
+// wall strips and under the ceiling, the shell has no hole.
+TEST(DungeonCave, AKarstHallsShellIsClosedAtItsCorners) {
+    const CaveMesh m = generate_procgen_cave_mesh(lone_karst_hall(), kDungeonCaveFrameQuality, kNoKarst);
+    ASSERT_FALSE(m.vertices.empty());
+    // The hall's walls from 1 m over its floor to 1 m under its ceiling.
+    EXPECT_EQ(open_edges_within(m, {-12.0f, 1.0f, -42.0f}, {12.0f, 11.0f, -18.0f}), 0u);
 }
 
 TEST(DungeonCave, FiltersSeedsAndQualityClamps) {
