@@ -261,8 +261,24 @@ TEST_F(ClientRtsIslandWindow, TheRefusedForgeGhostStandsRedUnderThePointer) {
     std::printf("[rts-isle] refused ghost: %d red pixels, %d before placing\n", ghost, before);
 }
 
+// Pixels of a capture brighter than the night's ground: the island's lit
+// walls and torches, which fill more of the picture from closer. (The
+// warriors are a few pixels at this distance and the worker walks on its
+// own between the captures, so their count is printed, not held to.)
+constexpr int kIsleLitLumaMin = 40;
+constexpr int kIsleMinLitPixels = 600;
+int isle_lit_pixels(const test::PngImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const auto px = img.at(x, y);
+            n += (299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000 > kIsleLitLumaMin ? 1 : 0;
+        }
+    return n;
+}
+
 // The wheel brings the command view closer: two steps up take the rig's
-// distance 3.5 m in each, and the warriors drawn fill more of the picture.
+// distance 3.5 m in each, and the island drawn fills more of the picture.
 TEST_F(ClientRtsIslandWindow, TheWheelBringsTheCommandViewCloser) {
     ASSERT_EQ(g_isle_run->capture_error, "") << out();
     const std::string far = isle_step_line(out(), "capture", 4), near = isle_step_line(out(), "capture", 5);
@@ -273,10 +289,12 @@ TEST_F(ClientRtsIslandWindow, TheWheelBringsTheCommandViewCloser) {
     EXPECT_NEAR(d1, d0 - 2.0 * kRtsDistancePerScroll_m, 0.01) << far << "\n" << near;
     const test::PngImage* d = g_isle_run->drawn;
     const test::PngImage* e = g_isle_run->empty;
+    const int lit_far = isle_lit_pixels(e[3]), lit_near = isle_lit_pixels(e[4]);
+    EXPECT_GE(lit_far, kIsleMinLitPixels) << far;
+    EXPECT_GT(lit_near, lit_far + lit_far / 4) << "the island drawn larger from closer: " << near;
     const int before = isle_warrior_pixels(d[3], e[3]), after = isle_warrior_pixels(d[4], e[4]);
-    EXPECT_GE(before, kIsleMinUnitPixels) << far;
-    EXPECT_GT(after, before + before / 5) << "the warriors drawn larger from closer: " << near;
-    std::printf("[rts-isle] rig %.2f m -> %.2f m; warrior pixels %d -> %d\n", d0, d1, before, after);
+    std::printf("[rts-isle] rig %.2f m -> %.2f m; lit pixels %d -> %d; warrior pixels %d -> %d\n", d0, d1, lit_far,
+                lit_near, before, after);
 }
 
 }  // namespace
