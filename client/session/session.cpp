@@ -169,6 +169,10 @@ void connection_retry(ClientSession& s, double dt) {
     const bool loopback = is_loopback_host(s.server_host);
     // A solo session keeps its right to (re)start its own server while the
     // last one it started is gone; other connections start at most one.
+    // The right goes on only where this attempt had it: a solo session told
+    // never to start a server ("--no-autoserver") is not handed one by its
+    // retry.
+    const bool keep_auto_server = s.auto_server && s.solo && loopback;
     const bool may_start = s.auto_server && !s.local_server_started && loopback && !s.local_server_failed &&
                            s.local_server_pid <= 0;
     // Nothing on the loopback port can answer the first attempt: it has
@@ -182,7 +186,7 @@ void connection_retry(ClientSession& s, double dt) {
         s.local_server_started = true;
         launch_local_server(s);
         report_local_server_launch(s);
-        start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        start_connection_to(s, s.server_host, s.server_port, keep_auto_server);
         s.local_port_probed = true;  // a restart of a lost server waits out the delay
         return;
     }
@@ -195,7 +199,7 @@ void connection_retry(ClientSession& s, double dt) {
                         s.last_failure,
                  kResolveFailColour);
         }
-        start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        start_connection_to(s, s.server_host, s.server_port, keep_auto_server);
         s.local_port_probed = true;
     }
 }

@@ -336,6 +336,22 @@ TEST(SessionConnection, ASoloSessionRestartsItsLostServerAndAHostWithABlankNever
     EXPECT_TRUE(other.starts().empty());
 }
 
+// "--solo --no-autoserver": the first attempt may not start a server, and
+// neither may any retry after it.
+TEST(SessionConnection, ASoloSessionWithoutAutoServerNeverStartsOneOnItsRetries) {
+    FakeServer fake("noauto");
+    NetSession n;
+    n.s.server_override = fake.program;
+    n.s.solo = true;
+    start_connection_to(n.s, "127.0.0.1", 1, false);  // nothing listens on port 1
+    frames(n.s, 8.0, 0.1);                             // two retries at 3.5 s
+    usleep(200000);
+    EXPECT_TRUE(fake.starts().empty());
+    EXPECT_FALSE(n.s.auto_server);
+    EXPECT_TRUE(n.s.solo);
+    EXPECT_EQ(n.s.local_server_pid, -1);
+}
+
 TEST(SessionConnection, AServerThatCannotBeStartedIsReportedOnce) {
     NetSession n;
     n.s.server_override = "/nonexistent/tarnwick_server";
