@@ -258,7 +258,12 @@ void shutdown_session(ClientSession& s) {
 }
 
 void reset_region_client_state(ClientSession& s) {
+    // Emptying the buffer is a flush: the next snapshot seeds the clock
+    // afresh (offset, jitter, the playout delay at its least), as the first
+    // after a region change does, also when the new connection or Welcome
+    // brings the same region id again.
     s.jitter.entries.clear();
+    s.jitter.seeded = false;
     s.current.held = false;
     s.pred.valid = false;
     s.pred.aim_initialised = false;
