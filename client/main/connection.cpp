@@ -30,6 +30,11 @@ bool start_session_host(ClientApp& a) {
         std::fflush(stdout);
     };
     s.hooks.save_player_prefs = [&a] { save_player_prefs(a); };
+    s.hooks.player_identity = [&a](std::string& name, int& loadout, int& race) {
+        name.assign(a.player_name, strnlen(a.player_name, sizeof a.player_name));
+        loadout = a.loadout_id;
+        race = a.race;
+    };
     s.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
     wire_server_handler_hooks(a);
     // The blade-clash pulse: the desktop has no haptics of its own, so the

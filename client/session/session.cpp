@@ -43,6 +43,11 @@ void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
     if (s.hooks.push_feed) s.hooks.push_feed(text, c);
 }
 
+// The session's copies of what the Hello carries follow the shell's.
+void refresh_player_identity(ClientSession& s) {
+    if (s.hooks.player_identity) s.hooks.player_identity(s.player_name, s.loadout, s.race);
+}
+
 ClientHelloMsg hello_of(const ClientSession& s) {
     ClientHelloMsg h;
     h.client_build = build_version_text();
@@ -321,6 +326,7 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
         return;
     }
     addr.port = port;
+    refresh_player_identity(s);
     s.net.connect(addr.host, port, s.attempt, serialize_hello(hello_of(s)), ++s.hello_serial);
     s.has_peer = true;
     feed(s, "Connecting to " + s.server_host + ":" + std::to_string(port) + " ...", kConnectingColour);
@@ -339,6 +345,7 @@ bool send_message(ClientSession& s, const std::vector<uint8_t>& bytes, bool reli
 void flush_session_host(ClientSession& s) { s.net.flush(); }
 
 void send_hello(ClientSession& s) {
+    refresh_player_identity(s);
     const std::vector<uint8_t> bytes = serialize_hello(hello_of(s));
     // The Hello the thread sends when the current attempt connects.
     s.net.set_hello(bytes, ++s.hello_serial);

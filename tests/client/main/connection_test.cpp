@@ -163,6 +163,42 @@ TEST_F(Connection, APairedTicketIsSentInOneHelloAndNeverPrinted) {
     enet_host_destroy(server);
 }
 
+// A Hello sent again mid-session (the account panel closing) carries the
+// name, the chosen loadout and the race the player has now: a rename at the
+// altar or a loadout taken from the crypt rack since the connection started.
+TEST_F(Connection, AHelloSentAgainCarriesTheNameAndLoadoutThePlayerHasNow) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    std::snprintf(a.player_name, sizeof a.player_name, "%s", "Wren");
+    a.loadout_id = 1;
+    a.race = 0;
+    start_connection_to("127.0.0.1", 19720, false);
+    std::vector<std::vector<uint8_t>> sent;
+    s.external_send = [&](const std::vector<uint8_t>& b, bool) {
+        sent.push_back(b);
+        return true;
+    };
+    s.connected = true;
+    s.welcomed = true;
+    std::snprintf(a.player_name, sizeof a.player_name, "%s", "Osric");
+    a.loadout_id = 3;
+    a.race = 1;
+    a.account_auth_open = true;
+    a.qa_act_drive = true;  // no window: the pointer calls stay off
+    set_account_auth_open(a, false);
+    ASSERT_EQ(sent.size(), 1u);
+    ClientHelloMsg h;
+    ASSERT_TRUE(deserialize_hello(sent[0].data(), sent[0].size(), h));
+    EXPECT_EQ(h.name, "Osric");
+    EXPECT_EQ(static_cast<int>(h.loadout), 3);
+    EXPECT_EQ(h.race, 1);
+    s.external_send = nullptr;
+    s.connected = s.welcomed = false;
+    a.qa_act_drive = false;
+    a.loadout_id = 1;
+    a.race = 0;
+}
+
 TEST(ConnectionNoHost, DoesNothingWithoutANetworkHost) {
     ASSERT_FALSE(g_app.session.net.running());
     g_app.session.connection_wanted = false;
