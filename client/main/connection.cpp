@@ -126,6 +126,7 @@ void wire_server_handler_hooks(ClientApp& a) {
     s.hooks.any_gameplay_modal_open = [&a] { return any_gameplay_modal_open(a); };
     s.hooks.mobile_touch_mode = [&a] { return a.touch_preview[0]; };
     s.hooks.close_command_tome = [&a] { a.tome_open = false; };
+    s.hooks.set_preferred_arena = [&a](uint8_t arena) { a.preferred_arena = arena; };
     s.hooks.on_protocol_mismatch = [&a](uint16_t) { show_protocol_mismatch(a); };
     // Only the updater's own configured manifest is ever asked.
     s.hooks.request_update_check = [&a] {

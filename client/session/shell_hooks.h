@@ -57,6 +57,9 @@ struct SessionShellHooks {
     std::function<void()> relock;
     std::function<bool()> any_gameplay_modal_open;
     std::function<bool()> mobile_touch_mode;
+    // The first Welcome made the region's arena the client's preferred one:
+    // the shell keeps the copy its HUD and the next connection read.
+    std::function<void(uint8_t arena)> set_preferred_arena;
     // One update check against the updater's own manifest.
     std::function<void()> request_update_check;
     // The command tome's open flag is cleared on every new region.

@@ -398,6 +398,40 @@ TEST(RemoteVoiceHook, VoicesAndEventSoundsBehindTheLevelAreOccluded) {
 
 // A server of another protocol version: the tome opens on its notice and
 // the pointer is freed, the system pointer only while no agent steers.
+// A first Welcome into an arena that is neither an instance nor a biome
+// island makes it the client's preferred arena: the one the HUD reads
+// before a Welcome and the next connection starts from.
+TEST(PreferredArenaHook, AFirstWelcomeMakesTheRegionsArenaTheClientsPreferredOne) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    wire_server_handler_hooks(a);
+    const int32_t saved_preferred = a.preferred_arena;
+    const bool saved_tome = a.tome_open;
+    a.qa_act_drive = true;  // no window: the pointer calls stay off
+    a.preferred_arena = 0;
+    s.preferred_arena = 0;
+    s.auto_server = false;
+    s.welcomed = false;
+    WelcomeMsg w;
+    w.region_id = 1;
+    w.skeleton_id = 42;
+    w.player_id = 1;
+    w.tuning.arena = ArenaId::RaidSanctum;
+    const std::vector<uint8_t> b = serialize_welcome(w);
+    handle_server_packet(s, b.data(), b.size());
+    ASSERT_TRUE(s.welcomed);
+    EXPECT_EQ(s.preferred_arena, static_cast<uint8_t>(ArenaId::RaidSanctum));
+    EXPECT_EQ(a.preferred_arena, static_cast<int32_t>(ArenaId::RaidSanctum));
+    s.welcomed = false;
+    s.preferred_arena = 2;
+    s.tuning = ReraTuning{};
+    a.preferred_arena = saved_preferred;
+    a.tome_open = saved_tome;
+    a.qa_act_drive = false;
+    a.mouse_locked = false;
+    s.hooks = SessionShellHooks{};
+}
+
 TEST(ProtocolMismatchHook, OpensTheTomeAndFreesThePointer) {
     ClientApp& a = g_app;
     wire_server_handler_hooks(a);
