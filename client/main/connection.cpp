@@ -30,6 +30,11 @@ bool start_session_host(ClientApp& a) {
         std::fflush(stdout);
     };
     s.hooks.save_player_prefs = [&a] { save_player_prefs(a); };
+    s.hooks.player_identity = [&a](std::string& name, int& loadout, int& race) {
+        name.assign(a.player_name, strnlen(a.player_name, sizeof a.player_name));
+        loadout = a.loadout_id;
+        race = a.race;
+    };
     s.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
     wire_server_handler_hooks(a);
     // The blade-clash pulse: the desktop has no haptics of its own, so the
@@ -121,6 +126,7 @@ void wire_server_handler_hooks(ClientApp& a) {
     s.hooks.any_gameplay_modal_open = [&a] { return any_gameplay_modal_open(a); };
     s.hooks.mobile_touch_mode = [&a] { return a.touch_preview[0]; };
     s.hooks.close_command_tome = [&a] { a.tome_open = false; };
+    s.hooks.set_preferred_arena = [&a](uint8_t arena) { a.preferred_arena = arena; };
     s.hooks.on_protocol_mismatch = [&a](uint16_t) { show_protocol_mismatch(a); };
     // Only the updater's own configured manifest is ever asked.
     s.hooks.request_update_check = [&a] {

@@ -86,6 +86,7 @@ void srv_first_welcome_steps(ClientSession& s) {
         send_message(s, serialize_admin(req), true);
     } else if (!srv_arena_is_instance(s.tuning.arena)) {
         s.preferred_arena = static_cast<uint8_t>(s.tuning.arena);
+        if (s.hooks.set_preferred_arena) s.hooks.set_preferred_arena(s.preferred_arena);
     }
 }
 

@@ -43,6 +43,11 @@ void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
     if (s.hooks.push_feed) s.hooks.push_feed(text, c);
 }
 
+// The session's copies of what the Hello carries follow the shell's.
+void refresh_player_identity(ClientSession& s) {
+    if (s.hooks.player_identity) s.hooks.player_identity(s.player_name, s.loadout, s.race);
+}
+
 ClientHelloMsg hello_of(const ClientSession& s) {
     ClientHelloMsg h;
     h.client_build = build_version_text();
@@ -169,6 +174,10 @@ void connection_retry(ClientSession& s, double dt) {
     const bool loopback = is_loopback_host(s.server_host);
     // A solo session keeps its right to (re)start its own server while the
     // last one it started is gone; other connections start at most one.
+    // The right goes on only where this attempt had it: a solo session told
+    // never to start a server ("--no-autoserver") is not handed one by its
+    // retry.
+    const bool keep_auto_server = s.auto_server && s.solo && loopback;
     const bool may_start = s.auto_server && !s.local_server_started && loopback && !s.local_server_failed &&
                            s.local_server_pid <= 0;
     // Nothing on the loopback port can answer the first attempt: it has
@@ -182,7 +191,7 @@ void connection_retry(ClientSession& s, double dt) {
         s.local_server_started = true;
         launch_local_server(s);
         report_local_server_launch(s);
-        start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        start_connection_to(s, s.server_host, s.server_port, keep_auto_server);
         s.local_port_probed = true;  // a restart of a lost server waits out the delay
         return;
     }
@@ -195,7 +204,7 @@ void connection_retry(ClientSession& s, double dt) {
                         s.last_failure,
                  kResolveFailColour);
         }
-        start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        start_connection_to(s, s.server_host, s.server_port, keep_auto_server);
         s.local_port_probed = true;
     }
 }
@@ -254,7 +263,12 @@ void shutdown_session(ClientSession& s) {
 }
 
 void reset_region_client_state(ClientSession& s) {
+    // Emptying the buffer is a flush: the next snapshot seeds the clock
+    // afresh (offset, jitter, the playout delay at its least), as the first
+    // after a region change does, also when the new connection or Welcome
+    // brings the same region id again.
     s.jitter.entries.clear();
+    s.jitter.seeded = false;
     s.current.held = false;
     s.pred.valid = false;
     s.pred.aim_initialised = false;
@@ -312,6 +326,7 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
         return;
     }
     addr.port = port;
+    refresh_player_identity(s);
     s.net.connect(addr.host, port, s.attempt, serialize_hello(hello_of(s)), ++s.hello_serial);
     s.has_peer = true;
     feed(s, "Connecting to " + s.server_host + ":" + std::to_string(port) + " ...", kConnectingColour);
@@ -330,6 +345,7 @@ bool send_message(ClientSession& s, const std::vector<uint8_t>& bytes, bool reli
 void flush_session_host(ClientSession& s) { s.net.flush(); }
 
 void send_hello(ClientSession& s) {
+    refresh_player_identity(s);
     const std::vector<uint8_t> bytes = serialize_hello(hello_of(s));
     // The Hello the thread sends when the current attempt connects.
     s.net.set_hello(bytes, ++s.hello_serial);

@@ -25,6 +25,11 @@ struct SessionShellHooks {
     std::function<void(const std::string&, const FeedColour&)> push_feed;
     // save_player_prefs(): called at every connection attempt.
     std::function<void()> save_player_prefs;
+    // player_identity(name, loadout, race): the player's name, chosen
+    // loadout and race as the shell holds them now. Every Hello is built
+    // from them, so a rename at the account altar or a loadout taken from
+    // the crypt rack since the connection started goes out with it.
+    std::function<void(std::string& name, int& loadout, int& race)> player_identity;
     // A packet of another protocol version: the shell opens the command tome
     // with its notice, clears its mouse-locked flag and frees the pointer.
     std::function<void(uint16_t server_version)> on_protocol_mismatch;
@@ -52,6 +57,9 @@ struct SessionShellHooks {
     std::function<void()> relock;
     std::function<bool()> any_gameplay_modal_open;
     std::function<bool()> mobile_touch_mode;
+    // The first Welcome made the region's arena the client's preferred one:
+    // the shell keeps the copy its HUD and the next connection read.
+    std::function<void(uint8_t arena)> set_preferred_arena;
     // One update check against the updater's own manifest.
     std::function<void()> request_update_check;
     // The command tome's open flag is cleared on every new region.

@@ -163,6 +163,42 @@ TEST_F(Connection, APairedTicketIsSentInOneHelloAndNeverPrinted) {
     enet_host_destroy(server);
 }
 
+// A Hello sent again mid-session (the account panel closing) carries the
+// name, the chosen loadout and the race the player has now: a rename at the
+// altar or a loadout taken from the crypt rack since the connection started.
+TEST_F(Connection, AHelloSentAgainCarriesTheNameAndLoadoutThePlayerHasNow) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    std::snprintf(a.player_name, sizeof a.player_name, "%s", "Wren");
+    a.loadout_id = 1;
+    a.race = 0;
+    start_connection_to("127.0.0.1", 19720, false);
+    std::vector<std::vector<uint8_t>> sent;
+    s.external_send = [&](const std::vector<uint8_t>& b, bool) {
+        sent.push_back(b);
+        return true;
+    };
+    s.connected = true;
+    s.welcomed = true;
+    std::snprintf(a.player_name, sizeof a.player_name, "%s", "Osric");
+    a.loadout_id = 3;
+    a.race = 1;
+    a.account_auth_open = true;
+    a.qa_act_drive = true;  // no window: the pointer calls stay off
+    set_account_auth_open(a, false);
+    ASSERT_EQ(sent.size(), 1u);
+    ClientHelloMsg h;
+    ASSERT_TRUE(deserialize_hello(sent[0].data(), sent[0].size(), h));
+    EXPECT_EQ(h.name, "Osric");
+    EXPECT_EQ(static_cast<int>(h.loadout), 3);
+    EXPECT_EQ(h.race, 1);
+    s.external_send = nullptr;
+    s.connected = s.welcomed = false;
+    a.qa_act_drive = false;
+    a.loadout_id = 1;
+    a.race = 0;
+}
+
 TEST(ConnectionNoHost, DoesNothingWithoutANetworkHost) {
     ASSERT_FALSE(g_app.session.net.running());
     g_app.session.connection_wanted = false;
@@ -362,6 +398,40 @@ TEST(RemoteVoiceHook, VoicesAndEventSoundsBehindTheLevelAreOccluded) {
 
 // A server of another protocol version: the tome opens on its notice and
 // the pointer is freed, the system pointer only while no agent steers.
+// A first Welcome into an arena that is neither an instance nor a biome
+// island makes it the client's preferred arena: the one the HUD reads
+// before a Welcome and the next connection starts from.
+TEST(PreferredArenaHook, AFirstWelcomeMakesTheRegionsArenaTheClientsPreferredOne) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    wire_server_handler_hooks(a);
+    const int32_t saved_preferred = a.preferred_arena;
+    const bool saved_tome = a.tome_open;
+    a.qa_act_drive = true;  // no window: the pointer calls stay off
+    a.preferred_arena = 0;
+    s.preferred_arena = 0;
+    s.auto_server = false;
+    s.welcomed = false;
+    WelcomeMsg w;
+    w.region_id = 1;
+    w.skeleton_id = 42;
+    w.player_id = 1;
+    w.tuning.arena = ArenaId::RaidSanctum;
+    const std::vector<uint8_t> b = serialize_welcome(w);
+    handle_server_packet(s, b.data(), b.size());
+    ASSERT_TRUE(s.welcomed);
+    EXPECT_EQ(s.preferred_arena, static_cast<uint8_t>(ArenaId::RaidSanctum));
+    EXPECT_EQ(a.preferred_arena, static_cast<int32_t>(ArenaId::RaidSanctum));
+    s.welcomed = false;
+    s.preferred_arena = 2;
+    s.tuning = ReraTuning{};
+    a.preferred_arena = saved_preferred;
+    a.tome_open = saved_tome;
+    a.qa_act_drive = false;
+    a.mouse_locked = false;
+    s.hooks = SessionShellHooks{};
+}
+
 TEST(ProtocolMismatchHook, OpensTheTomeAndFreesThePointer) {
     ClientApp& a = g_app;
     wire_server_handler_hooks(a);

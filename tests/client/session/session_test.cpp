@@ -166,6 +166,32 @@ TEST(SessionIntake, ReconciliationSeesThePreviousSnapshotBeforeBuffering) {
     EXPECT_EQ(s.current.snapshot.tick, 21u);
 }
 
+// A connection that drops and comes back to the same server brings the
+// same region id again: the first snapshot after it seeds the playout clock
+// afresh (the jitter and the delay of the old link are not kept).
+TEST(SessionIntake, TheFirstSnapshotAfterAReconnectSeedsTheClockAfresh) {
+    ClientSession s;
+    feed_bytes(s, welcome_bytes(1, test::kOwnEntity));
+    s.clock = 10.0;
+    feed_bytes(s, serialize_snapshot(snapshot_with(own_at(Vec3{}), 600, 0)));
+    ASSERT_TRUE(s.jitter.seeded);
+    // A bad link raised the jitter, and the playout moved its delay after it.
+    s.jitter.jitter_s = 0.05;
+    s.jitter.delay_s = 0.09;
+    // The disconnect, the new attempt's reset and the first Welcome again.
+    s.connected = s.welcomed = false;
+    reset_region_client_state(s);
+    feed_bytes(s, welcome_bytes(1, test::kOwnEntity));
+    ASSERT_TRUE(s.welcomed);
+    // Two seconds later on the same server's tick clock.
+    s.clock = 12.0;
+    feed_bytes(s, serialize_snapshot(snapshot_with(own_at(Vec3{}), 720, 0)));
+    ASSERT_EQ(s.jitter.entries.size(), 1u);
+    EXPECT_EQ(s.jitter.jitter_s, kJitterSeedS);
+    EXPECT_EQ(s.jitter.delay_s, kDelayMinS);
+    EXPECT_EQ(s.jitter.entries[0].stamp_s, 12.0);
+}
+
 TEST(SessionIntake, AnotherProtocolVersionIsNotHandled) {
     ClientSession s;
     uint16_t seen = 0;
@@ -334,6 +360,22 @@ TEST(SessionConnection, ASoloSessionRestartsItsLostServerAndAHostWithABlankNever
     start_connection_to(n.s, "127.0.0.1 ", 1, true);
     frames(n.s, 1.0);
     EXPECT_TRUE(other.starts().empty());
+}
+
+// "--solo --no-autoserver": the first attempt may not start a server, and
+// neither may any retry after it.
+TEST(SessionConnection, ASoloSessionWithoutAutoServerNeverStartsOneOnItsRetries) {
+    FakeServer fake("noauto");
+    NetSession n;
+    n.s.server_override = fake.program;
+    n.s.solo = true;
+    start_connection_to(n.s, "127.0.0.1", 1, false);  // nothing listens on port 1
+    frames(n.s, 8.0, 0.1);                             // two retries at 3.5 s
+    usleep(200000);
+    EXPECT_TRUE(fake.starts().empty());
+    EXPECT_FALSE(n.s.auto_server);
+    EXPECT_TRUE(n.s.solo);
+    EXPECT_EQ(n.s.local_server_pid, -1);
 }
 
 TEST(SessionConnection, AServerThatCannotBeStartedIsReportedOnce) {
