@@ -73,8 +73,19 @@ std::string cp_format(size_t cut, const char* fmt, Args... args) {
     return utf8_cut(buf, cut);
 }
 
+// The event's amounts as the feed prints them. A finite amount past what a
+// 64-bit integer holds prints as the nearer end of that range (the largest
+// double below 2^63 at the top): converting such a float to an integer
+// would be undefined, and the server's value is only data.
+constexpr double kCpWholeMax = 9223372036854774784.0;
+constexpr double kCpWholeMin = -9223372036854775808.0;
+int64_t cp_saturated(double v) { return static_cast<int64_t>(std::clamp(v, kCpWholeMin, kCpWholeMax)); }
+// To the nearest integer, halves away from zero.
+int64_t cp_rounded(float v) { return cp_saturated(std::round(static_cast<double>(v))); }
+// Towards zero.
+int64_t cp_truncated(float v) { return cp_saturated(std::trunc(static_cast<double>(v))); }
 // round(v × 10) / 10 in integer arithmetic: whole units.
-long cp_tenths_units(float v) { return std::lround(v * 10.0f) / 10; }
+int64_t cp_tenths_units(float v) { return cp_rounded(v * 10.0f) / 10; }
 
 struct CpEvent {
     CombatPresentation& p;
@@ -212,7 +223,7 @@ void cp_melee(CpEvent& v) {
             break;
         case K::SpellRedirected: {
             v.sparks(cp_rgb(1.0f, 0.92f, 0.44f), 28, 6.6f, 0.036f);
-            const long n = std::max(1L, static_cast<long>(e.value));
+            const int64_t n = std::max<int64_t>(1, cp_truncated(e.value));
             v.feed(v.T + " SPELL-TENNIS REDIRECTED " + v.A + "'s bolt! (x" + std::to_string(n) + ")",
                    cp_col(1.0f, 0.92f, 0.44f));
             break;
@@ -238,7 +249,7 @@ void cp_melee(CpEvent& v) {
             v.dust(10, 2.2f, 1.3f);
             v.forensic(format_impale_forensic(v.T, v.A, e.value),
                        cp_col(1.0f, 0.52f, 0.26f));
-            v.feed(v.T + " IMPALED ON BRACED SPEAR! (" + std::to_string(std::lround(e.value)) + " dmg)",
+            v.feed(v.T + " IMPALED ON BRACED SPEAR! (" + std::to_string(cp_rounded(e.value)) + " dmg)",
                    cp_col(1.0f, 0.52f, 0.24f));
             break;
         case K::SourSpotShove:
@@ -472,7 +483,7 @@ void cp_sea(CpEvent& v) {
     switch (e.kind) {
         case K::RamImpact:
             v.sparks(cp_rgb(0.88f, 0.62f, 0.28f), 22, 6.2f, 0.044f);
-            v.feed("BRONZE RAM IMPACT! (-" + std::to_string(std::lround(e.value)) + " Hull HP)",
+            v.feed("BRONZE RAM IMPACT! (-" + std::to_string(cp_rounded(e.value)) + " Hull HP)",
                    cp_col(1.0f, 0.68f, 0.28f));
             break;
         case K::ShipSunk:
@@ -944,6 +955,10 @@ void spawn_bone_dust(CombatPresentation& p, const ClientSession& s, const Combat
 
 void handle_combat_event(CombatPresentation& p, ClientSession& s, const CombatFrameContext& ctx,
                          const CombatEventMsg& e) {
+    // A position or amount that is not a number is no event the server
+    // meant: it would spin a quintain or place sparks, ripples and dust at
+    // NaN for good. Dropped whole, as any malformed message is.
+    if (!finite3(e.pos) || !std::isfinite(e.value)) return;
     const uint64_t local = s.entity_id;
     // 1. Own swings are presented by the client itself.
     if (e.kind == K::MeleeSwing && e.actor_id == local && local != 0) return;

@@ -650,6 +650,64 @@ TEST(CombatPresentation, VrPulsesOnlyForTheLocalPlayerInVr) {
     EXPECT_EQ(r.p.vr_pulses[1].event, kVrPulseLance);
 }
 
+// An event whose position or amount is not a number leaves nothing behind:
+// no sound, no sparks, no ripple, no line, no spin of a quintain.
+TEST(CombatPresentation, AnEventThatIsNotANumberIsDroppedWhole) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* what;
+        CombatEventKind kind;
+        float value;
+        Vec3 pos;
+    };
+    const Case cases[] = {
+        {"a quintain struck by NaN", CombatEventKind::ShieldBlocked, nan, {48.5f, 8.4f, 57.7f}},
+        {"a quintain struck at infinite speed", CombatEventKind::ShieldBlocked, inf, {48.5f, 8.4f, 57.7f}},
+        {"a galley sunk at NaN", CombatEventKind::ShipSunk, 1.0f, {nan, 0.0f, 3.0f}},
+        {"a splash at infinity", CombatEventKind::WaterSplash, 0.0f, {1.0f, -inf, 3.0f}},
+        {"a bolt redirected NaN times", CombatEventKind::SpellRedirected, nan, {1.0f, 2.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        CpRig r(ArenaId::GraveyardHub);
+        r.event(c.kind, kMe, 0, 0, c.value, "", c.pos);
+        EXPECT_TRUE(r.p.sounds.empty()) << c.what;
+        EXPECT_EQ(r.pools.sparks.size() + r.pools.soft.size(), 0u) << c.what;
+        EXPECT_EQ(r.ripples.next_slot(), 0) << c.what;
+        EXPECT_TRUE(r.feed.empty()) << c.what;
+        EXPECT_EQ(r.p.quintains.rate[0], 0.0f) << c.what;
+        EXPECT_EQ(r.p.quintains.rate[1], 0.0f) << c.what;
+    }
+}
+
+// The feed's whole numbers of an amount too large for a 64-bit integer print
+// as the nearer end of that range, never a wrapped or undefined one.
+TEST(CombatPresentation, AmountsPastSixtyFourBitsPrintAtTheNearerEnd) {
+    struct Case {
+        CombatEventKind kind;
+        float value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {CombatEventKind::SpellRedirected, 1e30f, "Ulla SPELL-TENNIS REDIRECTED Grim's bolt! (x9223372036854774784)"},
+        {CombatEventKind::SpellRedirected, -1e30f, "Ulla SPELL-TENNIS REDIRECTED Grim's bolt! (x1)"},
+        {CombatEventKind::SpearImpale, 3e9f, "Ulla IMPALED ON BRACED SPEAR! (3000000000 dmg)"},
+        {CombatEventKind::SpearImpale, 1e19f, "Ulla IMPALED ON BRACED SPEAR! (9223372036854774784 dmg)"},
+        {CombatEventKind::RamImpact, -1e20f, "BRONZE RAM IMPACT! (--9223372036854775808 Hull HP)"},
+        {CombatEventKind::SpearImpale, 2.5f, "Ulla IMPALED ON BRACED SPEAR! (3 dmg)"},
+    };
+    for (const Case& c : cases) {
+        CpRig r;
+        r.event(c.kind, kGrim, kUlla, 0, c.value);
+        ASSERT_EQ(r.feed.size(), 1u) << c.line;
+        EXPECT_EQ(r.feed[0].text, c.line);
+    }
+    CpRig landing;
+    landing.event(CombatEventKind::HardLanding, 0, kMe, 0, 3e38f);
+    ASSERT_EQ(landing.feed.size(), 1u);
+    EXPECT_EQ(landing.feed[0].text, "BONE-CRUNCH LANDING! (922337203685477478m fall)");
+}
+
 TEST(CombatPresentation, ForensicLogLengthAndCuts) {
     CombatPresentation p;
     for (int i = 0; i < 141; ++i) push_combat_forensic(p, i, "line " + std::to_string(i), {1, 1, 1, 1});
