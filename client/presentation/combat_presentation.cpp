@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/render/dust_light.h"
+#include "client/world/instance_streaming.h"
 #include "shared/base/utf8_text.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -39,7 +40,11 @@ constexpr Vec3 kCpStone{0.56f, 0.54f, 0.50f};
 constexpr Vec3 kCpQuintainA{48.5f, 8.4f, 57.7f};
 constexpr Vec3 kCpQuintainB{87.5f, 8.4f, 53.3f};
 constexpr float kCpQuintainReach_m = 1.8f;
-constexpr uint64_t kCpHubSeed = 0x86B4AA00D00D0001ull;
+// A blade striking at or under the water line cuts the kelp along a short
+// diagonal through the point.
+constexpr float kCpKelpCutBelow_m = 0.05f;
+constexpr Vec3 kCpKelpCutHalfSpan{0.65f, 0.0f, 0.65f};
+constexpr float kCpKelpCutStrength = 0.95f;
 constexpr float kCpPi = 3.14159265358979f;
 constexpr int kCpRingParticles = 12;
 constexpr int kCpBoneDustMax = 9;
@@ -512,12 +517,18 @@ void cp_sea(CpEvent& v) {
             const bool kelp_arena = arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean ||
                                     arena == ArenaId::BiomeIsland || arena == ArenaId::GuildFortress ||
                                     arena == ArenaId::PersonalIsland;
-            if (e.pos.y < 0.05f && !v.s.pocket_mode && kelp_arena) {
-                const bool island = v.s.welcomed && arena == ArenaId::BiomeIsland;
-                const auto biome = island ? static_cast<IslandBiome>(v.s.level.desc.palette % 5) : IslandBiome::HomeFjord;
-                const uint64_t seed = island ? v.s.level.desc.seed : kCpHubSeed;
-                procgen::sever_kelp_stalks_along_segment(arena, biome, seed, e.pos + Vec3{-0.65f, 0, -0.65f},
-                                                e.pos + Vec3{0.65f, 0, 0.65f}, 0.95f, v.p.kelp);
+            // The stalks cut are the ones the frame draws: its underwater
+            // site (the region's biome and seed, the hub's own field at
+            // home). Another seed would cut stalks of a forest nobody sees.
+            IslandBiome biome{};
+            uint64_t seed = 0;
+            const IslandBiome region_biome = island_biome_arena(arena)
+                                                 ? static_cast<IslandBiome>(v.s.level.desc.palette % kRegionBiomeCount)
+                                                 : IslandBiome::HomeFjord;
+            if (e.pos.y < kCpKelpCutBelow_m && !v.s.pocket_mode && kelp_arena &&
+                underwater_site(arena, region_biome, v.s.level.desc.seed, biome, seed)) {
+                procgen::sever_kelp_stalks_along_segment(arena, biome, seed, e.pos - kCpKelpCutHalfSpan,
+                                                         e.pos + kCpKelpCutHalfSpan, kCpKelpCutStrength, v.p.kelp);
             }
             break;
         }

@@ -15,6 +15,7 @@
 #include "client/presentation/combat_presentation.h"
 #include "client/render/dust_light.h"
 #include "client/world/combatant_pass.h"
+#include "client/world/instance_streaming.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
@@ -706,6 +707,56 @@ TEST(CombatPresentation, AmountsPastSixtyFourBitsPrintAtTheNearerEnd) {
     landing.event(CombatEventKind::HardLanding, 0, kMe, 0, 3e38f);
     ASSERT_EQ(landing.feed.size(), 1u);
     EXPECT_EQ(landing.feed[0].text, "BONE-CRUNCH LANDING! (922337203685477478m fall)");
+}
+
+// A blade striking under the water cuts the kelp the frame draws there: the
+// stalks of the region's own forest (its biome and seed), the hub's at home.
+TEST(CombatPresentation, KelpIsCutWhereTheFrameDrawsIt) {
+    struct Case {
+        const char* what;
+        ArenaId arena;
+        uint64_t seed;
+        uint8_t palette;
+    };
+    const Case cases[] = {
+        {"the hub", ArenaId::GraveyardHub, 0x77ull, 0},
+        {"the open ocean", ArenaId::OpenOcean, 0x5EA5EEDull, 3},
+        {"an island of seed 0", ArenaId::BiomeIsland, 0, 2},
+        {"an island", ArenaId::BiomeIsland, 0xB10Eull, 4},
+    };
+    for (const Case& c : cases) {
+        CpRig r(c.arena);
+        r.s.level.desc.seed = c.seed;
+        r.s.level.desc.palette = c.palette;
+        // The frame's underwater site: the region biome where the arena has one.
+        const IslandBiome region = island_biome_arena(c.arena)
+                                       ? static_cast<IslandBiome>(c.palette % kRegionBiomeCount)
+                                       : IslandBiome::HomeFjord;
+        IslandBiome biome{};
+        uint64_t seed = 0;
+        ASSERT_TRUE(underwater_site(c.arena, region, c.seed, biome, seed)) << c.what;
+        // A drawn stalk, cut at half its height under the water.
+        std::vector<procgen::KelpStalkAnchor> drawn;
+        std::optional<procgen::KelpStalkAnchor> stalk;
+        for (int gx = -12; gx <= 12 && !stalk; ++gx) {
+            for (int gz = -12; gz <= 12 && !stalk; ++gz) {
+                procgen::generate_kelp_forest_stalks(c.arena, biome, seed, {gx * 60.0f, 0.0f, gz * 60.0f}, 30.0f,
+                                                     drawn);
+                for (const procgen::KelpStalkAnchor& st : drawn) {
+                    if (st.height > 3.0f && st.pos.y + 0.5f * st.height < -0.2f) {
+                        stalk = st;
+                        break;
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(stalk.has_value()) << c.what << ": no kelp drawn";
+        const Vec3 at = stalk->pos + Vec3{0.0f, 0.5f * stalk->height, 0.0f};
+        r.event(CombatEventKind::Harvest, kMe, 0, 9, 1.0f, "", at);
+        std::vector<procgen::KelpStalkAnchor> seen{*stalk};
+        procgen::apply_cuttable_kelp_overrides(r.p.kelp, seen, nullptr);
+        EXPECT_LT(seen[0].height, stalk->height - 1.0f) << c.what << ": the drawn stalk is not cut";
+    }
 }
 
 TEST(CombatPresentation, ForensicLogLengthAndCuts) {
