@@ -153,7 +153,8 @@ void wire_server_handler_hooks(ClientApp& a) {
         ctx.listener_yaw = l.yaw;
         ctx.listener_enclosed = l.enclosed;
         ctx.occluded = is_sound_occluded_with_ships;
-        ctx.vr_active = a.vr_stereo_preview || a.openxr_requested;
+        // VR is in use while a VR mode is chosen and the headset's session runs.
+        ctx.vr_active = (a.vr_stereo_preview || a.openxr_requested) && a.openxr.session_running();
         // The dust is lit by the lights the last frame gathered.
         ctx.lights = &a.world.fx.lights;
         handle_combat_event(a.combat, a.session, ctx, e);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/render/dust_light.h"
+#include "client/world/instance_streaming.h"
 #include "shared/base/utf8_text.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -39,7 +40,11 @@ constexpr Vec3 kCpStone{0.56f, 0.54f, 0.50f};
 constexpr Vec3 kCpQuintainA{48.5f, 8.4f, 57.7f};
 constexpr Vec3 kCpQuintainB{87.5f, 8.4f, 53.3f};
 constexpr float kCpQuintainReach_m = 1.8f;
-constexpr uint64_t kCpHubSeed = 0x86B4AA00D00D0001ull;
+// A blade striking at or under the water line cuts the kelp along a short
+// diagonal through the point.
+constexpr float kCpKelpCutBelow_m = 0.05f;
+constexpr Vec3 kCpKelpCutHalfSpan{0.65f, 0.0f, 0.65f};
+constexpr float kCpKelpCutStrength = 0.95f;
 constexpr float kCpPi = 3.14159265358979f;
 constexpr int kCpRingParticles = 12;
 constexpr int kCpBoneDustMax = 9;
@@ -73,8 +78,19 @@ std::string cp_format(size_t cut, const char* fmt, Args... args) {
     return utf8_cut(buf, cut);
 }
 
+// The event's amounts as the feed prints them. A finite amount past what a
+// 64-bit integer holds prints as the nearer end of that range (the largest
+// double below 2^63 at the top): converting such a float to an integer
+// would be undefined, and the server's value is only data.
+constexpr double kCpWholeMax = 9223372036854774784.0;
+constexpr double kCpWholeMin = -9223372036854775808.0;
+int64_t cp_saturated(double v) { return static_cast<int64_t>(std::clamp(v, kCpWholeMin, kCpWholeMax)); }
+// To the nearest integer, halves away from zero.
+int64_t cp_rounded(float v) { return cp_saturated(std::round(static_cast<double>(v))); }
+// Towards zero.
+int64_t cp_truncated(float v) { return cp_saturated(std::trunc(static_cast<double>(v))); }
 // round(v × 10) / 10 in integer arithmetic: whole units.
-long cp_tenths_units(float v) { return std::lround(v * 10.0f) / 10; }
+int64_t cp_tenths_units(float v) { return cp_rounded(v * 10.0f) / 10; }
 
 struct CpEvent {
     CombatPresentation& p;
@@ -212,7 +228,7 @@ void cp_melee(CpEvent& v) {
             break;
         case K::SpellRedirected: {
             v.sparks(cp_rgb(1.0f, 0.92f, 0.44f), 28, 6.6f, 0.036f);
-            const long n = std::max(1L, static_cast<long>(e.value));
+            const int64_t n = std::max<int64_t>(1, cp_truncated(e.value));
             v.feed(v.T + " SPELL-TENNIS REDIRECTED " + v.A + "'s bolt! (x" + std::to_string(n) + ")",
                    cp_col(1.0f, 0.92f, 0.44f));
             break;
@@ -238,7 +254,7 @@ void cp_melee(CpEvent& v) {
             v.dust(10, 2.2f, 1.3f);
             v.forensic(format_impale_forensic(v.T, v.A, e.value),
                        cp_col(1.0f, 0.52f, 0.26f));
-            v.feed(v.T + " IMPALED ON BRACED SPEAR! (" + std::to_string(std::lround(e.value)) + " dmg)",
+            v.feed(v.T + " IMPALED ON BRACED SPEAR! (" + std::to_string(cp_rounded(e.value)) + " dmg)",
                    cp_col(1.0f, 0.52f, 0.24f));
             break;
         case K::SourSpotShove:
@@ -472,7 +488,7 @@ void cp_sea(CpEvent& v) {
     switch (e.kind) {
         case K::RamImpact:
             v.sparks(cp_rgb(0.88f, 0.62f, 0.28f), 22, 6.2f, 0.044f);
-            v.feed("BRONZE RAM IMPACT! (-" + std::to_string(std::lround(e.value)) + " Hull HP)",
+            v.feed("BRONZE RAM IMPACT! (-" + std::to_string(cp_rounded(e.value)) + " Hull HP)",
                    cp_col(1.0f, 0.68f, 0.28f));
             break;
         case K::ShipSunk:
@@ -501,12 +517,18 @@ void cp_sea(CpEvent& v) {
             const bool kelp_arena = arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean ||
                                     arena == ArenaId::BiomeIsland || arena == ArenaId::GuildFortress ||
                                     arena == ArenaId::PersonalIsland;
-            if (e.pos.y < 0.05f && !v.s.pocket_mode && kelp_arena) {
-                const bool island = v.s.welcomed && arena == ArenaId::BiomeIsland;
-                const auto biome = island ? static_cast<IslandBiome>(v.s.level.desc.palette % 5) : IslandBiome::HomeFjord;
-                const uint64_t seed = island ? v.s.level.desc.seed : kCpHubSeed;
-                procgen::sever_kelp_stalks_along_segment(arena, biome, seed, e.pos + Vec3{-0.65f, 0, -0.65f},
-                                                e.pos + Vec3{0.65f, 0, 0.65f}, 0.95f, v.p.kelp);
+            // The stalks cut are the ones the frame draws: its underwater
+            // site (the region's biome and seed, the hub's own field at
+            // home). Another seed would cut stalks of a forest nobody sees.
+            IslandBiome biome{};
+            uint64_t seed = 0;
+            const IslandBiome region_biome = island_biome_arena(arena)
+                                                 ? static_cast<IslandBiome>(v.s.level.desc.palette % kRegionBiomeCount)
+                                                 : IslandBiome::HomeFjord;
+            if (e.pos.y < kCpKelpCutBelow_m && !v.s.pocket_mode && kelp_arena &&
+                underwater_site(arena, region_biome, v.s.level.desc.seed, biome, seed)) {
+                procgen::sever_kelp_stalks_along_segment(arena, biome, seed, e.pos - kCpKelpCutHalfSpan,
+                                                         e.pos + kCpKelpCutHalfSpan, kCpKelpCutStrength, v.p.kelp);
             }
             break;
         }
@@ -944,6 +966,10 @@ void spawn_bone_dust(CombatPresentation& p, const ClientSession& s, const Combat
 
 void handle_combat_event(CombatPresentation& p, ClientSession& s, const CombatFrameContext& ctx,
                          const CombatEventMsg& e) {
+    // A position or amount that is not a number is no event the server
+    // meant: it would spin a quintain or place sparks, ripples and dust at
+    // NaN for good. Dropped whole, as any malformed message is.
+    if (!finite3(e.pos) || !std::isfinite(e.value)) return;
     const uint64_t local = s.entity_id;
     // 1. Own swings are presented by the client itself.
     if (e.kind == K::MeleeSwing && e.actor_id == local && local != 0) return;

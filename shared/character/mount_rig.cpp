@@ -94,8 +94,10 @@ void mount_rig_leg(const Vec3& h, const Vec3& t, const Vec3& p, Transform& thigh
 // along by the same offset.
 void mount_rig_seat(const CombatantState& rider, const SkeletalMountNet& m, const SkeletalMountRigAnchors& rig,
                     const MountRigGait& g, SkeletonPose& pose) {
-    const uint8_t phase = cf::phase_u8(rider);
-    const float lean = (phase == 1 || phase == 2) && rider.pitch < -0.12f
+    // A rider leaning into a blow (winding up or releasing it) with the gaze
+    // below the horizon bends forward out of the saddle.
+    const bool striking = rider.phase == CombatPhase::Windup || rider.phase == CombatPhase::Release;
+    const float lean = striking && rider.pitch < -0.12f
                            ? clampf((-0.12f - rider.pitch) * 0.28f, 0.0f, 0.18f)
                            : 0.0f;
     const float t0 = mount_rig_smoothstep(clamp01((g.speed - 5.1f) / 2.2f));
@@ -286,7 +288,7 @@ void apply_mounted_rider_pose(const CombatantState& rider, const SkeletalMountNe
     // 5. Shield arm on the reins.
     const bool lance = effective_weapon(rider) == kWeaponJoustingLance;
     const bool grip = (cf::stance_flags(rider) & cf::kStanceHalfSword) != 0;
-    const bool at_rest = cf::phase_u8(rider) == 0;
+    const bool at_rest = rider.phase == CombatPhase::Ready;
     const bool one_hand_override = cf::custom_loadout(rider) != 0 &&
                                    weapon_row(cf::weapon(rider)).two_handed == 0 && rider.offhand == 0;
     if (!mount_rig_severed(rider, BoneId::UpperArmL) && !mount_rig_severed(rider, BoneId::LowerArmL) &&

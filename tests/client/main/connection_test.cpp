@@ -335,6 +335,27 @@ TEST(CombatEffects, EventsSpawnIntoTheWorldFramesOwnPoolsRingAndDust) {
     EXPECT_EQ(a.world.fx.dust_pulse.time_s, 0.0f);
 }
 
+// A parry of the own warrior asks the headset's controllers for a pulse only
+// while a VR mode is chosen and the headset's session runs: with the mode
+// on and no session, none is queued.
+TEST(CombatEffects, NoControllerPulseWhileTheHeadsetSessionIsNotRunning) {
+    auto app = std::make_unique<ClientApp>();
+    ClientApp& a = *app;
+    wire_server_handler_hooks(a);
+    a.session.entity_id = 42;
+    ASSERT_FALSE(a.openxr.session_running());
+    CombatEventMsg e;
+    e.kind = CombatEventKind::Parried;
+    e.actor_id = 7;
+    e.target_id = 42;
+    for (const bool preview : {false, true}) {
+        a.vr_stereo_preview = preview;
+        a.openxr_requested = !preview;
+        a.session.hooks.on_combat_event(e);
+        EXPECT_TRUE(a.combat.vr_pulses.empty()) << (preview ? "stereo preview" : "headset requested");
+    }
+}
+
 // A received voice frame, once decoded, plays through the engine from the
 // speaker's mouth: here a speaker to the listener's side.
 TEST(RemoteVoiceHook, DecodedVoicePlaysFromTheSpeakersMouth) {

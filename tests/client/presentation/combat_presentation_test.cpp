@@ -15,6 +15,7 @@
 #include "client/presentation/combat_presentation.h"
 #include "client/render/dust_light.h"
 #include "client/world/combatant_pass.h"
+#include "client/world/instance_streaming.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
@@ -648,6 +649,114 @@ TEST(CombatPresentation, VrPulsesOnlyForTheLocalPlayerInVr) {
     EXPECT_EQ(r.p.vr_pulses[0].event, kVrPulseArmour);
     EXPECT_EQ(r.p.vr_pulses[1].hand, VrHand::Right);
     EXPECT_EQ(r.p.vr_pulses[1].event, kVrPulseLance);
+}
+
+// An event whose position or amount is not a number leaves nothing behind:
+// no sound, no sparks, no ripple, no line, no spin of a quintain.
+TEST(CombatPresentation, AnEventThatIsNotANumberIsDroppedWhole) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* what;
+        CombatEventKind kind;
+        float value;
+        Vec3 pos;
+    };
+    const Case cases[] = {
+        {"a quintain struck by NaN", CombatEventKind::ShieldBlocked, nan, {48.5f, 8.4f, 57.7f}},
+        {"a quintain struck at infinite speed", CombatEventKind::ShieldBlocked, inf, {48.5f, 8.4f, 57.7f}},
+        {"a galley sunk at NaN", CombatEventKind::ShipSunk, 1.0f, {nan, 0.0f, 3.0f}},
+        {"a splash at infinity", CombatEventKind::WaterSplash, 0.0f, {1.0f, -inf, 3.0f}},
+        {"a bolt redirected NaN times", CombatEventKind::SpellRedirected, nan, {1.0f, 2.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        CpRig r(ArenaId::GraveyardHub);
+        r.event(c.kind, kMe, 0, 0, c.value, "", c.pos);
+        EXPECT_TRUE(r.p.sounds.empty()) << c.what;
+        EXPECT_EQ(r.pools.sparks.size() + r.pools.soft.size(), 0u) << c.what;
+        EXPECT_EQ(r.ripples.next_slot(), 0) << c.what;
+        EXPECT_TRUE(r.feed.empty()) << c.what;
+        EXPECT_EQ(r.p.quintains.rate[0], 0.0f) << c.what;
+        EXPECT_EQ(r.p.quintains.rate[1], 0.0f) << c.what;
+    }
+}
+
+// The feed's whole numbers of an amount too large for a 64-bit integer print
+// as the nearer end of that range, never a wrapped or undefined one.
+TEST(CombatPresentation, AmountsPastSixtyFourBitsPrintAtTheNearerEnd) {
+    struct Case {
+        CombatEventKind kind;
+        float value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {CombatEventKind::SpellRedirected, 1e30f, "Ulla SPELL-TENNIS REDIRECTED Grim's bolt! (x9223372036854774784)"},
+        {CombatEventKind::SpellRedirected, -1e30f, "Ulla SPELL-TENNIS REDIRECTED Grim's bolt! (x1)"},
+        {CombatEventKind::SpearImpale, 3e9f, "Ulla IMPALED ON BRACED SPEAR! (3000000000 dmg)"},
+        {CombatEventKind::SpearImpale, 1e19f, "Ulla IMPALED ON BRACED SPEAR! (9223372036854774784 dmg)"},
+        {CombatEventKind::RamImpact, -1e20f, "BRONZE RAM IMPACT! (--9223372036854775808 Hull HP)"},
+        {CombatEventKind::SpearImpale, 2.5f, "Ulla IMPALED ON BRACED SPEAR! (3 dmg)"},
+    };
+    for (const Case& c : cases) {
+        CpRig r;
+        r.event(c.kind, kGrim, kUlla, 0, c.value);
+        ASSERT_EQ(r.feed.size(), 1u) << c.line;
+        EXPECT_EQ(r.feed[0].text, c.line);
+    }
+    CpRig landing;
+    landing.event(CombatEventKind::HardLanding, 0, kMe, 0, 3e38f);
+    ASSERT_EQ(landing.feed.size(), 1u);
+    EXPECT_EQ(landing.feed[0].text, "BONE-CRUNCH LANDING! (922337203685477478m fall)");
+}
+
+// A blade striking under the water cuts the kelp the frame draws there: the
+// stalks of the region's own forest (its biome and seed), the hub's at home.
+TEST(CombatPresentation, KelpIsCutWhereTheFrameDrawsIt) {
+    struct Case {
+        const char* what;
+        ArenaId arena;
+        uint64_t seed;
+        uint8_t palette;
+    };
+    const Case cases[] = {
+        {"the hub", ArenaId::GraveyardHub, 0x77ull, 0},
+        {"the open ocean", ArenaId::OpenOcean, 0x5EA5EEDull, 3},
+        {"an island of seed 0", ArenaId::BiomeIsland, 0, 2},
+        {"an island", ArenaId::BiomeIsland, 0xB10Eull, 4},
+    };
+    for (const Case& c : cases) {
+        CpRig r(c.arena);
+        r.s.level.desc.seed = c.seed;
+        r.s.level.desc.palette = c.palette;
+        // The frame's underwater site: the region biome where the arena has one.
+        const IslandBiome region = island_biome_arena(c.arena)
+                                       ? static_cast<IslandBiome>(c.palette % kRegionBiomeCount)
+                                       : IslandBiome::HomeFjord;
+        IslandBiome biome{};
+        uint64_t seed = 0;
+        ASSERT_TRUE(underwater_site(c.arena, region, c.seed, biome, seed)) << c.what;
+        // A drawn stalk, cut at half its height under the water.
+        std::vector<procgen::KelpStalkAnchor> drawn;
+        std::optional<procgen::KelpStalkAnchor> stalk;
+        for (int gx = -12; gx <= 12 && !stalk; ++gx) {
+            for (int gz = -12; gz <= 12 && !stalk; ++gz) {
+                procgen::generate_kelp_forest_stalks(c.arena, biome, seed, {gx * 60.0f, 0.0f, gz * 60.0f}, 30.0f,
+                                                     drawn);
+                for (const procgen::KelpStalkAnchor& st : drawn) {
+                    if (st.height > 3.0f && st.pos.y + 0.5f * st.height < -0.2f) {
+                        stalk = st;
+                        break;
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(stalk.has_value()) << c.what << ": no kelp drawn";
+        const Vec3 at = stalk->pos + Vec3{0.0f, 0.5f * stalk->height, 0.0f};
+        r.event(CombatEventKind::Harvest, kMe, 0, 9, 1.0f, "", at);
+        std::vector<procgen::KelpStalkAnchor> seen{*stalk};
+        procgen::apply_cuttable_kelp_overrides(r.p.kelp, seen, nullptr);
+        EXPECT_LT(seen[0].height, stalk->height - 1.0f) << c.what << ": the drawn stalk is not cut";
+    }
 }
 
 TEST(CombatPresentation, ForensicLogLengthAndCuts) {

@@ -173,6 +173,32 @@ TEST(MountedRider, SeatLegsAndTheReinHand) {
     expect_near3(hand, r.rig.rein_point + r.rig.saddle_rotation.rotate({-0.19f, 0.0f, 0.0f}), 1e-3f);
 }
 
+// A rider winding up or releasing a blow with the gaze below the horizon
+// leans out of the saddle by 0.28 of the gaze past -0.12 rad (at most
+// 0.18 m); in any other phase, or looking level, it sits upright.
+TEST(MountedRider, ARiderLeansIntoABlowLookingDown) {
+    struct Case {
+        CombatPhase phase;
+        float pitch;
+        float lean;
+    };
+    const Case cases[] = {
+        {CombatPhase::Windup, -0.5f, 0.28f * 0.38f},
+        {CombatPhase::Release, -2.0f, 0.18f},
+        {CombatPhase::Release, -0.1f, 0.0f},
+        {CombatPhase::Ready, -0.5f, 0.0f},
+        {CombatPhase::Recovery, -0.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CombatantState s = rider_with(first_weapon(false));
+        s.phase = c.phase;
+        s.pitch = c.pitch;
+        const SeatedRider r = seat_rider(s, grounded_mount());
+        EXPECT_NEAR(r.after.bones[0].pos.y, r.rig.saddle_position.y + 0.06f - c.lean, kRigTol)
+            << "phase " << static_cast<int>(c.phase) << " pitch " << c.pitch;
+    }
+}
+
 TEST(MountedRider, ArmsStayUnposedWithoutTheirRule) {
     const SkeletalMountNet m = grounded_mount();
     // A two-handed override, no grip toggle: the shield arm only follows the seat.
