@@ -34,7 +34,8 @@ struct HudFeedApp {
     SafeAreaInsets safe_area{};
     bool pocket_mode = false;
     bool account_auth_open = false;
-    bool auto_loot = false, sprint_held = false;
+    bool auto_loot = false;
+    bool shift_held = false;  // either Shift key itself (the corpse prompt's take-all)
     bool jump_held = false;  // the jump control held this frame: a ridden steed's leap coils while it is
     bool mouse_locked = false;
     bool third_person = true;

@@ -162,7 +162,7 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     }
     if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse(v, world)) {
         f.loot_corpse = true;
-        f.auto_loot = a.auto_loot != a.sprint_held;
+        f.auto_loot = a.auto_loot != a.shift_held;
         f.corpse_flag_bit1 = (corpse->loot_flags & kPpLootFlagBit1) != 0;
     }
     const CarriedMaterials load = carried_materials(a);

@@ -13,6 +13,7 @@
 #include "client/session/reconcile.h"
 #include "client/session/session.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/pet_perch_slot.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ladders_doors.h"
@@ -37,6 +38,11 @@ constexpr uint8_t kBuildingConstructed = 1;
 constexpr uint8_t kBuildingRuinedFlag = 1u << 4;
 constexpr float kCommandDoorLift_m = 0.44f, kCommandDoorOut_m = 0.55f;
 constexpr uint8_t kMountRiderlessFlag = 1u << 6;
+// The steed record carries its owner and its vigor in its two carried
+// fields: the region writes the owning player's id into the word (0 for
+// the arena's own steeds) and the steed's hit points into the value.
+uint64_t steed_owner_player(const SkeletalMountNet& m) { return m.mount_word; }
+float steed_hit_points(const SkeletalMountNet& m) { return m.mount_value; }
 constexpr uint8_t kLootableFlag = 1u << 0;
 // The NPC byte of a combatant (its HUD bits): disposition in bits 0-1, role in bits 2-4.
 constexpr uint8_t kNpcDispositionBits = 0x03;
@@ -160,6 +166,15 @@ bool carries_familiar_food(const WorldSnapshotMsg& m) {
            std::any_of(m.intake.begin(), m.intake.end(), food);
 }
 
+// One of the warrior's perch bytes holds a familiar (the empty codes 6
+// and 7 have both bits 1 and 2 set).
+bool keeps_a_perched_familiar(const CombatantState& self) {
+    for (int k = 0; k < kPetPerchSocketCount; ++k) {
+        if (perch_holds_pet(self.companion_bytes[2 * k])) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt) {
@@ -194,9 +209,11 @@ bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& 
             }
         }
     }
-    // The fixed anchors keep "Greet": whether they still want feeding is in
-    // none of the records the client holds.
-    const bool feed = owned && carries_familiar_food(*v.snapshot);
+    // Food carried (the snapshot's own stores; none without a snapshot). At
+    // the own familiar that is enough; at the arena's fixed anchors the
+    // warrior must also keep a familiar on one of its four perches.
+    const bool food = v.snapshot != nullptr && carries_familiar_food(*v.snapshot);
+    const bool feed = food && (owned || keeps_a_perched_familiar(*v.self));
     if (found && prompt != nullptr) *prompt = std::string(feed ? "[E] Feed " : "[E] Greet ") + familiar_kind_name(out.kind);
     return found;
 }
@@ -206,12 +223,18 @@ bool is_near_interactable_mount(const InteractView& v) {
     const CombatantState& self = *v.self;
     if (self.mount_id != 0) return true;
     if (v.snapshot == nullptr || v.pocket_mode || !contains(kMountArenas, v.arena)) return false;
-    if (cf::ship_id(self) != 0 || self.attached_rope_id != 0 || (cf::status_flags(self) & cf::kStatusCrawling) != 0) {
+    // Not aboard, not climbing a raid boss (the record's link names the
+    // climbed boss), not on a rope, legs whole.
+    if (cf::ship_id(self) != 0 || cf::riding_object_id(self) != 0 || self.attached_rope_id != 0 ||
+        (cf::status_flags(self) & cf::kStatusCrawling) != 0) {
         return false;
     }
     const Vec3 me = interact_world_pos(v);
     for (const SkeletalMountNet& m : v.snapshot->mounts) {
-        if (m.rider_id != 0 || (m.mount_flags & kMountRiderlessFlag) != 0) continue;
+        if (m.rider_id != 0 || !(steed_hit_points(m) > 0.0f) || (m.mount_flags & kMountRiderlessFlag) != 0) continue;
+        // Another player's steed is not for the taking.
+        const uint64_t owner = steed_owner_player(m);
+        if (owner != 0 && owner != v.player_id) continue;
         if (dist_sq(me, m.position) <= kMountReach_m * kMountReach_m) return true;
     }
     return false;

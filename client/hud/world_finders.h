@@ -82,11 +82,14 @@ struct StarterFamiliarAnchor {
     float yaw = 0.0f;
 };
 // The own familiar within 3.2 m, else the arena's fixed anchors; the prompt
-// ("[E] Greet " and the kind's name) when asked for.
+// ("[E] Feed " or "[E] Greet " and the kind's name) when asked for: "Feed"
+// while food is carried, at a fixed anchor only with a familiar perched.
 bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt);
 const char* familiar_kind_name(uint8_t kind);
 
-// Riding (the key dismounts), or a free mount within 3.5 m.
+// Riding (the key dismounts), or a free mount within 3.5 m: riderless,
+// unhurt past its last hit point, not sent away, and the arena's or the
+// player's own.
 bool is_near_interactable_mount(const InteractView& v);
 // The nearest hinged door within 2.65 m; is_open past 0.45 rad.
 bool find_nearby_action_door(const InteractView& v, bool& is_open);

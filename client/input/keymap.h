@@ -56,6 +56,7 @@ inline constexpr uint16_t kKeyCodeR = 18;
 inline constexpr uint16_t kKeyCodeDigit0 = 27;
 inline constexpr uint16_t kKeyCodeDigit6 = 33;
 inline constexpr uint16_t kKeyCodeEscape = 41;
+inline constexpr uint16_t kKeyCodeLeftShift = 54, kKeyCodeRightShift = 55;
 inline constexpr uint16_t kKeyCodeBackspace = 42;
 inline constexpr uint16_t kKeyCodeDelete = 65;
 inline constexpr uint16_t kKeyCodeF2 = 71;

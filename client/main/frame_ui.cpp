@@ -62,7 +62,7 @@ HudFeedApp hud_feed_app(ClientApp& a) {
     f.pocket_mode = a.pocket_mode;
     f.account_auth_open = a.account_auth_open;
     f.auto_loot = a.auto_loot;
-    f.sprint_held = a.sprint_held;
+    f.shift_held = shift_key_held(a);
     f.jump_held = a.held.jump && !a.held.input_blocked;
     f.mouse_locked = a.mouse_locked;
     f.third_person = a.third_person;

@@ -843,6 +843,11 @@ bool near_familiar_spot(const InteractView& v, const Vec3& p) {
     return false;
 }
 
+bool shift_key_held(const ClientApp& a) {
+    return a.held_input.held(input::key_chord(input::kKeyCodeLeftShift)) ||
+           a.held_input.held(input::key_chord(input::kKeyCodeRightShift));
+}
+
 const CombatantState& own_server_record(const ClientSession& s, const CombatantState& predicted) {
     if (s.current.held && s.entity_id != 0)
         for (const CombatantState& c : s.current.snapshot.combatants)
@@ -910,7 +915,7 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
     if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse(v, world)) {
         p.loot_corpse = true;
         facts.corpse_id = corpse->container_id;
-        facts.take_all = a.auto_loot != a.sprint_held;
+        facts.take_all = a.auto_loot != shift_key_held(a);
     }
     // An outlaw (listed among the snapshot's wanted) trades only with the cove's fence.
     const bool outlaw = v.snapshot != nullptr && outlaw_listing(*v.snapshot, a.session.player_id) != nullptr;
@@ -954,12 +959,15 @@ constexpr const char* kIslandSiegeLine = "Under Siege! Reach the War-Room Comman
 
 void set_steward_view(ClientApp& a, bool on) {
     a.steward_view = on;
+    // Taking or leaving command starts the view afresh: no placement, no
+    // drag, no workers still selected from the last time.
+    a.steward.reset_modes();
+    a.steward.selected_workers.clear();
     if (!on) {
         set_mouse_lock(true);
         return;
     }
     a.steward_focus = interact_world_pos(interact_view(a));
-    a.steward.reset_modes();
     release_all_input(a);
     a.mouse_locked = false;
     if (!a.qa_act_drive) app::lock_mouse(false);

@@ -96,6 +96,10 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
 // Carrying gathered materials (the snapshot's cut stone or iron) within
 // reach of one of the arena's turn-in stations, at the world point given.
 bool near_turnin_with_load(const ClientSession& s, ArenaId arena, const Vec3& world);
+// Either Shift key is held now (the key itself, whatever the sprint
+// control is bound to): a loot corpse's interact takes all while exactly one
+// of this and the auto-loot preference is set.
+bool shift_key_held(const ClientApp& a);
 // The own warrior as the drawn snapshot lists it, else the predicted state.
 const CombatantState& own_server_record(const ClientSession& s, const CombatantState& predicted);
 bool station_open(const ClientApp& a);

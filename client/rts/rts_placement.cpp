@@ -15,10 +15,11 @@ bool cursor_ground_point(const ScreenRay& ray, const std::function<float(float, 
     }
     float prev_t = 0.0f, prev_diff = o.y - h0;
     bool have_prev = std::isfinite(prev_diff);
-    // Steps of 0.85 m counted, not summed, and the last one taken at the
-    // reach itself, so ground in the final stretch before 240 m is found.
+    // Steps of 0.85 m counted, not summed, while they stay within the reach:
+    // the last is the 282nd, at 239.7 m.
     for (int step = 1;; ++step) {
-        const float t = std::min(static_cast<float>(step) * kGroundStep_m, kGroundMaxT_m);
+        const float t = static_cast<float>(step) * kGroundStep_m;
+        if (t > kGroundMaxT_m) break;
         const float h = height(o.x + t * d.x, o.z + t * d.z);
         if (std::isfinite(h)) {
             const float diff = o.y + t * d.y - h;
@@ -44,7 +45,6 @@ bool cursor_ground_point(const ScreenRay& ray, const std::function<float(float, 
             prev_diff = diff;
             have_prev = true;
         }
-        if (t >= kGroundMaxT_m) break;
     }
     if (std::fabs(d.y) >= 0.00001f) {
         const float t = -o.y / d.y;

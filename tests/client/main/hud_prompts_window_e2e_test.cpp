@@ -20,6 +20,9 @@
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
 #endif
+#ifndef TW_WORLD_SHOTS_DIR
+#define TW_WORLD_SHOTS_DIR "world_shots"
+#endif
 
 namespace tw {
 namespace {
@@ -109,28 +112,43 @@ TEST(ClientHudPromptsWindow, HoldingTheJumpOnASteedCoilsItsLeapOnTheStateLine) {
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "leap.png").string();
-    // The whistle (N) calls the steed, which runs in beside the warrior; the
-    // interact key (G) mounts it; the jump held, a picture; let go, another.
+    // The whistle (N) calls the steed, which runs in beside the warrior: a
+    // picture of the mount prompt; the interact key (G) mounts it; the jump
+    // held, a picture; let go, another.
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
          "3000", "--target-fps", "60", "--no-world", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:key:N;160:key:G;220:key_down:Space;270:screenshot;"
-                             "280:key_up:Space;330:screenshot;340:wait;343:quit"}},
+        {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:key:N;150:screenshot;160:key:G;220:key_down:Space;"
+                             "270:screenshot;280:key_up:Space;330:screenshot;340:wait;343:quit"}},
         home);
-    test::PngImage held, released;
-    std::string why_held, why_released;
-    const bool read_held = test::read_stored_png(test::read_whole_file((home / "leap_1.png").string()), held, why_held);
+    test::PngImage beside, held, released;
+    std::string why_beside, why_held, why_released;
+    const bool read_beside =
+        test::read_stored_png(test::read_whole_file((home / "leap_1.png").string()), beside, why_beside);
+    const bool read_held = test::read_stored_png(test::read_whole_file((home / "leap_2.png").string()), held, why_held);
     const bool read_released =
-        test::read_stored_png(test::read_whole_file((home / "leap_2.png").string()), released, why_released);
+        test::read_stored_png(test::read_whole_file((home / "leap_3.png").string()), released, why_released);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(home / "leap_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "hud_own_steed_prompt.png",
+                  fs::copy_options::overwrite_existing, ec);
     if (const char* keep = std::getenv("TW_KEEP_HUD_SHOTS"); keep != nullptr && *keep != 0) {
-        fs::copy_file(home / "leap_1.png", fs::path(keep) / "leap_1.png", fs::copy_options::overwrite_existing);
-        fs::copy_file(home / "leap_2.png", fs::path(keep) / "leap_2.png", fs::copy_options::overwrite_existing);
+        for (const char* name : {"leap_1.png", "leap_2.png", "leap_3.png"})
+            fs::copy_file(home / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
     }
     fs::remove_all(home);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    ASSERT_TRUE(read_held) << why_held << "\n" << r.out;
+    ASSERT_TRUE(read_beside) << why_beside << "\n" << r.out;
+    ASSERT_TRUE(read_held) << why_held;
     ASSERT_TRUE(read_released) << why_released;
+    // Beside the steed the player whistled up (its record names the player as
+    // its owner, with its hit points whole) the prompt offers to mount it: its
+    // red banner at the bottom centre, as the door's in the run above.
+    {
+        const int cx = 640, H = 720;
+        EXPECT_GT(hp_red(beside, cx - 120, H - 144, cx + 120, H - 112), 40) << "the own steed's mount prompt";
+    }
     // At 1280x720 the column is 288 px wide over the 434-px action bar, from
     // x = 496; the health row C is 644 and the charge bar fills C - 14 to C - 8.
     const int xb = 496, xe = 784, C = 644;

@@ -481,6 +481,34 @@ TEST_F(InputRouting, TheInteractKeyStandsASeatedWarriorUpBeforeTheAltar) {
     s.tuning = {};
 }
 
+// The interact key's command changes start the steward view afresh: stepping
+// back from the war-room table (in command, phase 23) and taking command
+// again both leave no workers selected and nothing being placed.
+TEST_F(InputRouting, TakingOrLeavingCommandClearsTheStewardSelection) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    s.pred.state.pos = {500.0f, 0.0f, 500.0f};  // nothing of the hub in reach
+    cf::set_phase(s.pred.state, input::kMoveStateWarTable);
+    a.steward_view = true;
+    a.steward.selected_workers = {3, 4};
+    a.steward.placement_kind = 2;
+    trigger_full_gameplay_interact(a);
+    EXPECT_FALSE(a.steward_view);
+    EXPECT_TRUE(a.steward.selected_workers.empty()) << "stepping back keeps no selection";
+    EXPECT_EQ(a.steward.placement_kind, kStewardNoPlacement);
+    a.steward.selected_workers = {5};
+    a.steward.placement_kind = 1;
+    set_steward_view(a, true);
+    EXPECT_TRUE(a.steward_view);
+    EXPECT_TRUE(a.steward.selected_workers.empty()) << "taking command starts with no selection";
+    EXPECT_EQ(a.steward.placement_kind, kStewardNoPlacement);
+    a.steward_view = false;
+    a.held = HeldControls{};
+    s.pred = PredictionState{};
+}
+
 // The chord handler reads what the warrior really wields (a preset loadout's
 // own weapon, not the record's unused weapon byte), its off-hand, the last
 // whisperer and whether it holds a ship's wheel.
@@ -777,6 +805,72 @@ TEST_F(InputRouting, AnOutlawsTapFindsOnlyTheFence) {
 // The interact key's siege at a fortress command point: the fortress flags'
 // siege (not yet cleared) or raiders on the island, read from a held
 // snapshot; the steward key's own siege test keeps to the fortress flags.
+// At a loot corpse the interact key takes everything when exactly one of
+// the auto-loot preference and a held Shift key is set: either Shift key,
+// whatever the sprint control is bound to, and never the sprint control alone.
+TEST_F(InputRouting, ACorpsesTakeAllFollowsTheShiftKeyNotTheSprintControl) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    std::vector<std::vector<uint8_t>> sent;
+    s.external_send = [&](const std::vector<uint8_t>& b, bool) {
+        sent.push_back(b);
+        return true;
+    };
+    s.connected = true;
+    s.tuning.arena = ArenaId::GuildFortress;
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    s.pred.state.pos = {200.0f, 0.0f, 200.0f};  // nothing else of the fortress in reach
+    s.current.held = true;
+    LootCorpseSummaryNet corpse;
+    corpse.container_id = 31;
+    corpse.position = {201.0f, 0.0f, 200.0f};
+    corpse.loot_flags = 1;
+    s.current.snapshot.loot_corpses = {corpse};
+    struct Case {
+        const char* what;
+        bool auto_loot;
+        uint16_t shift_key;  // 0 none
+        bool sprint_control;  // the sprint control held without a Shift key
+        bool take_all;
+    };
+    const Case cases[] = {
+        {"neither", false, 0, false, false},
+        {"left Shift", false, input::kKeyCodeLeftShift, false, true},
+        {"right Shift", false, input::kKeyCodeRightShift, false, true},
+        {"auto-loot alone", true, 0, false, true},
+        {"auto-loot and Shift", true, input::kKeyCodeLeftShift, false, false},
+        {"the sprint control alone", false, 0, true, false},
+        {"auto-loot and the sprint control", true, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        a.held_input.clear();
+        if (c.shift_key != 0) record_chord(a, input::key_chord(c.shift_key), true);
+        if (c.sprint_control) a.sprint_held = true;
+        a.auto_loot = c.auto_loot;
+        trigger_full_gameplay_interact(a);
+        bool found = false;
+        for (const std::vector<uint8_t>& b : sent) {
+            LootActionMsg m;
+            if (!deserialize_loot_action(b.data(), b.size(), m)) continue;
+            found = true;
+            EXPECT_EQ(m.container_id, 31u) << c.what;
+            EXPECT_EQ(m.take_all, c.take_all) << c.what;
+        }
+        EXPECT_TRUE(found) << c.what;
+        a.sprint_held = false;
+    }
+    a.held_input.clear();
+    a.auto_loot = false;
+    a.held = HeldControls{};
+    s.external_send = nullptr;
+    s.connected = false;
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+}
+
 TEST_F(InputRouting, TheInteractKeysSiegeCountsTheIslandsRaidersToo) {
     ClientApp& a = g_app;
     WorldSnapshotMsg& snap = a.session.current.snapshot;

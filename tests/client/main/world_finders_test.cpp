@@ -164,6 +164,7 @@ TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
     // Mounts: a free one within 3.5; riding always counts.
     SkeletalMountNet m;
     m.position = Vec3{13.4f, 0, 10};
+    m.mount_value = 180.0f;  // a summoned steed's hit points
     s.snap.mounts.push_back(m);
     EXPECT_TRUE(is_near_interactable_mount(s.view(ArenaId::GraveyardHub)));
     EXPECT_FALSE(is_near_interactable_mount(s.view(ArenaId::DungeonFire)));
@@ -181,6 +182,76 @@ TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->container_id, 1u);
     EXPECT_EQ(find_nearby_loot_corpse(s.view(ArenaId::GraveyardHub), Vec3{20, 0, 10}), nullptr);
+}
+
+// At the crypt's and the hub's fixed familiars the prompt says "Feed" only
+// while food is carried and a familiar sits on one of the warrior's perches
+// (a perch byte of 6 or 7 is empty); without food, or with every perch
+// empty, it says "Greet".
+TEST(WorldFinders, AFixedFamiliarIsFedWithFoodAndAPerchedFamiliar) {
+    struct Case {
+        const char* what;
+        bool food;
+        uint8_t perch;  // the first byte of the skull perch; the other three stay empty
+        bool snapshot;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"food and a perched rat", true, 8 | 2, true, "[E] Feed Tomb Spider"},
+        {"food and a perched spider", true, 8 | 0, true, "[E] Feed Tomb Spider"},
+        {"food, every perch empty (7)", true, 7, true, "[E] Greet Tomb Spider"},
+        {"food, every perch empty (6)", true, 6, true, "[E] Greet Tomb Spider"},
+        {"a perched rat, no food", false, 8 | 2, true, "[E] Greet Tomb Spider"},
+        {"no snapshot", true, 8 | 2, false, "[E] Greet Tomb Spider"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.self.pos = Vec3{-73.0f, 34.0f, -12.75f};  // beside the hub's spider
+        s.self.companion_bytes[0] = c.perch;
+        if (c.food) {
+            s.snap.hotbar[4].category = kItemCategoryReagent;
+            s.snap.hotbar[4].subtype = 15;
+            s.snap.hotbar[4].count = 2;
+        }
+        InteractView v = s.view(ArenaId::GraveyardHub);
+        if (!c.snapshot) v.snapshot = nullptr;
+        StarterFamiliarAnchor a;
+        std::string prompt;
+        ASSERT_TRUE(find_nearby_starter_familiar(v, a, &prompt)) << c.what;
+        EXPECT_EQ(prompt, c.prompt) << c.what;
+    }
+}
+
+// A riderless steed is the key's to mount only while it has hit points
+// left and is the arena's or the player's own (its record's owner word), and
+// never while the warrior climbs a raid boss.
+TEST(WorldFinders, OnlyALivingSteedOfTheArenaOrThePlayerIsMounted) {
+    struct Case {
+        const char* what;
+        float hit_points;
+        uint64_t owner;
+        uint64_t climbed_boss;
+        bool want;
+    };
+    const Case cases[] = {
+        {"the arena's steed", 180.0f, 0, 0, true},
+        {"the player's own steed", 180.0f, 42, 0, true},
+        {"another player's steed", 180.0f, 77, 0, false},
+        {"a spent steed", 0.0f, 0, 0, false},
+        {"a steed past its last hit point", -3.0f, 42, 0, false},
+        {"climbing a raid boss", 180.0f, 0, 9, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.self.pos = Vec3{10, 0, 10};
+        cf::riding_object_id(s.self) = c.climbed_boss;
+        SkeletalMountNet m;
+        m.position = Vec3{12, 0, 10};
+        m.mount_value = c.hit_points;
+        m.mount_word = c.owner;
+        s.snap.mounts.push_back(m);
+        EXPECT_EQ(is_near_interactable_mount(s.view(ArenaId::GraveyardHub)), c.want) << c.what;
+    }
 }
 
 TEST(WorldFinders, DoorsQuestGiversAndCommandPoints) {

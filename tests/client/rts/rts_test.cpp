@@ -89,19 +89,22 @@ TEST(RtsCamera, InverseAndScreenRays) {
     EXPECT_NEAR(g.z, 1.0f, 0.05f);
 }
 
-// The march steps 0.85 m at a time out to the 240 m reach itself: a cliff
-// edge the level ray meets between the last whole step (239.7 m) and 240 m
-// is still found, and skipped heights (not finite) are stepped over.
-TEST(RtsCamera, CursorGroundMarchReachesTheFullRange) {
+// The march steps 0.85 m at a time while the step stays within the 240 m
+// reach: a cliff edge the level ray meets before the last step (239.7 m) is
+// found, one between that step and 240 m is not (the next step, 240.55 m,
+// lies past the reach), and skipped heights (not finite) are stepped over.
+TEST(RtsCamera, CursorGroundMarchEndsAtTheLastStepWithinTheReach) {
     ScreenRay level;
     level.origin = {0.0f, 0.0f, 0.0f};
     level.direction = {1.0f, 0.0f, 0.0f};  // no plane fallback for a level ray
     level.valid = true;
-    const auto cliff = [](float x, float) { return x < 239.85f ? 5.0f : -5.0f; };
+    const auto cliff = [](float x, float) { return x < 239.5f ? 5.0f : -5.0f; };
     Vec3 g;
     ASSERT_TRUE(cursor_ground_point(level, cliff, g));
-    EXPECT_GT(g.x, 239.7f);
-    EXPECT_LE(g.x, 240.0f);
+    EXPECT_GT(g.x, 238.85f);
+    EXPECT_LE(g.x, 239.7f);
+    EXPECT_FALSE(cursor_ground_point(level, [](float x, float) { return x < 239.85f ? 5.0f : -5.0f; }, g))
+        << "no step between 239.7 m and 240 m";
     const auto holes = [](float x, float) {
         return x > 10.0f && x < 30.0f ? std::numeric_limits<float>::quiet_NaN() : (x < 50.0f ? 5.0f : -5.0f);
     };
