@@ -687,6 +687,45 @@ TEST(RenderSceneLights, TheLightTileHeatViewDrawsTheTilesBorders) {
     EXPECT_EQ(brighter, 15);
 }
 
+// The spread (standard deviation) of one colour channel over the pixels
+// within r of the frame's centre.
+float centre_channel_spread(const test::PngImage& img, int channel, int r) {
+    const int cx = img.width / 2, cy = img.height / 2;
+    double sum = 0.0, sq = 0.0;
+    int n = 0;
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x) {
+            const double c = img.at(x, y)[channel];
+            sum += c;
+            sq += c * c;
+            ++n;
+        }
+    const double mean = sum / n;
+    return static_cast<float>(std::sqrt(std::max(0.0, sq / n - mean * mean)));
+}
+
+// Dark glossy stone ripples finely near the eye at the High tier: in the
+// normal view, the top of a block of it seen from a metre away shows its
+// normal's x varying from pixel to pixel, where at the Balanced tier the face
+// is one flat colour.
+TEST(RenderSceneSurfaces, DarkGlossyStoneRipplesNearTheEyeAtTheHighTier) {
+    const Vec3 top = test_scene::kGlossyStoneTop;
+    const std::string look = std::to_string(top.x) + "," + std::to_string(top.y) + "," + std::to_string(top.z);
+    const std::string eye = std::to_string(top.x) + "," + std::to_string(top.y + 0.9f) + "," + std::to_string(top.z + 0.9f);
+    float spread[2] = {};
+    for (int tier : {1, 2}) {
+        const Shot s = render(tier, render_diag::kAllRenderLayers, "glossy_stone_normals_" + std::to_string(tier),
+                              ArenaId::TempleCourtyard, false,
+                              {"--glossy-stone", "1", "--debug-view", "2", "--eye", eye, "--look", look});
+        ASSERT_TRUE(s.why.empty()) << s.why;
+        spread[tier - 1] = centre_channel_spread(s.img, 0, 10);
+    }
+    std::printf("[glossy stone] the normal's x spreads %.2f at the Balanced tier, %.2f at the High tier\n", spread[0],
+                spread[1]);
+    EXPECT_LT(spread[0], 0.5f);
+    EXPECT_GT(spread[1], 1.0f);
+}
+
 // The horizontal lean of a fire plume's tongue in a frame: the mean column of
 // its bright flame pixels in the top third of its height less that in the
 // bottom third (pixels; 0 when no tongue is seen).
