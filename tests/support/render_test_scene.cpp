@@ -18,6 +18,7 @@ constexpr float kMasonryMaterial = 45.0f; // the masonry band (44) with full occ
 constexpr float kTexturedMaterial = 21.0f; // the first textured band (20) with full occlusion
 constexpr float kClothMaterial = 9.0f;     // the cloth band (8) with full occlusion
 constexpr float kStillWaterMaterial = 6.95f;  // water above the spilling stream's values
+constexpr float kGlossyStoneMaterial = 10.95f;  // the dark glossy stone band (10), nearly full occlusion
 constexpr float kOpenWaterMaterial = 6.0f;  // open water, full occlusion
 constexpr float kFoliageMaterial = 19.0f;  // the alpha-cut foliage band (18) with full occlusion
 constexpr float kFoliageSpriteUv = 0.5f;   // the first sprite fills u and v 0 .. 0.5 of the atlas
@@ -147,6 +148,12 @@ void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
         g.local_pos[2] = 0.0f;
     }
     range_of(r, card_first, 6, foliage_card_point(0.5f, 0.5f), 0.7072f * cs);
+}
+
+void build_glossy_stone(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
+    const int first = static_cast<int>(v.size());
+    box(v, kGlossyStoneCentre, kGlossyStoneHalf, {0.2f, 0.2f, 0.22f}, false, kGlossyStoneMaterial);
+    range_of(r, first, 36, kGlossyStoneCentre, kGlossyStoneHalf * 1.7321f);
 }
 
 void build_water_surface(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r, float level) {

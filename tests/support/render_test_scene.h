@@ -141,6 +141,12 @@ void build_test_kit_instances(InstanceBatch& kits, BoneInstanceBatch& bones);
 // towards the camera).
 constexpr Vec3 kWakeShip{-4.5f, 0.0f, -1.0f};
 void build_water_surface(std::vector<GpuVertex>& verts, std::vector<ShadowDrawRange>& ranges, float level);
+// A block of dark glossy stone (the tool's --glossy-stone), clear of the
+// other pieces; its top face is at kGlossyStoneTop.
+constexpr Vec3 kGlossyStoneCentre{-9.0f, 0.3f, 5.0f};
+constexpr float kGlossyStoneHalf = 0.3f;
+constexpr Vec3 kGlossyStoneTop{-9.0f, 0.6f, 5.0f};
+void build_glossy_stone(std::vector<GpuVertex>& verts, std::vector<ShadowDrawRange>& ranges);
 Vec3 hull_probe(float level);          // inside the hull's footprint on the water
 Vec3 wake_trail_probe(float level);    // on the trail behind the stern, past the foam ring
 Vec3 wake_ring_probe(float level);     // on the foam ring at the stern

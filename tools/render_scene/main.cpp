@@ -16,14 +16,15 @@
 // with embers); --grass-light CM lights the grass patch with one lamp just
 // above it, its light cut off above the height CM (100000: no limit);
 // --debug-view N shows the QA debug view N (1 edges, 2 normals, 3 facing,
-// 4 materials, 5 light tiles); --stereo 1
+// 4 materials, 5 light tiles); --glossy-stone 1 adds a block of dark glossy
+// stone beside the scene; --stereo 1
 // draws a stereo frame side by side, the left eye looking at the scene and
 // the right eye turned up to the sky. --probe voronoi draws, instead of the
 // scene, the shaders' shared voronoi stones helper at every pixel (a pixel
 // is 1/20 of a unit; the edge distance in red, the nearest cell's id in green).
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
 //                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]
-//                   [--grass-light CM] [--debug-view N] [--stereo 0|1] [--probe voronoi]
+//                   [--grass-light CM] [--debug-view N] [--glossy-stone 0|1] [--stereo 0|1] [--probe voronoi]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -69,6 +70,7 @@ struct SceneRun {
     float wake_speed = -1.0f;  // none
     bool turned = false;       // the camera looks at `look` instead of the scene's target
     bool probe_voronoi = false;  // draw the noise helper probe instead of the scene
+    bool glossy_stone = false;   // add the block of dark glossy stone
     tw::gfx::Pipeline probe_pip;
     tw::Vec3 look;
     bool moved = false;        // the camera's eye sits at `eye` instead of the scene's
@@ -92,7 +94,7 @@ SceneRun g_run;
 constexpr const char* kUsage =
     "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
     "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]\n"
-    "                       [--grass-light CM] [--debug-view N] [--stereo 0|1] [--probe voronoi]\n";
+    "                       [--grass-light CM] [--debug-view N] [--glossy-stone 0|1] [--stereo 0|1] [--probe voronoi]\n";
 constexpr float kMaxLookCoordinate_m = 1000.0f;
 
 // Three comma-separated finite coordinates within the look bound.
@@ -307,6 +309,7 @@ void init() {
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     if (g_run.wake_speed >= 0.0f && g_run.water_level > tw::test_scene::kNoWater)
         tw::test_scene::build_water_surface(g_run.verts, g_run.ranges, g_run.water_level);
+    if (g_run.glossy_stone) tw::test_scene::build_glossy_stone(g_run.verts, g_run.ranges);
     g_run.rp.upload_world_static_mesh(g_run.verts);
     tw::test_scene::build_fx(g_run.fx);
     tw::test_scene::build_grass(g_run.grass);
@@ -537,6 +540,8 @@ int main(int argc, char** argv) {
             g_run.wake_speed = 0.01f * static_cast<float>(v);
         else if (std::strcmp(argv[i], "--bakes") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.bakes = v != 0;
         else if (std::strcmp(argv[i], "--stereo") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.stereo = v != 0;
+        else if (std::strcmp(argv[i], "--glossy-stone") == 0 && parse_int(argv[i + 1], 0, 1, v))
+            g_run.glossy_stone = v != 0;
         else if (std::strcmp(argv[i], "--look") == 0 && parse_point(argv[i + 1], g_run.look)) g_run.turned = true;
         else if (std::strcmp(argv[i], "--eye") == 0 && parse_point(argv[i + 1], g_run.eye)) g_run.moved = true;
         else if (std::strcmp(argv[i], "--debug-view") == 0 && parse_int(argv[i + 1], 0, 5, v))

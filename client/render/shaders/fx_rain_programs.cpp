@@ -68,7 +68,8 @@ void main() {
         float n2 = fbm4(vec2(fu * 6.0 + 4.1, v * 7.0 - 2.3 * phi));
         float reach = v_col.g > 0.05 ? 0.44 : 0.92;
         float width = mix(0.32, 0.04, clamp(v / reach, 0.0, 1.0));
-        float core = 1.0 - smoothstep(0.0, width, abs(fu - 0.5 - sway * 0.3) + 0.12 * (n1 - 0.5));
+        // The core: the distance to the centre line, swayed whole.
+        float core = 1.0 - smoothstep(0.0, width, abs(fu - 0.5 - sway) + 0.12 * (n1 - 0.5));
         float flame = clamp(core * (0.6 + 0.8 * n2) * (1.0 - smoothstep(reach * 0.8, reach, v)), 0.0, 1.0);
         colour = blackbody(flame, v_col.b) * max(1.0, 0.85 * u_fx_time_hdr.y) * v_col.a * flame;
         float smoke = 0.0;

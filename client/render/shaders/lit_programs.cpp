@@ -104,7 +104,9 @@ vec3 water_motion(vec3 wp, vec3 lp, float rest, vec3 n, float t, vec4 wt) {
         wp.z += 0.11 * c * w;
         return wp;
     }
-    if (abs(n.y) < 0.93 || lp.y > 0.45)
+    // Sloping water, and water standing higher than the flat waves reach
+    // (they die out from 0.2 to 0.45 m up), bob a little instead.
+    if (abs(n.y) < 0.93 || wp.y > 0.45)
         wp.y += (0.016 * sin(6.8 * t - 1.9 * wp.x - 1.7 * wp.z + 2.6 * wp.y) +
                  0.01 * cos(9.4 * t + 2.4 * wp.x - 2.2 * wp.z - 2.1 * wp.y)) * smoothstep(0.05, 0.3, lp.y);
     if (lp.y > 0.04) {
@@ -343,6 +345,18 @@ float fade_between(vec3 dpx, vec3 dpy, float f, float a, float b) {
 const float kNoiseMean = 0.5, kFbmMean = 0.46875;
 // The cycles a metre at which the metal's inexpensive noise fades.
 const float kMetalNoiseFade = 27.0;
+// Dark glossy stone's fine ripple: the cycles a metre of its noise, and how
+// far it leans the normal at most (at the High tier and above, near the eye).
+const float kGlossyRippleFreq = 9.0, kGlossyRippleStrength = 0.065;
+// The ripple's lean of n: three value noises of the world position, one
+// across each pair of axes, centred and laid into the surface's plane, so
+// that walls ripple as floors do; faded where the noise would alias.
+vec3 glossy_ripple(vec3 n, float weight) {
+    vec3 p = v_world_pos * kGlossyRippleFreq;
+    vec3 g = vec3(vnoise(p.yz), vnoise(p.zx + 3.1), vnoise(p.xy + 7.7)) - kNoiseMean;
+    g -= n * dot(g, n);
+    return normalize(n + 2.0 * kGlossyRippleStrength * weight * world_fade(kGlossyRippleFreq) * g);
+}
 
 // One lookup of material layer L (albedo and roughness; normal and occlusion).
 void layer_tap(float L, vec2 uv, vec2 gx, vec2 gy, out vec4 ar, out vec4 nao) {
@@ -888,6 +902,7 @@ void main() {
     } else if (kind == KIND_DARK_STONE) {
         base = mix(vec3(0.032, 0.036, 0.048), 0.24 * base + vec3(0.02, 0.04, 0.05), 0.48) *
                (0.78 + 0.34 * vnoise(v_world_pos.xz * 3.0));
+        if (detail > 0.01 && u_arena_info.y >= 1.5 && nearw > 0.001) n = glossy_ripple(n, nearw);
         float fade = world_fade(3.0);
         spec_pow = 8.5;
         spec_str = 0.055 * (0.35 + 0.65 * fade);

@@ -136,8 +136,8 @@ Water water_surface(vec3 n_in, float rest, float L, vec3 v, float t, int arena, 
         return w;
     }
     if (rest >= 6.62 && rest < 6.66) {
-        // A spilling stream: a scrolling ripple, its edges cut away.
-        vec2 q = p.xz * 1.3 - vec2(0.0, 1.9 * t);
+        // A spilling stream: a ripple scrolling at 1.9 m/s, its edges cut away.
+        vec2 q = (p.xz - vec2(0.0, 1.9 * t)) * 1.3;
         n = normalize(n + 0.22 * fade * vec3(fbm4(q) - 0.5, 0.0, fbm4(q + 4.7) - 0.5));
         float keep = 1.0 - smoothstep(0.42, 0.98, lp.x);
         if (keep <= 0.01) w.cut = true;
@@ -153,9 +153,12 @@ Water water_surface(vec3 n_in, float rest, float L, vec3 v, float t, int arena, 
         w.n = n;
         return w;
     }
-    // Open water. A flat bank of authored water with nothing under it is not drawn.
+    // Open water. A flat bank of authored open water with nothing under it
+    // is not drawn; water of the values above the stream's (a ship's water
+    // orbs) keeps its tops whatever its local height.
     bool ocean = arena == 9;
-    if (!ocean && n_in.y > 0.85 && lp.y <= 0.0 && rest >= 5.6 && rest < 7.6) w.cut = true;
+    bool open_rest = rest >= 5.6 && rest < 6.57;
+    if (!ocean && n_in.y > 0.85 && lp.y <= 0.0 && open_rest) w.cut = true;
     vec2 d = wind_dir(u_wind_info), pd = vec2(-d.y, d.x);
     float W = clamp(u_wind_info.z, 0.55, 1.5);
     float speed = ocean ? 1.0 : 0.68;
@@ -217,7 +220,8 @@ Water water_surface(vec3 n_in, float rest, float L, vec3 v, float t, int arena, 
     w.crest = max(crest_h, 0.0) * smoothstep(0.0, 0.3, p.y - level + 0.2);
     w.spec_pow = 12.5;
     w.spec_str = (u_arena_info.y >= 2.5 ? 0.098 : 0.058) * (0.4 + 0.6 * fade);
-    w.wet = (u_arena_info.y >= 2.5 ? 0.19 : 0.118) * (0.35 + 0.65 * smoothstep(0.05, 0.34, abs(dot(n, v))));
+    // The grazing of the surface as meshed, not of its rippled normal.
+    w.wet = (u_arena_info.y >= 2.5 ? 0.19 : 0.118) * (0.35 + 0.65 * grazing_fade(n_in, v));
     w.alpha = clamp(max(0.1 + 0.8 * (1.0 - exp(-0.48 * depth)) + 0.18 * pow(1.0 - max(dot(n, v), 0.0), 4.0), 0.64 * foam),
                     0.1, 0.985);
     if (w.below) {

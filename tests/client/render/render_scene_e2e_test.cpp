@@ -3,7 +3,8 @@
 // server on Mesa's software renderer when there is no display), with a GL
 // error check after every pass; its screenshots stay in the build folder.
 // The pixels show the shadow behind the box, the bloom around the glowing
-// box, the fog growing with distance, and a torch's light and point shadow.
+// box, the fog growing with distance, a torch's light and point shadow, and
+// a fire plume's tongue swaying about its root.
 #include "client/render/render_diag.h"
 #include "tests/support/render_test_scene.h"
 #include "support/png_read.h"
@@ -684,6 +685,87 @@ TEST(RenderSceneLights, TheLightTileHeatViewDrawsTheTilesBorders) {
     }
     std::printf("[figures] light-tile borders brighter than beside them %d of 15, least margin %.1f\n", brighter, least);
     EXPECT_EQ(brighter, 15);
+}
+
+// The spread (standard deviation) of one colour channel over the pixels
+// within r of the frame's centre.
+float centre_channel_spread(const test::PngImage& img, int channel, int r) {
+    const int cx = img.width / 2, cy = img.height / 2;
+    double sum = 0.0, sq = 0.0;
+    int n = 0;
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x) {
+            const double c = img.at(x, y)[channel];
+            sum += c;
+            sq += c * c;
+            ++n;
+        }
+    const double mean = sum / n;
+    return static_cast<float>(std::sqrt(std::max(0.0, sq / n - mean * mean)));
+}
+
+// Dark glossy stone ripples finely near the eye at the High tier: in the
+// normal view, the top of a block of it seen from a metre away shows its
+// normal's x varying from pixel to pixel, where at the Balanced tier the face
+// is one flat colour.
+TEST(RenderSceneSurfaces, DarkGlossyStoneRipplesNearTheEyeAtTheHighTier) {
+    const Vec3 top = test_scene::kGlossyStoneTop;
+    const std::string look = std::to_string(top.x) + "," + std::to_string(top.y) + "," + std::to_string(top.z);
+    const std::string eye = std::to_string(top.x) + "," + std::to_string(top.y + 0.9f) + "," + std::to_string(top.z + 0.9f);
+    float spread[2] = {};
+    for (int tier : {1, 2}) {
+        const Shot s = render(tier, render_diag::kAllRenderLayers, "glossy_stone_normals_" + std::to_string(tier),
+                              ArenaId::TempleCourtyard, false,
+                              {"--glossy-stone", "1", "--debug-view", "2", "--eye", eye, "--look", look});
+        ASSERT_TRUE(s.why.empty()) << s.why;
+        spread[tier - 1] = centre_channel_spread(s.img, 0, 10);
+    }
+    std::printf("[glossy stone] the normal's x spreads %.2f at the Balanced tier, %.2f at the High tier\n", spread[0],
+                spread[1]);
+    EXPECT_LT(spread[0], 0.5f);
+    EXPECT_GT(spread[1], 1.0f);
+}
+
+// The horizontal lean of a fire plume's tongue in a frame: the mean column of
+// its bright flame pixels in the top third of its height less that in the
+// bottom third (pixels; 0 when no tongue is seen).
+float tongue_lean(const test::PngImage& img) {
+    const auto flame = [&](int x, int y) {
+        const uint8_t* c = img.at(x, y);
+        return c[0] > 200 && c[1] > 120 && c[2] < 150;
+    };
+    int y0 = img.height, y1 = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (flame(x, y)) y0 = std::min(y0, y), y1 = std::max(y1, y);
+    if (y1 < y0 + 6) return 0.0f;
+    const int third = (y1 - y0 + 1) / 3;
+    const auto mean_x = [&](int from, int to) {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (flame(x, y)) sum += x, ++n;
+        return n > 0 ? static_cast<float>(sum / n) : 0.0f;
+    };
+    return mean_x(y0, y0 + third) - mean_x(y1 - third + 1, y1 + 1);
+}
+
+// A fire plume's tongue sways about its root: seen close from the front, its
+// top swings well to the side of its root in the course of a quarter second
+// (the swayed centre line reaches a quarter of the quad at the top).
+TEST(RenderSceneFx, TheFlameTongueSwaysAboutItsRoot) {
+    float most = 0.0f;
+    for (const char* frames : {"9", "17"}) {
+        const Shot s = render(1, render_diag::kAllRenderLayers, std::string("plume_sway_") + frames,
+                              ArenaId::TempleCourtyard, false,
+                              {"--eye", "-6,0.9,1.6", "--look", "-6,0.8,-1", "--frames", frames});
+        ASSERT_TRUE(s.why.empty()) << s.why;
+        const float lean = tongue_lean(s.img);
+        std::printf("[plume] frame %s: the tongue's top leans %.1f px from its root\n", frames, lean);
+        most = std::max(most, std::abs(lean));
+    }
+    EXPECT_GT(most, 12.0f);
 }
 
 }  // namespace

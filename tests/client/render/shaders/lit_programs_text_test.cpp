@@ -1,10 +1,12 @@
-// The lit and grass programs' fragment text: terms of the lighting that a frame on the
-// software renderer cannot single out cheaply (they show at grazing angles,
-// on fine detail and in the rain), checked in the program text itself.
+// The lit and grass programs' text: terms of the lighting and of the water's
+// motion that a frame on the software renderer cannot single out cheaply
+// (they show at grazing angles, on fine detail, in the rain and as a few
+// centimetres of movement), checked in the program text itself.
 #include "client/render/shaders/shader_sources.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace tw {
@@ -73,6 +75,70 @@ TEST(GrassProgramText, TheMidribFoldsTheNormalSideways) {
     EXPECT_TRUE(lit_text_has(normal, "vec3 across = cross(nn, vec3(0.0, 1.0, 0.0));")) << normal;
     EXPECT_TRUE(lit_text_has(normal, "nn = normalize(nn + across / length(across) * sign(side - 0.5) * 0.26 * midrib);"))
         << normal;
+}
+
+// Dark glossy stone ripples finely near the eye at the High tier and above:
+// its normal leans by up to 0.065, weighted by the near term, on top of the
+// inexpensive stone (the Balanced tier and below keep it smooth).
+TEST(LitProgramText, DarkGlossyStoneRipplesNearTheEyeAtTheHighTier) {
+    const std::string fs = lit_fragment_text();
+    const std::string stone = lit_text_between(fs, "} else if (kind == KIND_DARK_STONE) {", "} else if (kind == KIND_ROCK");
+    ASSERT_FALSE(stone.empty());
+    EXPECT_TRUE(lit_text_has(stone, "if (detail > 0.01 && u_arena_info.y >= 1.5 && nearw > 0.001) n = glossy_ripple(n, nearw);"))
+        << stone;
+    EXPECT_TRUE(lit_text_has(fs, "kGlossyRippleStrength = 0.065;"));
+    const std::string ripple = lit_text_between(fs, "vec3 glossy_ripple(vec3 n, float weight) {", "\n}\n");
+    ASSERT_FALSE(ripple.empty());
+    EXPECT_TRUE(lit_text_has(ripple, "g -= n * dot(g, n);")) << ripple;  // the lean lies in the surface's plane
+    EXPECT_TRUE(lit_text_has(ripple, "kGlossyRippleStrength * weight * world_fade(kGlossyRippleFreq)")) << ripple;
+}
+
+// Open water standing higher than its flat waves reach (they die out from
+// 0.2 to 0.45 m up) bobs as sloping water does; deep water low down takes
+// only its flat waves.
+TEST(LitProgramText, WaterStandingAboveTheFlatWavesBobs) {
+    const std::string vs = shaders::kLitVsMain;
+    const std::string bob = lit_text_between(vs, "if (abs(n.y) < 0.55) {", "if (lp.y > 0.04) {");
+    ASSERT_FALSE(bob.empty());
+    EXPECT_TRUE(lit_text_has(bob, "if (abs(n.y) < 0.93 || wp.y > 0.45)")) << bob;
+    EXPECT_FALSE(lit_text_has(bob, "lp.y > 0.45")) << bob;
+}
+
+// The water surface's own rules: a stream's ripple scrolls at 1.9 m/s; only
+// open water (below the falling sheet's values) loses a flat bank with
+// nothing under it; open water's wetness follows the grazing of the surface
+// as meshed, not of its rippled normal.
+TEST(LitProgramText, WaterSurfaceRules) {
+    const std::string water = shaders::kLitWater;
+    struct Case {
+        const char* rule;
+        const char* from;
+        const char* to;
+        const char* has;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"stream ripple speed", "if (rest >= 6.62 && rest < 6.66) {", "float keep",
+              "vec2 q = (p.xz - vec2(0.0, 1.9 * t)) * 1.3;"},
+             {"open water's banks", "bool ocean = arena == 9;", "vec2 d = wind_dir",
+              "bool open_rest = rest >= 5.6 && rest < 6.57;\n    if (!ocean && n_in.y > 0.85 && lp.y <= 0.0 && open_rest) w.cut = true;"},
+             {"wetness grazing", "w.spec_pow = 12.5;\n    w.spec_str = (u_arena_info.y >= 2.5", "w.alpha =",
+              "(0.35 + 0.65 * grazing_fade(n_in, v));"},
+         }) {
+        const std::string part = lit_text_between(water, c.from, c.to);
+        ASSERT_FALSE(part.empty()) << c.rule;
+        EXPECT_TRUE(lit_text_has(part, c.has)) << c.rule << ":\n" << part;
+    }
+}
+
+// A fire plume's flame sways with its centre line: the core is measured from
+// the line moved by the whole sway (0.06 of the quad at the root to 0.26 at
+// the top), so the tongue's top swings a quarter of the quad each way.
+TEST(FxProgramText, TheFlameCoreFollowsTheWholeSway) {
+    const std::string fs = shaders::kFxFs;
+    const std::string plume = lit_text_between(fs, "float fu = u - 2.0;", "float flame =");
+    ASSERT_FALSE(plume.empty());
+    EXPECT_TRUE(lit_text_has(plume, "float sway = mix(0.06, 0.26, v) * sin(5.2 * v - 1.15 * phi);")) << plume;
+    EXPECT_TRUE(lit_text_has(plume, "abs(fu - 0.5 - sway) + 0.12 * (n1 - 0.5)")) << plume;
 }
 
 }  // namespace
