@@ -480,6 +480,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.render_scale = a.render_scale;
     w.msaa_samples = a.render.sample_count > 1 ? a.tier_profile.msaa_samples : 1;
     w.hdr16 = a.render.hdr16;
+    w.technicolor = a.graphics.technicolor;
     w.window_w = app::width();
     w.window_h = app::height();
     w.debug = a.render_debug;

@@ -144,6 +144,17 @@ Mat4 with_depth_range(const Mat4& vp, float n, float f, bool zero_to_one) {
     return out;
 }
 
+gfx::Bindings caster_cutout_bindings(const RenderPipeline& rp) {
+    // Foliage cards keep their holes in every depth pass: the cutout atlas
+    // read through the sampler made with it, as the lit pass reads it.
+    gfx::Bindings b;
+    const bool atlas = rp.materials.foliage_cutout_image.id != 0;
+    b.images[0] = atlas ? rp.materials.foliage_cutout_image : rp.dummy_white;
+    b.samplers[0] = atlas && rp.materials.clamp_sampler.id != 0 ? rp.materials.clamp_sampler
+                                                                : rp.sampler(SamplerId::IblTrilinearClamp);
+    return b;
+}
+
 void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const CasterView& view, RenderPassId pass,
                          render_diag::FrameRenderProfiler& profiler) {
     ShadowVsParams u{};
@@ -185,10 +196,7 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     if (cave && point_face)
         cave = point_face_accepts({rp.cave_sphere[0], rp.cave_sphere[1], rp.cave_sphere[2]}, rp.cave_sphere[3],
                                   *view.slot, view.face);
-    gfx::Bindings base;
-    // Foliage cards keep their holes in every depth pass.
-    base.images[0] = rp.materials.foliage_cutout_image.id != 0 ? rp.materials.foliage_cutout_image : rp.dummy_white;
-    base.samplers[0] = rp.sampler(SamplerId::IblTrilinearClamp);
+    const gfx::Bindings base = caster_cutout_bindings(rp);
     if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || !sfl.empty() || !prx.empty() || cave) {
         gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowDepth));
         gfx::apply_uniforms(kVertexBlockSlot, {&u, sizeof u});

@@ -161,6 +161,11 @@ TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t layer_mas
 void draw_template_draws(RenderPipeline& rp, const std::vector<TemplateDraw>& draws, const gfx::Bindings& base,
                          render_diag::RenderPassId pass, render_diag::FrameRenderProfiler& profiler);
 
+// The texture every caster family binds beside its vertices: the foliage
+// cutout atlas with its own sampler, or "dummy-white" with
+// "ibl-trilinear-clamp-sampler" while there is no atlas.
+gfx::Bindings caster_cutout_bindings(const RenderPipeline& rp);
+
 // Records the caster draws of one depth view (the pass and viewport are
 // open). Counts every draw under `pass`.
 void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const CasterView& view,

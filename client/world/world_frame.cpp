@@ -94,6 +94,7 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     FrameInputs f;
     f.tier = pass_tier_for(in.tier);
     f.debug = in.debug;
+    f.technicolor = in.technicolor;
     f.world_hidden = in.world_hidden;
     f.anything_to_draw = !in.world_hidden;
     const CameraMatrices& m = st.matrices;

@@ -79,6 +79,7 @@ struct WorldFrameInputs {
     float render_scale = 1.0f;
     int msaa_samples = 1;
     bool hdr16 = false;  // the scene renders in the 16-bit float colour format
+    bool technicolor = false;  // the player's colour grade ("gfx_technicolor"), applied by the composite
     int window_w = 1, window_h = 1;
     render_diag::RenderDebugConfig debug;
     bool draw_warriors = true;

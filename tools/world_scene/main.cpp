@@ -152,6 +152,7 @@ struct Variant {
     bool throat = false;  // the hillside cave mouth by the megadungeon lift, its throat walled, moved before the camera
     bool fire_pot = false;  // a land fire-pot rope, its pot just ahead of and below the eye, without its plume
     int karst_tube = 0;  // kStaged / kPlain: a karst hall round the eye, a crystal bridge or a tunnel leaving it ahead
+    bool technicolor = false;  // the player's colour grade ("gfx_technicolor") on
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kAccountStage = 3;
@@ -352,6 +353,9 @@ constexpr Variant kVariants[] = {
     {.name = "accountpull", .layers_off = 0, .lights = false, .records = false, .account = kStaged},
     {.name = "accountout", .layers_off = 0, .lights = false, .records = false, .account = kPlain},
     {.name = "accountstage", .layers_off = 0, .lights = false, .records = false, .account = kAccountStage},
+    // The frame as "full" with the player's colour grade on: the window's
+    // composite grades it.
+    {.name = "technicolor", .layers_off = 0, .lights = true, .technicolor = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1790,6 +1794,7 @@ void draw(const Variant& v, double t) {
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;
     in.camera_pitch = r.pitch;
+    in.technicolor = v.technicolor;
     in.still_pieces = r.libraries;
     // With the libraries loaded, kit meshes go in as instances, as in the
     // client (the scatter's trees and rocks would otherwise be millions of

@@ -659,9 +659,11 @@ void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, fl
         float d;
         int hit = tile_light_at(u_light_data_tex_u_data_smp, tile_index, slot, count, v_world_pos, pr, yr, rad, d);
         if (hit < 0) break;
+        // Every light of the tile's list is walked, whether or not it
+        // reaches this fragment: the heat view counts the tile's lights.
+        ++walked;
         if (hit == 0) continue;
         vec3 dl = pr.xyz - v_world_pos;
-        ++walked;
         float shadow_slot = floor(yr.z + 0.5);
         if (yr.z >= -0.25 && shadow_slot <= 3.0 && u_fx_flags.y > 0.5 && yr.w > 0.005)
             rad *= point_shadow(pr.xyz, pr.w, shadow_slot, yr.w, n);

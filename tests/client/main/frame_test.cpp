@@ -262,6 +262,19 @@ TEST(FrameWorld, ThePitCoversAndThePairIntervalReachTheWorldFrame) {
     EXPECT_FLOAT_EQ(w.pair_interval_s, 0.05f);
 }
 
+// The player's colour grade ("gfx_technicolor") reaches the window's
+// composite: the frame hands the setting to the world frame, and the world
+// frame to the passes.
+TEST(FrameWorld, TheTechnicolorSettingReachesTheComposite) {
+    for (const bool on : {false, true}) {
+        ClientApp a;
+        a.graphics.technicolor = on;
+        const WorldFrameInputs w = world_frame_inputs(a, 1.0 / 60.0);
+        EXPECT_EQ(w.technicolor, on);
+        EXPECT_EQ(world_pass_inputs(a.world, w, a.render).technicolor, on);
+    }
+}
+
 TEST(FrameHead, TierProfileRows) {
     EXPECT_STREQ(tier_profile_for(0).name, "Low");
     EXPECT_FLOAT_EQ(tier_profile_for(0).render_scale, 0.7f);

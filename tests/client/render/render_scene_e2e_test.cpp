@@ -768,5 +768,38 @@ TEST(RenderSceneFx, TheFlameTongueSwaysAboutItsRoot) {
     EXPECT_GT(most, 12.0f);
 }
 
+// The mean green less blue over the 3x3 pixels at a point's projection.
+float green_over_blue_at(const test::PngImage& img, const Vec3& p) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(test_scene::project_to_pixel(p, x, y));
+    float sum = 0.0f;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const uint8_t* c = img.at(std::clamp(x + dx, 0, img.width - 1), std::clamp(y + dy, 0, img.height - 1));
+            sum += static_cast<float>(c[1]) - static_cast<float>(c[2]);
+        }
+    return sum / 9.0f;
+}
+
+TEST(RenderSceneLights, TheLightTileHeatViewCountsEveryLightOfTheTile) {
+    // The eye stands inside the first torch's reach, so every tile lists it;
+    // the far ground lies beyond both torches. Its heat is still its tile's
+    // (greener than the blue of a tile without lights), not the count of the
+    // lights that reach it, which is none.
+    const std::vector<std::string> view{"--debug-view", "5"};
+    const Shot lit = render(2, render_diag::kAllRenderLayers, "debug_light_tiles_far", ArenaId::TempleCourtyard, true, view);
+    const Shot none = render(2, render_diag::kAllRenderLayers, "debug_light_tiles_none", ArenaId::TempleCourtyard, false,
+                             view);
+    ASSERT_TRUE(lit.why.empty()) << lit.why;
+    ASSERT_TRUE(none.why.empty()) << none.why;
+    const Vec3 far = test_scene::fog_ground_point(2);
+    ASSERT_GT(length(far - test_scene::kTorchPos), 18.5f);
+    ASSERT_GT(length(far - test_scene::kSecondTorchPos), 12.0f);
+    const float with = green_over_blue_at(lit.img, far), without = green_over_blue_at(none.img, far);
+    std::printf("[figures] far ground's green over blue in the heat view: %.1f with the torches' tiles, %.1f without\n",
+                with, without);
+    EXPECT_GT(with, without + 5.0f);
+}
+
 }  // namespace
 }  // namespace tw

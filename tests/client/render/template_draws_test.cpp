@@ -254,5 +254,24 @@ TEST(TemplateDraws, StillPieceRangesClampedToTheirBuffer) {
     EXPECT_FALSE(scene_template_parts(rp, render_diag::kAllRenderLayers & ~render_diag::kLayerBones).pieces);
 }
 
+// Every caster family binds the foliage cutout atlas beside its vertices
+// (the cards keep their holes in the shadow maps) through the sampler made
+// with the atlas; "dummy-white" with the trilinear clamp sampler stands in
+// while there is no atlas.
+TEST(CasterBindings, TheCutoutAtlasIsReadThroughItsOwnSampler) {
+    RenderPipeline rp;
+    rp.dummy_white.id = 7;
+    const gfx::Bindings bare = caster_cutout_bindings(rp);
+    EXPECT_EQ(bare.images[0].id, 7u);
+    EXPECT_EQ(bare.samplers[0].id, rp.sampler(SamplerId::IblTrilinearClamp).id);
+    rp.materials.foliage_cutout_image.id = 11;
+    rp.materials.clamp_sampler.id = 12;
+    rp.materials.repeat_sampler.id = 13;
+    const gfx::Bindings atlas = caster_cutout_bindings(rp);
+    EXPECT_EQ(atlas.images[0].id, 11u);
+    EXPECT_EQ(atlas.samplers[0].id, 12u);
+    rp.materials = {};
+}
+
 }  // namespace
 }  // namespace tw

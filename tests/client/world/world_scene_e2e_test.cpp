@@ -1514,5 +1514,54 @@ TEST(WorldSceneMends, TheSanctumsArenaBeforeItsLayoutShowsTheHubsSceneItCollides
     EXPECT_LT(bare_crest, 0.5f * bare_sky) << "the sanctum before its layout shows no hill against its sky";
 }
 
+// The player's colour grade as the window's composite applies it to a
+// colour already tone-mapped (0..1): more saturated, warmer highlights and
+// cooler shadows, and an S-curve.
+std::array<float, 3> technicolor_grade(const std::array<float, 3>& in) {
+    const float l = 0.2126f * in[0] + 0.7152f * in[1] + 0.0722f * in[2];
+    std::array<float, 3> c{};
+    for (size_t k = 0; k < 3; ++k) c[k] = l + (in[k] - l) * 1.28f;
+    const std::array<float, 3> m{1.12f * c[0] - 0.08f * c[1] - 0.02f * c[2], -0.04f * c[0] + 1.04f * c[1] + 0.02f * c[2],
+                                 -0.06f * c[0] + 0.04f * c[1] + 1.14f * c[2]};
+    const float t = std::clamp((l - 0.08f) / 0.6f, 0.0f, 1.0f), s = t * t * (3.0f - 2.0f * t);
+    const std::array<float, 3> lo{0.92f, 0.98f, 1.12f}, hi{1.06f, 0.99f, 0.9f};
+    std::array<float, 3> out{};
+    for (size_t k = 0; k < 3; ++k) {
+        const float v = std::clamp(m[k] * (lo[k] + (hi[k] - lo[k]) * s), 0.0f, 1.0f);
+        out[k] = v * v * (3.0f - 2.0f * v);
+    }
+    return out;
+}
+
+// The player's colour grade ("gfx_technicolor") reaches the window: the
+// graded frame is the plain frame through the grade, pixel by pixel, and
+// plainly differs from it.
+TEST(WorldSceneMends, TheTechnicolorGradeColoursTheWindow) {
+    const SceneRun s = run_scene("technicolor", {"--tier", "1", "--size", "320x180", "--warriors", "2", "--bakes", "0",
+                                                 "--frames", "1", "--variants", "full,technicolor"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const test::PngImage& plain = s.shots.at("full");
+    const test::PngImage& graded = s.shots.at("technicolor");
+    ASSERT_EQ(plain.width, graded.width);
+    ASSERT_EQ(plain.height, graded.height);
+    double off_grade = 0.0, off_plain = 0.0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            const uint8_t* p = plain.at(x, y);
+            const uint8_t* g = graded.at(x, y);
+            const std::array<float, 3> want = technicolor_grade({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f});
+            for (size_t k = 0; k < 3; ++k) {
+                off_grade += std::abs(255.0f * want[k] - static_cast<float>(g[k]));
+                off_plain += std::abs(static_cast<float>(p[k]) - static_cast<float>(g[k]));
+            }
+        }
+    const double n = 3.0 * plain.width * plain.height;
+    std::printf("[figures] graded window off the plain one through the grade by %.2f a channel, off the plain one by %.2f\n",
+                off_grade / n, off_plain / n);
+    EXPECT_LT(off_grade / n, 1.5);
+    EXPECT_GT(off_plain / n, 4.0);
+}
+
 }  // namespace
 }  // namespace tw
