@@ -9,6 +9,7 @@
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/mount_rig.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
@@ -248,6 +249,33 @@ TEST(CombatantCues, FootstepDustReadsTheDripsTheWeatherAndTheRoad) {
         }
     }
     EXPECT_TRUE(road && earth);
+}
+
+// A generated level counts as the personal crypt for the dust: no water
+// level under it (a guild fortress's floor at 0 m throws dust, a floor
+// below the sea's height no silt) and the grey dust of an arena without
+// ground of its own.
+TEST(CombatantCues, AGeneratedLevelsFloorThrowsDustWhateverItsArenasWater) {
+    const ProcgenLayout layout;
+    for (const float y : {0.0f, -1.0f}) {
+        ParticlePools pools;
+        CombatantPassInputs in;
+        in.arena = ArenaId::GuildFortress;
+        in.layout = &layout;
+        in.particles = &pools;
+        raise_footwork_dust(in, 7, {0.0f, y, -4.0f}, {}, 1.0f);
+        ASSERT_EQ(pools.soft.size(), 2u) << y;
+        EXPECT_EQ(pools.soft[0].accel_y, -0.35f) << "dust, not silt";
+        EXPECT_FLOAT_EQ(pools.soft[0].colour.x, 0.56f);
+    }
+    // Out in the fortress's own sea level (no generated level) the floor at
+    // 0 m is in the water.
+    ParticlePools pools;
+    CombatantPassInputs in;
+    in.arena = ArenaId::GuildFortress;
+    in.particles = &pools;
+    raise_footwork_dust(in, 7, {0.0f, 0.0f, -4.0f}, {}, 1.0f);
+    EXPECT_TRUE(pools.soft.empty());
 }
 
 // The own body is drawn as seen from inside it (head left out) only in
