@@ -203,6 +203,44 @@ TEST(CombatantPass, AWarriorDroppingIntoTheSeaSplashesOnce) {
     }
 }
 
+// A guild fortress's courtyard stands at the sea's height (0 m) inside its
+// generated level: walking it throws no splash droplets and leaves the feet
+// dry, while the fortress's harbour sea, the island column's water, still
+// splashes.
+TEST(CombatantPass, AGeneratedLevelsFloorAtTheSeasHeightIsDry) {
+    const ProcgenLayout layout;
+    struct Case {
+        Vec3 at;
+        bool wet;
+    };
+    for (const Case& c : {Case{{0.0f, 0.0f, -4.0f}, false}, Case{{0.0f, -2.0f, 30.0f}, true}}) {
+        SCOPED_TRACE(c.at.z);
+        WorldSnapshotMsg snap;
+        CombatantState w;
+        w.entity_id = 6;
+        w.pos = c.at;
+        snap.combatants = {w};
+        CombatantPassState st;
+        WaterRippleManager ripples;
+        std::vector<WaterSplashDroplet> droplets;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.arena = ArenaId::GuildFortress;
+        in.layout = &layout;
+        in.ripples = &ripples;
+        in.droplets = &droplets;
+        in.draw_bodies = false;
+        in.dt = 0.016f;
+        for (int i = 0; i <= 30; ++i) {  // 3 m: four strides through water
+            snap.combatants[0].pos.x = c.at.x + 0.1f * static_cast<float>(i);
+            run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
+        }
+        EXPECT_EQ(droplets.empty(), !c.wet);
+        EXPECT_EQ(ripples.wade_wetness(6) > 0.0f, c.wet);
+    }
+}
+
 // A warrior's steps raise no dust while it still drips from the water it
 // left or the weather is wet; on the hub the roads throw up grey dust.
 TEST(CombatantCues, FootstepDustReadsTheDripsTheWeatherAndTheRoad) {
