@@ -59,8 +59,9 @@ public:
     // The flaming skull of a combatant: 8 quads burning, 4 embers burnt
     // out, 0 when nothing shows (the viewer's own skull in first person or
     // behind the bow sight, a human, a severed or hidden skull, no fuel).
-    // The snapshot record carries no lineage or body scale: the frame passes
-    // them (skeleton and 1 by default).
+    // The record holds the lineage and the body scale under other names
+    // (pose_fields::race and body_scale): the frame passes them (skeleton
+    // and 1 by default).
     int emit_blazing_skull_vfx(const CombatantState& c, const SkeletonPose& pose, bool is_viewer, bool third_person,
                                bool bow_sight_raised, const Vec3& camera, const Vec3& right, const Vec3& up, float time,
                                uint8_t lineage = 0, float body_scale = 1.0f);

@@ -24,6 +24,10 @@ constexpr int kMaxBladesPerAnchor = 48;
 constexpr float kMaxSlopeNy = 0.7880108f;  // 38 degrees
 
 uint32_t low32(uint64_t v) { return static_cast<uint32_t>(v); }
+// An anchor's look and its blades' seed mix the column as a whole signed
+// number (a column left of the origin carries its sign into the high bits),
+// where the row and position hashes take it as 32 bits.
+uint64_t grass_column_mul(int v, uint64_t prime) { return static_cast<uint64_t>(static_cast<int64_t>(v)) * prime; }
 float unit8(uint32_t v) { return static_cast<float>(v & 0xFFu) / 255.0f; }
 
 uint64_t tile_key(int x, int z) {
@@ -180,7 +184,7 @@ void build_grass_world_tile(ArenaId arena, uint64_t w, IslandBiome biome, const 
                 ground = rendered_ground_height(arena, w, biome, x, z);
                 if (biome != IslandBiome::HomeFjord && ground < 1.4f) continue;
             }
-            const uint32_t S = low32(detail::splitmix64_mix(seed_a ^ u32_lattice_mul(3 * c + 17, detail::kXxPrime1)));
+            const uint32_t S = low32(detail::splitmix64_mix(seed_a ^ grass_column_mul(3 * c + 17, detail::kXxPrime1)));
             GrassTileCandidate g;
             g.x = x;
             g.z = z;
@@ -194,7 +198,7 @@ void build_grass_world_tile(ArenaId arena, uint64_t w, IslandBiome biome, const 
             g.slope_x = -n.x / std::max(n.y, 0.35f);
             g.slope_z = -n.z / std::max(n.y, 0.35f);
             g.disk_radius = disk;
-            g.blade_seed = u32_in_float(low32(detail::splitmix64_mix(u32_lattice_mul(11 * c + 5, detail::kXxPrime1) ^ seed_b)));
+            g.blade_seed = u32_in_float(low32(detail::splitmix64_mix(grass_column_mul(11 * c + 5, detail::kXxPrime1) ^ seed_b)));
             g.thin_key = u32_in_float(low32(detail::splitmix64_mix(p ^ 0xA55A98B1ull)));
             out.push_back(g);
         }

@@ -28,6 +28,20 @@ constexpr float kTileMarginTiles = 1.25f;
 constexpr float kTileCentreX = 0.5f * static_cast<float>(kTilesX);
 constexpr float kTileCentreY = 0.5f * static_cast<float>(kTilesY);
 static_assert(kTileCentreX == 8.0f && kTileCentreY == 4.5f);
+constexpr double kOccluderWordSpan = 4294967296.0;  // 2^32
+
+// The low 32 bits of round(grid x v), halves away from zero, as the signed
+// integer's two's complement: a remainder of the exact rounded value, so a
+// coordinate past the range of a 64-bit integer folds as defined as any
+// (and one without a value, which only a light of endless reach lets by,
+// folds 0).
+uint32_t occluder_grid_word(float v) {
+    const double r = std::round(static_cast<double>(kOccluderGrid * v));
+    if (!std::isfinite(r)) return 0;
+    double m = std::fmod(r, kOccluderWordSpan);
+    if (m < 0.0) m += kOccluderWordSpan;
+    return static_cast<uint32_t>(m);
+}
 
 }  // namespace
 
@@ -361,11 +375,13 @@ bool LightManager::evaluate_slot_dirty_flags(ArenaId arena, const std::vector<Sh
         uint64_t H = kOccluderHashStart;
         const auto fold = [&H](uint32_t v) { H = (H ^ v) * kOccluderHashPrime; };
         for (const ShadowOccluderStamp& st : stamps) {
+            // Only a stamp that lies within reach folds: one without a
+            // place (a coordinate or radius not a number) lies nowhere.
             const float reach = slot.light_range + std::max(st.radius, 0.0f) + kOccluderReachMargin_m;
-            if (length_sq(st.position - slot.light_pos) > reach * reach) continue;
-            fold(static_cast<uint32_t>(static_cast<int64_t>(std::round(kOccluderGrid * st.position.x))));
-            fold(static_cast<uint32_t>(static_cast<int64_t>(std::round(kOccluderGrid * st.position.y))));
-            fold(static_cast<uint32_t>(static_cast<int64_t>(std::round(kOccluderGrid * st.position.z))));
+            if (!(length_sq(st.position - slot.light_pos) <= reach * reach)) continue;
+            fold(occluder_grid_word(st.position.x));
+            fold(occluder_grid_word(st.position.y));
+            fold(occluder_grid_word(st.position.z));
             fold(static_cast<uint32_t>(st.state_hash & 0xFFFFFFFFull));
             fold(static_cast<uint32_t>(st.state_hash >> 32));
         }

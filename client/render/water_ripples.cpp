@@ -42,6 +42,13 @@ bool water_surface_at(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t b
     return arena_water_level(arena, y);
 }
 
+bool level_point_is_dry(bool in_generated_level, ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t basin_fill,
+                        const Vec3& p) {
+    if (!in_generated_level) return false;
+    const IslandWaterColumn col = sample_island_water_column(arena, biome, seed, p, basin_fill);
+    return !(col.in_water && col.surface_y > kNoWaterY);
+}
+
 void evaluate_waterfall_plunge_boils(ArenaId arena, IslandBiome biome, float level, float time,
                                      std::vector<WaterfallPlungeBoil>& boils, std::vector<WaterfallMistRing>* rings) {
     boils.clear();

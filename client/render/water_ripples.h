@@ -68,6 +68,12 @@ struct WaterfallMistRing {
 // The water surface under a point: the column's own height where the island
 // water column reports water, else the arena's level; false when none.
 bool water_surface_at(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t basin_fill, const Vec3& p, float& y);
+// Inside a generated level the arena's water level does not reach the
+// level's floors (a guild fortress's courtyard stands at the sea's height,
+// 0 m): there only the water the island column reports (the fortress's
+// harbour) is water. True for a point of a level with no column water.
+bool level_point_is_dry(bool in_generated_level, ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t basin_fill,
+                        const Vec3& p);
 
 void evaluate_waterfall_plunge_boils(ArenaId arena, IslandBiome biome, float water_level, float time,
                                      std::vector<WaterfallPlungeBoil>& boils, std::vector<WaterfallMistRing>* rings);

@@ -29,7 +29,11 @@ constexpr uint32_t kTellPitchSteps = 21, kTellRepeatSteps = 401;
 
 FootworkDustContext footwork_dust_context(const CombatantPassInputs& in, const Vec3& at) {
     FootworkDustContext dust;
-    dust.arena = in.arena;
+    // Inside a generated level the dust knows no water level and no ground
+    // colour of the arena around it: the level counts as the personal crypt
+    // (a guild fortress's courtyard stands at the sea's height, 0 m, and
+    // would otherwise raise no dust at all). Its sky is still the level's.
+    dust.arena = in.layout != nullptr ? ArenaId::PersonalCrypt : in.arena;
     dust.lights = in.lights;
     dust.weather_wetness = in.weather_wetness;
     if (in.arena == ArenaId::GraveyardHub) dust.road_weight = starter_island_road_or_plaza_weight(at.x, at.z);

@@ -69,13 +69,14 @@ constexpr float kWadeSplashMinGain = 0.01f;
 constexpr float kWadeSplashLevelPerStrength = 0.22f, kWadeSplashMaxLevel = 0.45f;
 constexpr float kWadeSplashPitch = 1.08f;
 
-// Ripples and droplets where a warrior's feet meet water (none on a deck),
-// and the splash heard when it enters it.
-void step_wading(const CombatantPassInputs& in, uint64_t id, const Vec3& feet, const Vec3& velocity, bool on_ship,
+// Ripples and droplets where a warrior's feet meet water (none on a deck
+// or on a generated level's dry floor), and the splash heard when it
+// enters it.
+void step_wading(const CombatantPassInputs& in, uint64_t id, const Vec3& feet, const Vec3& velocity, bool no_water,
                  bool local, uint8_t flood) {
     Vec3 at{};
     float strength = 0.0f;
-    const bool splashed = in.ripples->update_combatant_wading(id, feet, velocity, on_ship, in.arena, in.clock_s, in.dt,
+    const bool splashed = in.ripples->update_combatant_wading(id, feet, velocity, no_water, in.arena, in.clock_s, in.dt,
                                                               *in.droplets, &at, &strength, in.biome, in.seed, flood);
     if (!splashed || !(strength > kWadeSplashMinStrength) || in.sounds == nullptr) return;
     WorldSound w;
@@ -411,7 +412,10 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         if (alive && in.trample != nullptr) in.trample->push_back({placed.pos.x, placed.pos.y, placed.pos.z, kTramplePerScale * scale, static_cast<uint8_t>(local)});
         if (alive && in.stamps != nullptr) in.stamps->push_back(combatant_occluder_stamp(pose, scale));
         if (alive && in.ripples != nullptr && in.droplets != nullptr)
-            step_wading(in, rec.entity_id, placed.pos, s.vel * kWadeSpeedScale, ship != nullptr, local, flood);
+            step_wading(in, rec.entity_id, placed.pos, s.vel * kWadeSpeedScale,
+                        ship != nullptr ||
+                            level_point_is_dry(in.layout != nullptr, in.arena, in.biome, in.seed, flood, placed.pos),
+                        local, flood);
         // The blow's trail and where its blade scrapes the ground.
         step_weapon_trail(cache, s, pose, in.dt);
         if (s.phase == CombatPhase::Release && pose.weapon_attached) {

@@ -317,8 +317,18 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     }
     // 3. Projectile ripples.
     // (The hub colosseum's flood is water they can strike.)
-    fx.ripples.update_projectiles(fx.projectiles, in.arena, in.clock_s, fx.droplets, in.biome, in.seed,
-                                  unpack_colosseum_view(snap.structure_values).water_level);
+    // (In a generated level only shots over the island column's water can
+    // strike it: the arena's level would lie on the level's floors.)
+    const uint8_t flood = unpack_colosseum_view(snap.structure_values).water_level;
+    const std::vector<ProjectileNet>* over_water = &fx.projectiles;
+    if (in.layout != nullptr) {
+        thread_local std::vector<ProjectileNet> t_shots_over_water;
+        t_shots_over_water.clear();
+        for (const ProjectileNet& p : fx.projectiles)
+            if (!level_point_is_dry(true, in.arena, in.biome, in.seed, flood, p.pos)) t_shots_over_water.push_back(p);
+        over_water = &t_shots_over_water;
+    }
+    fx.ripples.update_projectiles(*over_water, in.arena, in.clock_s, fx.droplets, in.biome, in.seed, flood);
     // 4. Barriers.
     for (const TempBarrierNet& b : snap.barriers) {
         const size_t first = batch.vertices.size();
@@ -412,7 +422,7 @@ void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third
         // Its lineage (a human's skull does not blaze on its shoulders) and
         // its body scale (the flames grow with the warrior) from the record.
         fx.fx.emit_blazing_skull_vfx(b.state, b.pose, b.local, third_person, bow_sight_raised, eye, right, up, time_s,
-                                     pose_fields::race(b.state), b.state.pose_rate);
+                                     pose_fields::race(b.state), pose_fields::body_scale(b.state));
     for (const LoosePropNet& p : fx.burning_props) fx.fx.emit_severed_blazing_skull_vfx(p, right, up, time_s);
 }
 

@@ -2,6 +2,7 @@
 #include "client/render/grass_tiles.h"
 #include "client/render/road_pavers.h"
 #include "client/render/underwater_instances.h"
+#include "shared/base/hashing.h"
 #include "shared/scene/reef_fish.h"
 #include "shared/scene/sunken_wrecks.h"
 
@@ -132,6 +133,37 @@ TEST(GrassTiles, TilesAreDeterministicAndKeepOffPaving) {
     float h;
     EXPECT_FALSE(is_grass_eligible_graveyard_point(x, z, h, nullptr));
     EXPECT_FALSE(is_grass_eligible_graveyard_point(200.0f, 0.0f, h, nullptr));
+}
+
+// West of the origin the columns are negative: an anchor's width, tint
+// variation and blade seed mix its column as a signed number (the rows as
+// 32 bits), so the grass there is seeded as the tile rule writes it.
+TEST(GrassTiles, AnchorsWestOfTheOriginMixTheirColumnAsASignedNumber) {
+    const IslandBiomeConfig& row = island_biome_config(IslandBiome::HomeFjord);
+    constexpr float s = 0.541f;
+    constexpr uint64_t w = kHubWorldSeed;
+    constexpr uint64_t P1 = detail::kXxPrime1, P2 = detail::kXxPrime2;
+    int checked = 0;
+    for (const int tile_x : {-5, -9, -13}) {
+        std::vector<GrassTileCandidate> out;
+        build_grass_world_tile(ArenaId::GraveyardHub, w, IslandBiome::HomeFjord, row, {}, {}, s, tile_x, -2, out);
+        for (const GrassTileCandidate& g : out) {
+            // The jitter keeps a point within 0.46 of a cell of its grid point.
+            const int c = static_cast<int>(std::floor(g.x / s)), r = static_cast<int>(std::floor(g.z / s));
+            ASSERT_LT(3 * c + 17, 0);
+            const uint64_t seed_a = w ^ (static_cast<uint64_t>(static_cast<uint32_t>(5 * r + 31)) * P2) ^ 0x98B12345ull;
+            const uint64_t seed_b = w ^ (static_cast<uint64_t>(static_cast<uint32_t>(7 * r + 19)) * P2) ^ 0x51A7F331ull;
+            const uint32_t S = static_cast<uint32_t>(
+                detail::splitmix64_mix(seed_a ^ (static_cast<uint64_t>(static_cast<int64_t>(3 * c + 17)) * P1)));
+            const uint32_t blade = static_cast<uint32_t>(
+                detail::splitmix64_mix((static_cast<uint64_t>(static_cast<int64_t>(11 * c + 5)) * P1) ^ seed_b));
+            EXPECT_FLOAT_EQ(g.width, 0.042f + 0.024f * (static_cast<float>((S >> 8) & 0xFFu) / 255.0f)) << g.x << " " << g.z;
+            EXPECT_FLOAT_EQ(g.variation, static_cast<float>((S >> 16) & 0xFFu) / 255.0f);
+            EXPECT_EQ(u32_from_float(g.blade_seed), blade);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
 
 TEST(GrassBlades, VisibilityBudgetAndDisk) {

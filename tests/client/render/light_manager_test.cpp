@@ -318,6 +318,30 @@ TEST(PointShadowSlots, OccluderHashDecidesDirtiness) {
     EXPECT_TRUE(m.evaluate_slot_dirty_flags(ArenaId::OpenOcean, swapped, true));
 }
 
+// A stamp from a record whose position or radius is not a number lies
+// within no light's reach: it leaves the slot's shadow map as it was.
+TEST(PointShadowSlots, AStampWithoutAPlaceLeavesTheSlotClean) {
+    LightManager m;
+    const auto frame = [&](const std::vector<ShadowOccluderStamp>& stamps) {
+        m.clear();
+        m.add_light(lamp(kFocus, 10, 1, 1));
+        cull(m);
+        return m.evaluate_slot_dirty_flags(ArenaId::GraveyardHub, stamps, false);
+    };
+    const std::vector<ShadowOccluderStamp> still{{{2, 0, 0}, 1, 0x1234567890ull}};
+    ASSERT_TRUE(frame(still));
+    ASSERT_FALSE(frame(still));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const ShadowOccluderStamp& odd : {ShadowOccluderStamp{{nan, 0, 0}, 1, 5}, ShadowOccluderStamp{{1, nan, 1}, 1, 5},
+                                           ShadowOccluderStamp{{inf, 0, 0}, 1, 5}, ShadowOccluderStamp{{1, 0, 1}, nan, 5}}) {
+        std::vector<ShadowOccluderStamp> with = still;
+        with.push_back(odd);
+        EXPECT_FALSE(frame(with)) << odd.position.x << " " << odd.position.y << " " << odd.radius;
+        frame(still);
+    }
+}
+
 TEST(LightTexels, EmptyFrameAndPerLightRows) {
     LightManager m;
     cull(m);

@@ -9,6 +9,7 @@
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/mount_rig.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
@@ -202,6 +203,44 @@ TEST(CombatantPass, AWarriorDroppingIntoTheSeaSplashesOnce) {
     }
 }
 
+// A guild fortress's courtyard stands at the sea's height (0 m) inside its
+// generated level: walking it throws no splash droplets and leaves the feet
+// dry, while the fortress's harbour sea, the island column's water, still
+// splashes.
+TEST(CombatantPass, AGeneratedLevelsFloorAtTheSeasHeightIsDry) {
+    const ProcgenLayout layout;
+    struct Case {
+        Vec3 at;
+        bool wet;
+    };
+    for (const Case& c : {Case{{0.0f, 0.0f, -4.0f}, false}, Case{{0.0f, -2.0f, 30.0f}, true}}) {
+        SCOPED_TRACE(c.at.z);
+        WorldSnapshotMsg snap;
+        CombatantState w;
+        w.entity_id = 6;
+        w.pos = c.at;
+        snap.combatants = {w};
+        CombatantPassState st;
+        WaterRippleManager ripples;
+        std::vector<WaterSplashDroplet> droplets;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.arena = ArenaId::GuildFortress;
+        in.layout = &layout;
+        in.ripples = &ripples;
+        in.droplets = &droplets;
+        in.draw_bodies = false;
+        in.dt = 0.016f;
+        for (int i = 0; i <= 30; ++i) {  // 3 m: four strides through water
+            snap.combatants[0].pos.x = c.at.x + 0.1f * static_cast<float>(i);
+            run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
+        }
+        EXPECT_EQ(droplets.empty(), !c.wet);
+        EXPECT_EQ(ripples.wade_wetness(6) > 0.0f, c.wet);
+    }
+}
+
 // A warrior's steps raise no dust while it still drips from the water it
 // left or the weather is wet; on the hub the roads throw up grey dust.
 TEST(CombatantCues, FootstepDustReadsTheDripsTheWeatherAndTheRoad) {
@@ -248,6 +287,33 @@ TEST(CombatantCues, FootstepDustReadsTheDripsTheWeatherAndTheRoad) {
         }
     }
     EXPECT_TRUE(road && earth);
+}
+
+// A generated level counts as the personal crypt for the dust: no water
+// level under it (a guild fortress's floor at 0 m throws dust, a floor
+// below the sea's height no silt) and the grey dust of an arena without
+// ground of its own.
+TEST(CombatantCues, AGeneratedLevelsFloorThrowsDustWhateverItsArenasWater) {
+    const ProcgenLayout layout;
+    for (const float y : {0.0f, -1.0f}) {
+        ParticlePools pools;
+        CombatantPassInputs in;
+        in.arena = ArenaId::GuildFortress;
+        in.layout = &layout;
+        in.particles = &pools;
+        raise_footwork_dust(in, 7, {0.0f, y, -4.0f}, {}, 1.0f);
+        ASSERT_EQ(pools.soft.size(), 2u) << y;
+        EXPECT_EQ(pools.soft[0].accel_y, -0.35f) << "dust, not silt";
+        EXPECT_FLOAT_EQ(pools.soft[0].colour.x, 0.56f);
+    }
+    // Out in the fortress's own sea level (no generated level) the floor at
+    // 0 m is in the water.
+    ParticlePools pools;
+    CombatantPassInputs in;
+    in.arena = ArenaId::GuildFortress;
+    in.particles = &pools;
+    raise_footwork_dust(in, 7, {0.0f, 0.0f, -4.0f}, {}, 1.0f);
+    EXPECT_TRUE(pools.soft.empty());
 }
 
 // The own body is drawn as seen from inside it (head left out) only in

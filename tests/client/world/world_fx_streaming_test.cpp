@@ -3,6 +3,7 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/world_fx.h"
+#include "shared/collision/procgen_layout.h"
 #include "client/mesh/characters/martial_barrier_mesh.h"
 #include "client/mesh/characters/martial_projectile_mesh.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -249,6 +250,35 @@ TEST(WorldParticles, OnlyASkeletonsSkullBlazesAndAtItsOwnSize) {
     // The main flame's width (its first two corners) doubles with the body.
     const auto width = [](const std::vector<FxVertex>& v) { return std::fabs(v[1].pos[0] - v[0].pos[0]); };
     EXPECT_NEAR(width(large), 2.0f * width(plain), 1e-4f);
+}
+
+// In a generated level a shot that strikes a floor at the sea's height (a
+// guild fortress's courtyard, 0 m) throws no splash; one crossing the
+// fortress's harbour sea does.
+TEST(WorldRecords, AShotStrikingAGeneratedLevelsDryFloorThrowsNoSplash) {
+    const ProcgenLayout layout;
+    for (const float z : {-4.0f, 30.0f}) {
+        SCOPED_TRACE(z);
+        const float surface = z < 0.0f ? 0.0f : -1.65f;
+        WorldFxState fx;
+        WorldSnapshotMsg snap;
+        ProjectileNet shot;
+        shot.id = 9;
+        shot.kind = 1;
+        snap.projectiles = {shot};
+        RecordsInputs in;
+        in.drawn = &snap;
+        in.arena = ArenaId::GuildFortress;
+        in.layout = &layout;
+        for (const float y : {surface + 0.5f, surface - 0.05f}) {  // a frame above, then one below
+            begin_world_fx(fx, ArenaId::GuildFortress, &layout, ProcgenDesc{}, {}, &snap, 1);
+            snap.projectiles[0].pos = {2.0f, y, z};
+            MeshBatch batch;
+            add_world_records(fx, in, batch);
+            in.clock_s += 0.016f;
+        }
+        EXPECT_EQ(fx.droplets.size(), z < 0.0f ? 0u : 5u);
+    }
 }
 
 // The snapshot's lit camp fire is drawn with its light by the records
