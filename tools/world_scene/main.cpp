@@ -24,6 +24,12 @@
 // --eye, to look at the sea's islands from afar).
 // --libraries 1 loads the skeleton and world-kit libraries into the frame
 // batch and uploads them, as the client's start-up does.
+// The "skullfirelit", "skullhumanlit" and "rowlit" variants (with --eye)
+// print the mends row thrall's ground before its feet as a screen box and
+// the lights standing within 1.2 m of it; "dustdry", "dustrain" and
+// "dustdrip" print where the row's sliding carrier throws its dust. The
+// "instep" variant gives every kelp stalk and reef fish the first one's
+// phase after the frame is built.
 // --swatch G,R,G,B,R,G,B (up to eight, with --eye) adds a swatch to the
 // board the "swatchN" variants draw before the eye under the fire and
 // regrowth preview at growth G, in its first colour; "swatchref" draws the
@@ -48,6 +54,7 @@
 #include "client/world/ambient_life.h"
 #include "client/world/camera_matrices.h"
 #include "client/world/cave_build.h"
+#include "client/world/combatant_cues.h"
 #include "client/world/combatant_locomotion.h"
 #include "client/world/combatant_pass.h"
 #include "client/world/creature_pass.h"
@@ -153,8 +160,12 @@ struct Variant {
     bool fire_pot = false;  // a land fire-pot rope, its pot just ahead of and below the eye, without its plume
     int karst_tube = 0;  // kStaged / kPlain: a karst hall round the eye, a crystal bridge or a tunnel leaving it ahead
     bool technicolor = false;  // the player's colour grade ("gfx_technicolor") on
+    int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
+                   // just out of the water
+    bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
 };
 constexpr int kStaged = 1, kPlain = 2;
+constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
 constexpr int kAccountStage = 3;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
 constexpr int kMaxSwatches = 8;
@@ -337,6 +348,23 @@ constexpr Variant kVariants[] = {
     // skull blazes; "skullhuman" a human, whose attached skull does not.
     {.name = "skullfire", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .skull = kStaged},
     {.name = "skullhuman", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .skull = kPlain},
+    // The same two with the frame's lights, and the row without flame time
+    // with them: what each lineage's flame lights round the thrall's feet.
+    {.name = "skullfirelit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .skull = kStaged},
+    {.name = "skullhumanlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .skull = kPlain},
+    {.name = "rowlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain},
+    // The mends row as "nomends" (with --eye), its sling carrier (facing
+    // the eye) sliding sideways, its slide throwing dust toward the eye:
+    // "dustdry" in dry weather, "dustrain" with the snapshot's wetness byte
+    // at its full 255, "dustdrip" dry but the carrier just out of the water
+    // (its wade tracker's drips running).
+    {.name = "dustdry", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDry},
+    {.name = "dustrain", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustRain},
+    {.name = "dustdrip", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDrip},
+    // The frame as "full" with every kelp stalk and every reef fish given
+    // the first one's phase, as though the forest swayed and the school
+    // beat in step.
+    {.name = "instep", .layers_off = 0, .lights = true, .in_step = true},
     // The frame as "full" with a large fire burning at full strength in the
     // 2 m ground cell of the run's last --probe, as the snapshot's fire
     // cells carry it: on a biome island it burns on the island's own ground.
@@ -1421,6 +1449,45 @@ void stage_mends_skull(tw::hub_scene::HubScene& scene, bool staged) {
     }
 }
 
+// The mends row's sling carrier (facing the eye) sliding sideways past the
+// slide dust's least speed, its dust thrown 0.45 m ahead of it, toward the
+// eye; the snapshot's wetness byte soaked for the rain.
+constexpr int kMendsDustWarrior = kMendsSling;
+constexpr uint8_t kMendsSlideLevel = 1;
+constexpr float kMendsSlideSpeed_mps = 3.0f;
+constexpr uint8_t kWeatherSoaked = 255, kWeatherDry = 0;
+constexpr float kWeatherByteScale = 1.0f / 255.0f;
+void stage_mends_dust(tw::hub_scene::HubScene& scene, int dust) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        ts->snapshot.weather_wetness = dust == kDustRain ? kWeatherSoaked : kWeatherDry;
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (dust == 0 || c.size() < kMendsCombatants) continue;
+        tw::CombatantState& slider = c[1 + kMendsDustWarrior];
+        tw::cf::slide_level(slider) = kMendsSlideLevel;
+        slider.vel = {kMendsSlideSpeed_mps, 0.0f, 0.0f};
+    }
+}
+
+// The dripping carrier: its wade tracker sees it stand in the hub's water
+// 0.65 m deep a moment before, then on its own ground, so that its drips
+// run (4 s of them) when the frame draws it. The splash it makes going in
+// is on water nowhere near the view, and its droplets are dropped.
+constexpr float kDripWadeDepth_m = 0.65f, kDripOutBefore_s = 0.05f;
+void stage_mends_drips(const tw::hub_scene::HubScene& scene, tw::WaterRippleManager& ripples, double t) {
+    const std::vector<tw::CombatantState>& c = scene.drawn.snapshot.combatants;
+    if (c.size() < kMendsCombatants) return;
+    const tw::CombatantState& slider = c[1 + kMendsDustWarrior];
+    static std::vector<tw::WaterSplashDroplet> spill;
+    const float out = static_cast<float>(t) - kDripOutBefore_s;
+    const tw::Vec3 in_water{slider.pos.x, kHubWater_m - kDripWadeDepth_m, slider.pos.z};
+    ripples.update_combatant_wading(slider.entity_id, in_water, {}, false, tw::ArenaId::GraveyardHub,
+                                    out - kDripOutBefore_s, kDripOutBefore_s, spill, nullptr, nullptr,
+                                    tw::IslandBiome::HomeFjord, 0, 0);
+    ripples.update_combatant_wading(slider.entity_id, slider.pos, {}, false, tw::ArenaId::GraveyardHub, out,
+                                    kDripOutBefore_s, spill, nullptr, nullptr, tw::IslandBiome::HomeFjord, 0, 0);
+    spill.clear();
+}
+
 void stage_mends_row(tw::hub_scene::HubScene& scene, bool staged) {
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
         std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
@@ -1484,6 +1551,47 @@ void print_mends_row(const tw::Mat4& view_proj, int w, int h) {
     const bool seen = screen_pixel(view_proj, over, w, h, mx, my) &&
                       screen_pixel(view_proj, over + side * kMendsMarkRadius_m, w, h, rx, ry);
     std::printf("[world-scene] mends_outlaw seen=%d x=%d y=%d r=%d\n", seen ? 1 : 0, mx, my, std::abs(rx - mx));
+}
+
+// The thrall's ground before its feet (toward the eye), from 0.15 m to
+// 0.9 m out and 0.5 m either side, as a screen box; and every light the
+// frame built within 1.2 m of the thrall, its height over the thrall's feet
+// and its radius in millimetres.
+constexpr float kThrallGroundNear_m = 0.15f, kThrallGroundFar_m = 0.9f, kThrallGroundHalf_m = 0.5f;
+constexpr float kThrallLightReach_m = 1.2f;
+void print_thrall_ground(const char* variant, const tw::LightManager& lights, const tw::Mat4& view_proj, int w, int h) {
+    const tw::Vec3 feet = mends_warrior_at(kMendsThrall);
+    const auto ground = [](float x, float z) { return tw::Vec3{x, tw::hub_scene::floor_at(g_run.scene, x, z), z}; };
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool seen =
+        screen_pixel(view_proj, ground(feet.x - kThrallGroundHalf_m, feet.z + kThrallGroundNear_m), w, h, x0, y0) &&
+        screen_pixel(view_proj, ground(feet.x + kThrallGroundHalf_m, feet.z + kThrallGroundFar_m), w, h, x1, y1);
+    std::printf("[world-scene] %s_thrall_ground seen=%d x0=%d y0=%d x1=%d y1=%d\n", variant, seen ? 1 : 0, x0, y0, x1,
+                y1);
+    int k = 0;
+    for (const tw::DynamicLight& l : lights.lights()) {
+        const float dx = l.position.x - feet.x, dz = l.position.z - feet.z;
+        if (dx * dx + dz * dz > kThrallLightReach_m * kThrallLightReach_m) continue;
+        std::printf("[world-scene] %s_thrall_light%d height_mm=%ld radius_mm=%ld\n", variant, k++,
+                    to_mm(l.position.y - feet.y), to_mm(l.radius));
+    }
+}
+
+// Where the sliding carrier's dust rises: 0.45 m ahead of its feet (toward
+// the eye) and 0.08 m up, with 0.6 m in pixels there; and how wet its wade
+// tracker holds it, in thousandths.
+constexpr float kDustRise_m = 0.08f, kDustMarkRadius_m = 0.6f;
+void print_mends_dust(const char* variant, const tw::WaterRippleManager& ripples, const tw::Mat4& view_proj, int w,
+                      int h) {
+    const std::vector<tw::CombatantState>& c = g_run.scene.drawn.snapshot.combatants;
+    if (c.size() < kMendsCombatants) return;
+    const tw::CombatantState& slider = c[1 + kMendsDustWarrior];
+    const tw::Vec3 at = slider.pos + tw::Vec3{0.0f, kDustRise_m, tw::kSlideDustAhead_m};  // facing +z, the eye
+    int x = 0, y = 0, rx = 0, ry = 0;
+    const bool seen = screen_pixel(view_proj, at, w, h, x, y) &&
+                      screen_pixel(view_proj, at + tw::Vec3{kDustMarkRadius_m, 0.0f, 0.0f}, w, h, rx, ry);
+    std::printf("[world-scene] %s_dust_at seen=%d x=%d y=%d r=%d wade_wetness_milli=%ld\n", variant, seen ? 1 : 0, x, y,
+                std::abs(rx - x), std::lround(ripples.wade_wetness(slider.entity_id) * 1000.0f));
 }
 
 // The leak view: an eye 7 m over the hub's open water west of the harbour,
@@ -1786,6 +1894,12 @@ void draw(const Variant& v, double t) {
     if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
+    // Every variant's weather is its own snapshot's: the bytes, and the
+    // weather the frame before would have settled from them (the warriors
+    // read the last settled weather).
+    stage_mends_dust(r.scene, v.dust);
+    r.world.weather.now.wetness = static_cast<float>(r.scene.drawn.snapshot.weather_wetness) * kWeatherByteScale;
+    if (v.dust == kDustDrip) stage_mends_drips(r.scene, r.world.fx.ripples, t);
     r.scene.playout.ships.clear();
     if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
     stage_ground_fire(r.scene, v.ground_fire ? &r.probes : nullptr);
@@ -2244,6 +2358,16 @@ void draw(const Variant& v, double t) {
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
     tw::build_world_frame(r.world, in, sink);
+    if (v.in_step) {
+        // The phase rides in each instance's fourth tint value.
+        tw::UnderwaterInstanceBatch& uw = r.world.streaming.underwater;
+        const auto one_phase = [&uw](uint32_t first, uint32_t count) {
+            const uint32_t end = std::min<uint32_t>(first + count, static_cast<uint32_t>(uw.instances.size()));
+            for (uint32_t i = first; i < end; ++i) uw.instances[i].tint[3] = uw.instances[first].tint[3];
+        };
+        one_phase(uw.kelp_first, uw.kelp_count);
+        one_phase(uw.fish_first, uw.fish_count);
+    }
     r.world.fx.drawn_spans.insert(r.world.fx.drawn_spans.end(), library_spans.begin(), library_spans.end());
     tw::submit_world_frame(r.world, in, r.rp, r.profiler, r.log);
 }
@@ -2297,6 +2421,8 @@ void write_variant(const Variant& v) {
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
     if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
+    if (v.mends != 0 && v.lights) print_thrall_ground(v.name, s.fx.lights, s.matrices.view_proj, w, h);
+    if (v.dust != 0) print_mends_dust(v.name, s.fx.ripples, s.matrices.view_proj, w, h);
     if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);
     if (v.flora != 0) print_felled(s.matrices.view_proj, w, h);
     if (v.raid) print_raid_torches(v.name, s.fx.lights, s.matrices.view_proj, w, h);

@@ -18,7 +18,9 @@
 // living flora has felled leave the island; the raid sanctum's portal
 // torches burn atop the pillars either side of its portal front. A fire
 // pot's coals glow one unshaded orange, and a crystal bridge opens a karst
-// hall's wall hall-high.
+// hall's wall hall-high. A human's skull oil burns at its hip and lights
+// the ground at its feet; a slide's dust stays down in the rain and while
+// the slider drips; each kelp stalk and reef fish sways on its own phase.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -960,12 +962,12 @@ TEST(WorldSceneSea, FromASkiffsDeckItsHullSailOarsAndTheKrakensArmsOnAGalleyAreT
 const SceneRun& hub_underwater_run() {
     static const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
                                                            "-97,-2,-17", "--look", "-95,-2.8,-10.4", "--variants",
-                                                           "full,nounderwater,wreck,nocombat,combat", "--bakes", "0",
-                                                           "--frames", "1"});
+                                                           "full,nounderwater,wreck,nocombat,combat,instep", "--bakes",
+                                                           "0", "--frames", "1"});
     return s;
 }
 
-constexpr size_t kHubUnderwaterShots = 5;
+constexpr size_t kHubUnderwaterShots = 6;
 
 TEST(WorldSceneSea, UnderTheWaterAWreckIsItsOwnTriangles) {
     const SceneRun& s = hub_underwater_run();
@@ -1019,6 +1021,40 @@ TEST(WorldSceneSea, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
                 top[2]);
     EXPECT_GT(life, 500);
     EXPECT_GT(top[2], top[0] + 40.0f);
+}
+
+// Each kelp stalk sways, and each reef fish beats its tail, on its own
+// phase: against the same moment with every stalk and every fish given the
+// first one's phase (the forest swaying in step, the school beating in
+// step), the kelp and the fish move, and only they. Were the phases one
+// already, as when the instances carried none, the two frames would match.
+TEST(WorldSceneSea, EachKelpStalkAndReefFishSwaysOnItsOwnPhase) {
+    const SceneRun& s = hub_underwater_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHubUnderwaterShots) << s.run.log;
+    const test::PngImage& own = s.shots.at("full");
+    const test::PngImage& in_step = s.shots.at("instep");
+    const test::PngImage& bare = s.shots.at("nounderwater");
+    const int w = own.width, h = own.height;
+    std::vector<uint8_t> life(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool a = std::abs(test::luma(own.at(x, y)) - test::luma(bare.at(x, y))) > 6.0f;
+            const bool b = std::abs(test::luma(in_step.at(x, y)) - test::luma(bare.at(x, y))) > 6.0f;
+            life[size_t(y) * size_t(w) + size_t(x)] = a || b;
+        }
+    const std::vector<uint8_t> near_life = test::dilate(life, w, h, 1);
+    int swayed = 0, swayed_in_life = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!(std::abs(test::luma(own.at(x, y)) - test::luma(in_step.at(x, y))) > 6.0f)) continue;
+            ++swayed;
+            swayed_in_life += near_life[size_t(y) * size_t(w) + size_t(x)] != 0;
+        }
+    std::printf("[figures] own phases against one phase: %d pixels changed, %d of them where the kelp and fish are\n",
+                swayed, swayed_in_life);
+    EXPECT_GE(swayed, 40);
+    EXPECT_GE(swayed_in_life, swayed * 95 / 100);
 }
 
 // The triangles of `kind` in `with` that `without` does not hold (each
@@ -1252,14 +1288,26 @@ TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelme
     EXPECT_LE(outside, changed / 50);
 }
 
+// The mends row's thrall with flame time on its skull, as a skeleton and as
+// a human, without and with the frame's lights, and the row without flame
+// time with them; then its sling carrier sliding, dry, in the rain and just
+// out of the water. One run for the three tests.
+const SceneRun& skull_run() {
+    static const SceneRun s = run_scene("skull", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
+                                                  "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
+                                                  "0,5,-10", "--variants",
+                                                  "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,dustdry,"
+                                                  "dustrain,dustdrip"});
+    return s;
+}
+constexpr size_t kSkullShots = 8;
+
 // Only a skeleton's skull blazes: the thrall with flame time on its
 // attached skull shows flames over its head as a skeleton, none as a human.
 TEST(WorldSceneMends, OnlyASkeletonsAttachedSkullBlazes) {
-    static const SceneRun s = run_scene("skull", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
-                                                  "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
-                                                  "0,5,-10", "--variants", "skullfire,skullhuman"});
+    const SceneRun& s = skull_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
     const test::PngImage& fire = s.shots.at("skullfire");
     const test::PngImage& human = s.shots.at("skullhuman");
     const auto& c = s.counts.at("mends_thrall");
@@ -1275,6 +1323,97 @@ TEST(WorldSceneMends, OnlyASkeletonsAttachedSkullBlazes) {
     std::printf("[figures] skull: %d flame pixels over the skeleton's head, %d over the human's\n", with, without);
     EXPECT_GE(with, 40);
     EXPECT_LE(without, with / 10);
+}
+
+// The mean luma of a box given as a variant's printed x0..y1 (inclusive).
+float box_mean_luma(const test::PngImage& img, const MendBox& b) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = std::max(b.y0, 0); y <= std::min(b.y1, img.height - 1); ++y)
+        for (int x = std::max(b.x0, 0); x <= std::min(b.x1, img.width - 1); ++x, ++n) sum += test::luma(img.at(x, y));
+    return n > 0 ? static_cast<float>(sum / n) : 0.0f;
+}
+
+// A human's skull oil burns at its hip, a skeleton's at its skull: the
+// frame builds the human thrall's flame light 14.72 m wide under a metre
+// up, the skeleton's 16 m wide over its skull, and the human's lights the
+// ground before its feet far more than the skeleton's higher flame does
+// (each against the row without flame time). Were the human lit as a
+// skeleton, as when the record's lineage went unread, the two would light
+// that ground alike.
+TEST(WorldSceneMends, AHumansSkullOilBurnsAtItsHipAndLightsTheGroundAtItsFeet) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const auto& hip = s.counts.at("skullhumanlit_thrall_light0");
+    const auto& skull = s.counts.at("skullfirelit_thrall_light0");
+    EXPECT_EQ(s.counts.count("skullhumanlit_thrall_light1"), 0u);
+    EXPECT_EQ(s.counts.count("skullfirelit_thrall_light1"), 0u);
+    EXPECT_EQ(s.counts.count("rowlit_thrall_light0"), 0u);
+    EXPECT_EQ(hip.at("radius_mm"), 14720);
+    EXPECT_LT(hip.at("height_mm"), 1300);
+    EXPECT_EQ(skull.at("radius_mm"), 16000);
+    EXPECT_GT(skull.at("height_mm"), 1600);
+    const auto& g = s.counts.at("rowlit_thrall_ground");
+    ASSERT_EQ(g.at("seen"), 1);
+    const MendBox ground = mend_box(g);
+    const float base = box_mean_luma(s.shots.at("rowlit"), ground);
+    const float by_hip = box_mean_luma(s.shots.at("skullhumanlit"), ground) - base;
+    const float by_skull = box_mean_luma(s.shots.at("skullfirelit"), ground) - base;
+    std::printf("[figures] thrall's ground (%d..%d, %d..%d): luma %.1f unlit by flame; the human's hip flame adds %.1f, "
+                "the skeleton's skull flame %.1f\n",
+                ground.x0, ground.x1, ground.y0, ground.y1, base, by_hip, by_skull);
+    EXPECT_GE(by_skull, 1.0f);
+    EXPECT_GE(by_hip, 1.3f * by_skull);
+}
+
+// A warrior's slide throws up dust before it in dry weather, and none in
+// the rain (the snapshot's wetness byte at 255) or while the water it just
+// left still drips off it: the frame draws the slide's two dust puffs dry
+// and neither wet, and the pixels round where the dust rises differ between
+// the dry slide and the rainy one and between the dry slide and the
+// dripping one, while the rainy and the dripping slides draw them alike.
+// The dust is faint at night (a few levels of 255), so any change counts;
+// the rain's clouds change the sky, and the sky's own drift from view to
+// view reaches a few levels, so the ground below the top third is where
+// the dust alone may change pixels.
+TEST(WorldSceneMends, ASlidingWarriorsDustStaysDownInTheRainAndWhileItDrips) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const auto& at = s.counts.at("dustdry_dust_at");
+    ASSERT_EQ(at.at("seen"), 1);
+    EXPECT_EQ(at.at("wade_wetness_milli"), 0);
+    EXPECT_GT(s.counts.at("dustdrip_dust_at").at("wade_wetness_milli"), 620) << "the drips do not run";
+    constexpr long kDustPuffs = 2;
+    const long quads_rain = s.counts.at("dustrain").at("fx_quads");
+    EXPECT_EQ(s.counts.at("dustdry").at("fx_quads"), quads_rain + kDustPuffs);
+    EXPECT_EQ(s.counts.at("dustdrip").at("fx_quads"), quads_rain);
+    const test::PngImage& dry = s.shots.at("dustdry");
+    const test::PngImage& rain = s.shots.at("dustrain");
+    const test::PngImage& drip = s.shots.at("dustdrip");
+    const auto differ = [](const test::PngImage& a, const test::PngImage& b, int x, int y) {
+        return a.at(x, y)[0] != b.at(x, y)[0] || a.at(x, y)[1] != b.at(x, y)[1] || a.at(x, y)[2] != b.at(x, y)[2];
+    };
+    const int mx = static_cast<int>(at.at("x")), my = static_cast<int>(at.at("y")), r = static_cast<int>(at.at("r"));
+    int by_rain = 0, by_drips = 0, wet_apart = 0, dust_elsewhere = 0;
+    for (int y = dry.height / 3; y < dry.height; ++y)
+        for (int x = 0; x < dry.width; ++x) {
+            if ((x - mx) * (x - mx) + (y - my) * (y - my) > r * r) {
+                dust_elsewhere += differ(dry, drip, x, y);
+                continue;
+            }
+            by_rain += differ(dry, rain, x, y);
+            by_drips += differ(dry, drip, x, y);
+            wet_apart += differ(rain, drip, x, y);
+        }
+    std::printf("[figures] slide dust (r %d px round %d,%d): %d pixels differ dry against rain, %d dry against "
+                "dripping, %d rain against dripping; %d on the ground elsewhere\n",
+                r, mx, my, by_rain, by_drips, wet_apart, dust_elsewhere);
+    EXPECT_GE(by_rain, 60);
+    EXPECT_GE(by_drips, 60);
+    EXPECT_LE(wet_apart, by_rain / 20);
+    EXPECT_LE(dust_elsewhere, by_drips / 20);
 }
 
 // The leaking brig shows its waterline orbs: the pixels the leak changes are
