@@ -109,6 +109,14 @@ void close_account_panel(ClientApp& a) {
     set_account_auth_open(a, false);
 }
 
+// The support desk closes as a larger window opens: open, or still waiting
+// the frame for its picture (it would open over that window a frame later).
+void close_support_desk_for_window(ClientApp& a) {
+    a.support_modal_open = a.support_second_window_open = false;
+    a.support.open_requested = false;
+    a.support.capture_attempts = 0;
+}
+
 }  // namespace
 
 void sync_held_controls_from_keymap(ClientApp& a) {
@@ -231,7 +239,7 @@ void open_command_tome(int tab) {
     a.combat_manual_open = false;
     a.world_map_open = false;
     end_voice_note_recording(a);
-    a.support_modal_open = a.support_second_window_open = false;
+    close_support_desk_for_window(a);
     close_station_panels(a);
     a.tuner_open = false;
     a.chat_focused = false;
@@ -263,7 +271,7 @@ void toggle_world_map_modal(ClientApp& a) {
     a.combat_manual_open = false;
     a.key_capture = false;
     end_voice_note_recording(a);
-    a.support_modal_open = a.support_second_window_open = false;
+    close_support_desk_for_window(a);
     a.merchant_open = a.stratum_lift_open = false;
     a.tuner_open = false;
     a.quest_log_open = a.quest_dialog_open = a.session.panels.quest_card_open = false;
