@@ -312,8 +312,8 @@ void toggle_support_modal(ClientApp& a) {
 namespace {
 
 // The close order that Escape and the pad's menu button share: the account
-// panel, the world map, the combat manual overlay, the support desk. False
-// when none of them is open.
+// panel, the world map, the combat manual overlay, the support desk (open,
+// or waiting the frame for its picture). False when none of them is open.
 bool close_front_window(ClientApp& a) {
     if (a.account_auth_open) {
         close_account_panel(a);
@@ -324,7 +324,7 @@ bool close_front_window(ClientApp& a) {
         a.combat_manual_open = false;
         release_all_input(a);
         relock_after_modal(a);
-    } else if (a.support_modal_open || a.support_second_window_open) {
+    } else if (a.support_modal_open || a.support_second_window_open || a.support.open_requested) {
         toggle_support_modal(a);
     } else {
         return false;

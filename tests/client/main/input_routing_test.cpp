@@ -118,6 +118,21 @@ TEST_F(InputRouting, TheTomeAndTheMapCloseASupportDeskStillWaitingForItsPicture)
     a.support.screenshot_width = a.support.screenshot_height = 0;
 }
 
+// Escape and the controller's menu button close a desk that is still
+// waiting for its picture as they close an open one: one press, and no
+// tome opens in its place.
+TEST_F(InputRouting, EscapeAndTheMenuButtonCloseASupportDeskStillWaitingForItsPicture) {
+    ClientApp& a = g_app;
+    for (const bool pad : {false, true}) {
+        a.support.open_requested = true;
+        if (pad) pad_menu_action(a);
+        else EXPECT_TRUE(escape_close_step(a));
+        EXPECT_FALSE(a.support.open_requested) << pad;
+        EXPECT_FALSE(a.tome_open) << "the press closed the desk, nothing else " << pad;
+    }
+    a.support.capture_attempts = 0;
+}
+
 // The world map remembers whether it was opened on the open sea in the
 // flag the level layout clears when a region without a layout comes in
 // (one flag, so that clearing reaches the map).
