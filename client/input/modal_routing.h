@@ -30,15 +30,18 @@ enum class ModalChordAction : uint8_t {
 ModalChordAction resolve_modal_chord(const Keymap& k, InputChord c, const ModalRoutingContext& ctx);
 
 // After any modal operation, mouse input is interface input for the next
-// three frames and while a button that was down then stays down.
+// three frames and while a button that was down then stays down. A button
+// pressed later (its press is swallowed) does not prolong the wait.
 inline constexpr int kInputGuardFrames = 3;
 
 struct InputGuard {
     int frames = 0;
     bool wait_release = false;
+    uint8_t held_when_armed = 0;  // mouse button bits down at the arming, not yet released
 
     void arm(uint8_t buttons_down) {
         frames = kInputGuardFrames;
+        held_when_armed = buttons_down;
         wait_release = buttons_down != 0;
     }
     // Once per frame.
@@ -47,7 +50,8 @@ struct InputGuard {
     }
     // A mouse button went up; `buttons_down` is what stays down.
     void on_release(uint8_t buttons_down) {
-        if (buttons_down == 0) wait_release = false;
+        held_when_armed &= buttons_down;
+        if (held_when_armed == 0) wait_release = false;
     }
     bool active() const { return frames > 0 || wait_release; }
 };

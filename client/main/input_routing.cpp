@@ -109,6 +109,14 @@ void close_account_panel(ClientApp& a) {
     set_account_auth_open(a, false);
 }
 
+// The support desk closes as a larger window opens: open, or still waiting
+// the frame for its picture (it would open over that window a frame later).
+void close_support_desk_for_window(ClientApp& a) {
+    a.support_modal_open = a.support_second_window_open = false;
+    a.support.open_requested = false;
+    a.support.capture_attempts = 0;
+}
+
 }  // namespace
 
 void sync_held_controls_from_keymap(ClientApp& a) {
@@ -231,7 +239,7 @@ void open_command_tome(int tab) {
     a.combat_manual_open = false;
     a.world_map_open = false;
     end_voice_note_recording(a);
-    a.support_modal_open = a.support_second_window_open = false;
+    close_support_desk_for_window(a);
     close_station_panels(a);
     a.tuner_open = false;
     a.chat_focused = false;
@@ -263,7 +271,7 @@ void toggle_world_map_modal(ClientApp& a) {
     a.combat_manual_open = false;
     a.key_capture = false;
     end_voice_note_recording(a);
-    a.support_modal_open = a.support_second_window_open = false;
+    close_support_desk_for_window(a);
     a.merchant_open = a.stratum_lift_open = false;
     a.tuner_open = false;
     a.quest_log_open = a.quest_dialog_open = a.session.panels.quest_card_open = false;
@@ -304,8 +312,8 @@ void toggle_support_modal(ClientApp& a) {
 namespace {
 
 // The close order that Escape and the pad's menu button share: the account
-// panel, the world map, the combat manual overlay, the support desk. False
-// when none of them is open.
+// panel, the world map, the combat manual overlay, the support desk (open,
+// or waiting the frame for its picture). False when none of them is open.
 bool close_front_window(ClientApp& a) {
     if (a.account_auth_open) {
         close_account_panel(a);
@@ -316,7 +324,7 @@ bool close_front_window(ClientApp& a) {
         a.combat_manual_open = false;
         release_all_input(a);
         relock_after_modal(a);
-    } else if (a.support_modal_open || a.support_second_window_open) {
+    } else if (a.support_modal_open || a.support_second_window_open || a.support.open_requested) {
         toggle_support_modal(a);
     } else {
         return false;

@@ -58,12 +58,29 @@ TEST(InputGuard, ThreeFramesAndUntilRelease) {
         g.tick();
     }
     EXPECT_FALSE(g.active());
-    g.arm(0x1);
+    g.arm(0x3);
     for (int f = 0; f < 5; ++f) g.tick();
     EXPECT_TRUE(g.active()) << "the held button must go up first";
     g.on_release(0x2);
-    EXPECT_TRUE(g.active());
+    EXPECT_TRUE(g.active()) << "the second button held at the arming is still down";
     g.on_release(0);
+    EXPECT_FALSE(g.active());
+}
+
+// The wait is for the buttons held when the guard was armed: a button
+// pressed afterwards (its click swallowed) does not keep gameplay waiting
+// once those are up.
+TEST(InputGuard, AButtonPressedAfterTheArmingDoesNotProlongTheWait) {
+    InputGuard g;
+    g.arm(0x1);  // the left button is down as the window closes
+    for (int f = 0; f < kInputGuardFrames; ++f) g.tick();
+    EXPECT_TRUE(g.active());
+    g.on_release(0x2);  // left up; the right, pressed during the wait, stays down
+    EXPECT_FALSE(g.active()) << "every button held at the arming is up";
+    // A later arming waits for what is down then.
+    g.arm(0x2);
+    for (int f = 0; f < kInputGuardFrames; ++f) g.tick();
+    g.on_release(0x0);
     EXPECT_FALSE(g.active());
 }
 

@@ -2,6 +2,7 @@
 #include "client/hud/hud_world_marks.h"
 #include "client/main/support/hosted_windows.h"
 #include "client/world/world_requests.h"
+#include "client/windows/support_capture.h"
 
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
@@ -92,6 +93,44 @@ TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
     EXPECT_FALSE(a.mouse_locked) << "no lock while the map is open";
     toggle_world_map_modal(a);
     EXPECT_TRUE(a.mouse_locked) << "closing relocks";
+}
+
+// The support desk opens a frame after its key, once its screenshot is
+// taken. Opening the tome or the world map in between closes the desk as
+// it closes an open one: it does not open over them a frame later.
+TEST_F(InputRouting, TheTomeAndTheMapCloseASupportDeskStillWaitingForItsPicture) {
+    ClientApp& a = g_app;
+    for (const bool map : {false, true}) {
+        a.support.open_requested = true;
+        a.support.capture_attempts = 2;
+        if (map) toggle_world_map_modal(a);
+        else open_command_tome(1);
+        EXPECT_FALSE(a.support.open_requested) << map;
+        int opened = 0;
+        const uint8_t pixel[4] = {1, 2, 3, 255};
+        support_screenshot_step(a.support, pixel, 1, 1, [&opened] { ++opened; });
+        EXPECT_EQ(opened, 0) << "the desk does not open over the window " << map;
+        a.tome_open = a.world_map_open = false;
+    }
+    a.support.open_requested = false;
+    a.support.capture_attempts = 0;
+    a.support.screenshot_png.clear();
+    a.support.screenshot_width = a.support.screenshot_height = 0;
+}
+
+// Escape and the controller's menu button close a desk that is still
+// waiting for its picture as they close an open one: one press, and no
+// tome opens in its place.
+TEST_F(InputRouting, EscapeAndTheMenuButtonCloseASupportDeskStillWaitingForItsPicture) {
+    ClientApp& a = g_app;
+    for (const bool pad : {false, true}) {
+        a.support.open_requested = true;
+        if (pad) pad_menu_action(a);
+        else EXPECT_TRUE(escape_close_step(a));
+        EXPECT_FALSE(a.support.open_requested) << pad;
+        EXPECT_FALSE(a.tome_open) << "the press closed the desk, nothing else " << pad;
+    }
+    a.support.capture_attempts = 0;
 }
 
 // The world map remembers whether it was opened on the open sea in the
