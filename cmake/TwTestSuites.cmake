@@ -29,6 +29,10 @@
 # end-to-end run in the sanitizer build.
 #   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_BUILD "<Suite>=optimised")
 #   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_BUILD "<Suite>=sanitizer")
+# A whole program whose tests run in one build only says so once (its every
+# test, batches included, carries that build's label; the sanitizer build
+# then does not build it):
+#   set_property(TARGET <program> PROPERTY TW_PROGRAM_BUILD optimised)
 # TW_CTEST_PER_SUITE=OFF registers one CTest test per GoogleTest test instead.
 option(TW_CTEST_PER_SUITE "Run each GoogleTest suite as one CTest test (one process per suite)" ON)
 set(TW_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TwTestSuitesList.cmake)
@@ -48,6 +52,7 @@ set(TW_SUITES_PROCESSORS \"$<TARGET_PROPERTY:${target},TW_SUITE_PROCESSORS>\")
 set(TW_SUITES_COST \"$<TARGET_PROPERTY:${target},TW_SUITE_SECONDS>\")
 set(TW_SUITES_REALTIME \"$<TARGET_PROPERTY:${target},TW_SUITE_REALTIME>\")
 set(TW_SUITES_BUILD \"$<TARGET_PROPERTY:${target},TW_SUITE_BUILD>\")
+set(TW_SUITES_PROGRAM_BUILD \"$<TARGET_PROPERTY:${target},TW_PROGRAM_BUILD>\")
 include(\"${TW_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

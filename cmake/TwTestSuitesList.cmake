@@ -15,9 +15,18 @@
 # output; one suite runs alone as `<program> --gtest_filter=Suite.*`.
 # CTest reads this without a project's policies, so list membership is
 # list(FIND), not if(IN_LIST).
+# A program whose tests all run in one build carries that build's label on
+# every test it adds (the other build leaves it out and need not build it).
+set(tw_program_label "")
+if(TW_SUITES_PROGRAM_BUILD MATCHES "^(sanitizer|optimised)$")
+  set(tw_program_label "${TW_SUITES_PROGRAM_BUILD}_only")
+endif()
 if(NOT EXISTS "${TW_SUITES_PROGRAM}")
   # Not built: a test that cannot start, so the run fails and says which.
   add_test("${TW_SUITES_TARGET}/NOT_BUILT" "${TW_SUITES_PROGRAM}")
+  if(tw_program_label)
+    set_tests_properties("${TW_SUITES_TARGET}/NOT_BUILT" PROPERTIES LABELS ${tw_program_label})
+  endif()
   return()
 endif()
 
@@ -92,6 +101,9 @@ macro(tw_close_batch)
     list(JOIN tw_filter ":" tw_filter)
     add_test("${tw_name}" "${TW_SUITES_PROGRAM}" "--gtest_filter=${tw_filter}")
     set_tests_properties("${tw_name}" PROPERTIES WORKING_DIRECTORY "${TW_SUITES_WORKDIR}" TIMEOUT 600)
+    if(tw_program_label)
+      set_tests_properties("${tw_name}" PROPERTIES LABELS ${tw_program_label})
+    endif()
   endif()
   set(tw_batch "")
 endmacro()
@@ -105,6 +117,9 @@ foreach(tw_entry IN LISTS tw_listed_suites)
     set(tw_name "${TW_SUITES_TARGET}/${tw_suite}")
     add_test("${tw_name}" "${TW_SUITES_PROGRAM}" "--gtest_filter=${tw_suite}.*")
     set_tests_properties("${tw_name}" PROPERTIES WORKING_DIRECTORY "${TW_SUITES_WORKDIR}" TIMEOUT 600)
+    if(tw_program_label)
+      set_tests_properties("${tw_name}" PROPERTIES LABELS ${tw_program_label})
+    endif()
   else()
     list(APPEND tw_batch "${tw_suite}")
     list(LENGTH tw_batch tw_n)

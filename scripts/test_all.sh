@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make test`: every unit test under ASan+UBSan (build/test, clang) and
 # optimised (build/test-release, clang at -O3, as `make run` builds the
-# programs), each suite of real programs in the one build that
+# programs; the client's mesh and frame builders' suites optimised only,
+# CMakeLists.txt), each suite of real programs in the one build that
 # runs it (CMakeLists.txt, TW_SUITE_BUILD), the shared core's goldens once
 # more with FMA offered to the compiler (build/test-fma), and the
 # reachability check (build/reach). The first suite that fails stops the

@@ -102,7 +102,7 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
     // Once the warrior stands it swings (a click winds it up), and 30 frames
     // later the run ends.
     const test::RunResult r = test::run_client_on_sandbox(
-        TW_SERVER_BIN, 2, "640x400", {"--openxr", "--exit-after-frames", std::to_string(kFrames)}, home,
+        TW_SERVER_BIN, 0, "640x400", {"--openxr", "--exit-after-frames", std::to_string(kFrames)}, home,
         {{"XR_RUNTIME_JSON", TW_MOCK_OPENXR_JSON},
          {"TW_MOCK_XR_CAPTURE_DIR", home.string()},
          {"TW_MOCK_XR_CAPTURE_FRAME", std::to_string(kCaptureFrame)},
