@@ -19,7 +19,7 @@
 
 namespace tw {
 
-struct MeshBatch;
+class MeshBatch;
 
 // The armory stands as the inventory tab shows them: a stand that names
 // nothing shows the name its slot kept from the server's first naming.
