@@ -926,7 +926,7 @@ int run_server(const ServerConfig& cfg) {
     std::vector<ENetHost*> hosts;
     if (cfg.game_port != 0) hosts = create_enet_hosts(addr, static_cast<size_t>(std::max(1, cfg.net_threads)));
     if (hosts.empty()) {
-        std::fprintf(stderr, "[server] FATAL: failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
+        std::fprintf(stderr, "[server] failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
         enet_deinitialize();
         return 1;
     }
