@@ -5,7 +5,8 @@
 // operations, the worker exposes enqueue and drain operations and two
 // atomic flags (running, intake paused). A request the worker refuses is
 // answered to the hub at once, so the hub never waits for an answer that
-// cannot come.
+// cannot come; only a refused crypt read is left to the session's own crypt
+// time-out.
 //
 // Written over the two types so that a fake hub and a fake worker pin every
 // order and timing rule; the operations used are the ones both sides name.
@@ -392,11 +393,9 @@ template <typename Hub, typename Worker>
 void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
     if (!worker_running(worker)) return;
 
-    for (auto& r : hub.drain_crypt_fetch_requests()) {
-        if (!worker.enqueue_crypt_fetch(r.player_id, r.warrior_key)) {
-            hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
-        }
-    }
+    // A crypt read the worker will not take gets no answer here: the session
+    // counts it as in flight, and its crypt time-out reports it as failed.
+    for (auto& r : hub.drain_crypt_fetch_requests()) worker.enqueue_crypt_fetch(r.player_id, r.warrior_key);
     for (auto& a : worker.drain_crypt_fetches()) {
         // Every part the answer carries is applied; a part it lacks leaves the session's own.
         if (a.ok) hub.apply_authoritative_vesk_build(a);

@@ -346,18 +346,21 @@ void Server::forget_player(uint64_t player) {
 }
 
 // A voice frame goes unreliably: over ENet unsequenced on channel 0, else
-// over WebRTC's unreliable channel when verified, else the WebSocket.
+// over WebRTC's unreliable channel when verified, else the WebSocket. Only a
+// frame handed to a transport is counted: a listener with no link here (a
+// pod mesh's player connected to another pod) gets nothing.
 void Server::send_voice(uint64_t listener, const VoiceFrameMsg& frame) {
     const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
-    telemetry.record_tx(bytes.size());
     if (auto e = enet_conn_of_player.find(listener); e != enet_conn_of_player.end()) {
         const uint32_t conn = e->second;
+        telemetry.record_tx(bytes.size());
         net_of(conn).send_copy(conn, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
         return;
     }
     if (!ws_started) return;
     if (auto w = ws_conn_of_player.find(listener); w != ws_conn_of_player.end()) {
         const uint32_t conn = w->second;
+        telemetry.record_tx(bytes.size());
         if (rtc_started && rtc.is_unreliable_verified(conn) && rtc.send_unreliable(conn, bytes.data(), bytes.size())) return;
         ws.send_unreliable(conn, bytes.data(), bytes.size());
     }
@@ -926,7 +929,7 @@ int run_server(const ServerConfig& cfg) {
     std::vector<ENetHost*> hosts;
     if (cfg.game_port != 0) hosts = create_enet_hosts(addr, static_cast<size_t>(std::max(1, cfg.net_threads)));
     if (hosts.empty()) {
-        std::fprintf(stderr, "[server] FATAL: failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
+        std::fprintf(stderr, "[server] failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
         enet_deinitialize();
         return 1;
     }

@@ -66,6 +66,10 @@ size_t scan_http_header(std::string_view headers, std::string_view name, std::st
     return count;
 }
 
+bool has_http_header(std::string_view headers, std::string_view name) {
+    return scan_http_header(headers, name, nullptr) != 0;
+}
+
 bool http_header_has_token(std::string_view value, std::string_view token) {
     size_t start = 0;
     while (start <= value.size()) {
@@ -136,7 +140,7 @@ WsRequest classify_ws_request(std::string_view headers, bool check_origin,
     }
     if (scan_http_header(headers, "authorization", &r.authorization) != 1) r.authorization.clear();
     for (const char* h : {"x-forwarded-for", "forwarded", "x-real-ip", "cf-connecting-ip", "x-client-ip", "via"}) {
-        r.proxied = r.proxied || scan_http_header(headers, h, nullptr) > 0;
+        r.proxied = r.proxied || has_http_header(headers, h);
     }
     return r;
 }

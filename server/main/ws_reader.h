@@ -102,6 +102,8 @@ uint16_t ws_close_reply_code(const std::vector<uint8_t>& close_payload);
 // Header lines of a request block named `name` (ASCII case-insensitive): the
 // count, and the first one's value trimmed of spaces and tabs.
 size_t scan_http_header(std::string_view headers, std::string_view name, std::string* first_value);
+// Whether the block has at least one header line named `name`.
+bool has_http_header(std::string_view headers, std::string_view name);
 // True when a comma-separated header value holds the token (case-insensitive).
 bool http_header_has_token(std::string_view value, std::string_view token);
 // ASCII case-insensitive equality.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -440,12 +441,29 @@ TEST(BackendBridge, RefusedRequestsAreAnsweredAtOnceAndAnswersApplied) {
     w.catalog_fresh = true;
     w.tomb_answers.push_back({43, true, true, "t-1", "d", "e"});
     pump_backend_before_step(b, hub, w);
-    EXPECT_EQ(hub.log, (std::vector<std::string>{"crypt-failed 1 w-1", "build 2 w-2 3 none 2", "crypt-failed 3 w-3",
-                                                 "catalog 3", "tomb-failed 42", "tomb 43 11 t-1"}));
+    // The refused crypt fetch (player 1) gets no answer here: the hub's own
+    // time-out reports it; the tomb lookup's refusal is answered at once.
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"build 2 w-2 3 none 2", "crypt-failed 3 w-3", "catalog 3",
+                                                 "tomb-failed 42", "tomb 43 11 t-1"}));
     EXPECT_EQ(w.count("tomb 42 3,-4 seed"), 1u);
     hub.log.clear();
     pump_backend_before_step(b, hub, w);
     EXPECT_TRUE(hub.log.empty()) << "a stale catalogue drain does not replace the hub's list";
+}
+
+// A crypt read the running worker will not take is not answered as failed by
+// the bridge: the session's crypt time-out (10 s) reports it, and the fetch
+// is asked again after its back-off from there.
+TEST(BackendBridge, ARefusedCryptFetchIsLeftToTheHubsTimeOut) {
+    BackendBridge b;
+    FakeHub hub;
+    FakeWorker w;
+    w.takes = false;
+    hub.crypt.push_back({1, "w-1"});
+    pump_backend_before_step(b, hub, w);
+    EXPECT_EQ(w.count("crypt 1 w-1"), 1u) << "the request went to the worker";
+    EXPECT_TRUE(hub.crypt.empty()) << "and left the hub's queue";
+    EXPECT_EQ(std::count(hub.log.begin(), hub.log.end(), std::string("crypt-failed 1 w-1")), 0);
 }
 
 // A stored-build answer that names no vault must not empty the player's.

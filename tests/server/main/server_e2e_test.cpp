@@ -338,7 +338,7 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
               "[server] FATAL: --local-sandbox cannot run with TW_VESK_API_URL, TW_INTERNAL_SECRET set: unset them for a "
               "loopback-only sandbox, or drop --local-sandbox for a public server\n"},
              {"port in use", {"--port", std::to_string(busy)}, {},
-              "[server] FATAL: failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
+              "[server] failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
              {"missing mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {},
               "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n"},
              {"short mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {"TW_MESH_SECRET=short"},

@@ -162,5 +162,31 @@ TEST(WsReader, HttpHeadEndAndRequestKinds) {
     EXPECT_EQ(up.key, "dGhlIHNhbXBsZSBub25jZQ==");
 }
 
+// Any of the six forwarding headers, in any letter case, marks a request as
+// come through a proxy (so a loopback peer is not taken for a direct one);
+// another header does not, and neither does a forwarding name in a value.
+TEST(WsReader, ForwardingHeadersMarkAProxiedRequest) {
+    struct Case {
+        const char* header;
+        bool proxied;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"X-Forwarded-For: 10.0.0.9", true},
+             {"forwarded: for=10.0.0.9", true},
+             {"X-REAL-IP: 10.0.0.9", true},
+             {"CF-Connecting-IP: 10.0.0.9", true},
+             {"x-client-ip: 10.0.0.9", true},
+             {"Via: 1.1 proxy", true},
+             {"  X-Forwarded-For\t: 10.0.0.9", true},
+             {"X-Forwarded-Host: example.org", false},
+             {"User-Agent: x-forwarded-for", false},
+         }) {
+        const std::string block = std::string("GET /metrics HTTP/1.1\r\nHost: h\r\n") + c.header + "\r\n";
+        EXPECT_EQ(classify_ws_request(block, true, {}).proxied, c.proxied) << c.header;
+        EXPECT_EQ(has_http_header(block, "host"), true);
+        EXPECT_EQ(has_http_header(block, "get /metrics http/1.1"), false) << "the request line is no header";
+    }
+}
+
 }  // namespace
 }  // namespace tw
