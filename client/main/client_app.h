@@ -262,7 +262,10 @@ struct ClientApp {
     uint64_t context_target_player_id = 0;
     std::string context_target_name;
     bool context_popup_request = false;
-    char report_reason[social::kReportReasonBytes] = {};  // kept between reports
+    // Kept between reports; the dialog opens on the usual reason, which the
+    // player may send as it stands, change or clear (a cleared one is sent
+    // as kDefaultReportReason).
+    char report_reason[social::kReportReasonBytes] = "Abusive chat / griefing";
     std::set<uint32_t> dismissed_loot_rolls;  // party rolls whose result the player has dismissed
     trade::TradeUiState trade_ui;             // the picker's target; gold and countdown mirror the session's
     bool speech_bubbles = true;

@@ -101,6 +101,10 @@ struct RenderDebugConfig {
     uint8_t cull_override = 0;  // 0 none, 1 back, 2 front
     bool glitch_pins_visible = false;  // the mesh scan's pins drawn in the view
     bool auto_scan = false;            // the drawn meshes rescanned once a second
+    // How strongly the edge view (view 1) paints the triangle edges over the
+    // darkened scene: the shaders hold it to 0.15..1, so at 0 the edges would
+    // barely show.
+    float debug_param = 0.9f;
 };
 
 enum class CpuPhase : uint8_t {

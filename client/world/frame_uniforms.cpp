@@ -211,7 +211,7 @@ void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
         put_vec4(fs.u_cam_focus, in.camera_focus.x, in.camera_focus.y, in.camera_focus.z, 1.0f);
     else
         put_vec4(fs.u_cam_focus, in.focus.x, in.focus.y + kCamFocusLift_m, in.focus.z, 0.0f);
-    put_vec4(fs.u_qa_debug, static_cast<float>(in.debug_view), 0.0f, 0.0f, 0.0f);
+    put_vec4(fs.u_qa_debug, static_cast<float>(in.debug_view), in.debug_param, 0.0f, 0.0f);
 }
 
 }  // namespace tw

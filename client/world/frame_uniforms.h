@@ -146,6 +146,7 @@ struct FrameUniformInputs {
     OceanShelfMarker shelf_markers[2];  // the open ocean's: the chart pin, then the sky beacon
     StudioPreviewLevels studio_levels;  // the tuner's burn and growth preview
     uint16_t debug_view = 0;
+    float debug_param = 0.0f;          // the render debug parameter (the edge view's strength)
 };
 
 // Writes one four-float slot of a uniform record.

@@ -746,6 +746,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     }
     u.studio_levels = in.studio_levels;
     u.debug_view = in.debug.debug_view;
+    u.debug_param = in.debug.debug_param;
     // Blob shadows around the focus (drawn only without a sun shadow map).
     select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);
     u.blobs.clear();

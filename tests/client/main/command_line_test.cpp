@@ -50,6 +50,8 @@ TEST_F(CommandLine, StartingValuesWithoutOptions) {
     EXPECT_FLOAT_EQ(a->sfx_volume, 0.7f);
     EXPECT_FLOAT_EQ(a->music_volume, 0.52f);
     EXPECT_FLOAT_EQ(a->session.voice.volume, 0.85f);
+    // The report dialog's "Reason" field opens on the usual reason, ready to send or change.
+    EXPECT_STREQ(a->report_reason, "Abusive chat / griefing");
     const app::Desc d = make_app_desc(*a);
     EXPECT_EQ(d.width, 1360);
     EXPECT_EQ(d.height, 820);

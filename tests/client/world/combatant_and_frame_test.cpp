@@ -820,6 +820,23 @@ TEST(FrameUniforms, TheCameraFocusTurnsTheSeeThroughDitherOn) {
     EXPECT_EQ(fs.u_cam_focus[3], 1.0f);
 }
 
+// The QA edge view paints the triangle edges at the render debug
+// parameter's strength (0.9 unless a QA tool changes it); a block that
+// carried 0 left the shaders at their 0.15 floor, edges barely visible.
+TEST(FrameUniforms, TheEdgeViewsStrengthIsTheRenderDebugParameter) {
+    const render_diag::RenderDebugConfig debug;
+    EXPECT_FLOAT_EQ(debug.debug_param, 0.9f);
+    FrameUniformInputs in;
+    in.debug_view = 1;
+    in.debug_param = debug.debug_param;
+    FsParams fs{};
+    fill_frame_uniforms(fs, in);
+    EXPECT_EQ(fs.u_qa_debug[0], 1.0f);
+    EXPECT_FLOAT_EQ(fs.u_qa_debug[1], 0.9f);
+    EXPECT_EQ(fs.u_qa_debug[2], 0.0f);
+    EXPECT_EQ(fs.u_qa_debug[3], 0.0f);
+}
+
 TEST(WorldFrame, DrawCountsInWholeTrianglesAndTheOverflowLineOnce) {
     EXPECT_EQ(dynamic_draw_count(100, 1000), 99);
     EXPECT_EQ(dynamic_draw_count(2000, 1000), 999);

@@ -542,7 +542,11 @@ TEST(ServerEndToEnd, PublicServerMetricsNeedTheTokenEvenFromLoopback) {
     EXPECT_EQ(refused.body, "{\"ok\":false,\"error\":\"unauthorized\"}");
     EXPECT_EQ(curl_get(http, "/api/telemetry", "Authorization: Bearer wrong").status, 401);
     EXPECT_EQ(curl_get(http, "/metrics", "Authorization: Bearer " + token).status, 200);
-    EXPECT_EQ(curl_get(http, "/api/telemetry", "Authorization: Bearer " + token).status, 200);
+    // A public server asks its WebRTC transport to start on the WebRTC port
+    // (the sandbox never does); it declines, and no client is counted on it.
+    const HttpAnswer tele = curl_get(http, "/api/telemetry", "Authorization: Bearer " + token);
+    EXPECT_EQ(tele.status, 200);
+    EXPECT_NE(tele.body.find("\"webrtc_unreliable\":0,"), std::string::npos) << tele.body;
     ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
     ASSERT_TRUE(srv.wait_exit(5000));
     const std::string all = srv.out() + srv.err();
