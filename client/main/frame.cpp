@@ -579,6 +579,11 @@ void store_frame_timing(ClientApp& a, const FrameTimingBreakdown& t) {
     a.cpu_render_ms = t.submit_ms;
 }
 
+float input_phase_ms(const ClientApp& a, int64_t now_ns) {
+    if (!a.prev_frame_valid || now_ns <= a.prev_frame_ns) return 0.0f;
+    return static_cast<float>(static_cast<double>(now_ns - a.prev_frame_ns) / 1e6);
+}
+
 TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
 
 float shown_frame_ms(const render_diag::FrameRenderProfiler& profiler, float governor_ms) {
@@ -1092,7 +1097,6 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // server's messages.
     if (a.qa_hooks.run_input_script) a.qa_hooks.run_input_script();
     run_device_input_phase(a, step);
-    const auto sim_start = std::chrono::steady_clock::now();
     if (!a.pocket_mode) {
         a.session.clock = a.client_clock;
         a.session.frame_ms = a.frame_ms;
@@ -1105,8 +1109,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         a.inputs_sent += static_cast<uint64_t>(built);
     }
     settle_input_taps(a, built);
-    const auto sim_end = std::chrono::steady_clock::now();
-    const float sim_ms = std::chrono::duration<float, std::milli>(sim_end - sim_start).count();
+    // The simulation timer runs from the head's reading (the frame's start).
+    const float sim_ms = input_phase_ms(
+        a, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count());
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, sim_ms);
     run_test_slow_frame(a);
     play_own_sound_cues(a);

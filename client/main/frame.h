@@ -41,6 +41,9 @@ struct FrameTimingBreakdown {
 // The marks are milliseconds since the frame's start.
 FrameTimingBreakdown frame_timing_breakdown(float sim_ms, float uploads_at_ms, float hud_end_at_ms, float end_at_ms);
 void store_frame_timing(ClientApp& a, const FrameTimingBreakdown& t);
+// The input phase's timer: milliseconds from this frame head's clock reading
+// to `now_ns` (0 for a reading before it).
+float input_phase_ms(const ClientApp& a, int64_t now_ns);
 
 // The pocket companion's pacing at `rate` frames a second (1..59), on
 // its own deadline: a frame ending within 1/rate of the last deadline

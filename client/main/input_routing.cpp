@@ -1013,7 +1013,8 @@ void run_touch_interact(ClientApp& a) {
         case TouchInteract::ReleaseCommand: set_steward_view(a, false); break;
         case TouchInteract::TakeCommand: set_steward_view(a, true); break;
         case TouchInteract::CommandPoint:
-            if (session_current_arena(a.session) == ArenaId::GuildFortress && fortress_besieged(a)) {
+            // The interact key's siege: the fortress flags' or raiders ashore.
+            if (session_current_arena(a.session) == ArenaId::GuildFortress && interact_siege_active(a)) {
                 push_feed(a, kIslandSiegeLine, kFeedIslandSiege);
             } else {
                 set_steward_view(a, !a.steward_view);

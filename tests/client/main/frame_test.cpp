@@ -31,6 +31,22 @@ TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
     EXPECT_EQ(a.profiler.hitches_25, 1u);
 }
 
+// The input phase's timer (the frame's simulation phase, and the first mark
+// of the frame's breakdown) runs from the frame head's own clock reading:
+// the head's work (the QA polls, a sync thread joined) and the device input
+// count to it, not to the world build after it.
+TEST(FrameHead, TheInputPhaseTimerRunsFromTheHeadsReading) {
+    ClientApp a;
+    a.update_check_requested = true;  // no background work in this test
+    a.next_asset_sync_time = 1e9;
+    constexpr int64_t kHead_ns = 7'000'000'000;
+    run_frame_head(a, kHead_ns, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(input_phase_ms(a, kHead_ns + 4'500'000), 4.5f);
+    EXPECT_FLOAT_EQ(input_phase_ms(a, kHead_ns - 1'000), 0.0f) << "a reading before the head's is no time";
+    run_frame_head(a, kHead_ns + 20'000'000, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(input_phase_ms(a, kHead_ns + 21'000'000), 1.0f) << "each frame from its own head";
+}
+
 // A software renderer presents a frame every 1.55 s. The frame step stays
 // clamped to a tenth (the clock and the governor see 0.1 s), but the frame
 // time the status line and the agent state show is the presented one: 0.6

@@ -937,5 +937,57 @@ TEST_F(InputRouting, TheInteractKeysSiegeCountsTheIslandsRaidersToo) {
     a.session.current.held = false;
 }
 
+
+// A touch tap at a guild fortress's command point under a siege shows the
+// siege line and leaves the steward view as it is, with the interact key's
+// test of a siege: the fortress flags' siege (not yet cleared) or raiders
+// ashore on the island record; with neither it toggles the view.
+TEST_F(InputRouting, ATouchTapAtAFortressCommandPointUnderSiegeShowsTheSiegeLine) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    s.tuning.arena = ArenaId::GuildFortress;
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    s.current.held = true;
+    IslandBuildingNet b;
+    b.kind = 16;  // a steward table: its door is the command point
+    b.construction_stage = 1;
+    b.position = Vec3{200.0f, 0.0f, 200.0f};
+    b.half_extents = Vec3{2.0f, 2.0f, 2.0f};
+    s.current.snapshot.has_personal_island = 1;
+    s.current.snapshot.personal_island.buildings = {b};
+    s.pred.state.pos = Vec3{200.0f, 0.44f, 202.55f};  // at its door
+    struct Case {
+        const char* what;
+        uint8_t flags, intruders;
+        bool siege;
+    };
+    const Case cases[] = {
+        {"no siege", 0, 0, false},
+        {"the fortress flags' siege", input::kFortressSiege, 0, true},
+        {"a siege the captured standard lifted", input::kFortressSiege | input::kFortressSiegeCleared, 0, false},
+        {"raiders ashore", 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        s.current.snapshot.fortress_flags = c.flags;
+        s.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
+        a.steward_view = false;
+        a.feed.clear();
+        a.touch = MobileTouchController{};
+        a.touch.press_interact = true;
+        run_device_input_phase(a, 0.016);
+        const bool line = !a.feed.empty() &&
+                          a.feed.back().text == "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders";
+        EXPECT_EQ(line, c.siege) << c.what;
+        EXPECT_EQ(a.steward_view, !c.siege) << c.what;
+    }
+    a.steward_view = false;
+    a.feed.clear();
+    a.held = HeldControls{};
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+}
+
 }  // namespace
 }  // namespace tw
