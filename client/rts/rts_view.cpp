@@ -382,8 +382,11 @@ void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw
         r.rig.focus.y += (ground - r.rig.focus.y) * std::min(1.0f, kRtsFocusEaseRate * dt);
     Vec3 e{}, t{};
     r.rig.step_and_blend_pose(dt, e, t, e, t);
+    // The hub takes foundations from a solo player or on a local sandbox
+    // server alone: only there does its cursor find ground for a ghost.
+    const bool hub_builds = a.session.solo || a.session.sandbox;
     const bool ground_arena = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland ||
-                              (arena == ArenaId::GraveyardHub && rv_local_play(a));
+                              (arena == ArenaId::GraveyardHub && hub_builds);
     if (!ground_arena) return;
     Mat4 inv;
     r.placement.ground_known = false;

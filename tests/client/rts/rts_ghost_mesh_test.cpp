@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/rts/rts_view.h"
+#include "client/render/render_math.h"
 #include "client/mesh/batch/mesh_batch.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/rts/rts_ghost.h"
@@ -160,6 +161,48 @@ TEST(RtsEntry, RaidersOrASiegeAdmitOnlyTheWarRoomCommander) {
         session.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = r.intruders;
         cf::set_phase(session.pred.state, r.at_table ? input::kMoveStateWarTable : input::kMoveStateIdle);
         EXPECT_EQ(can_enter_rts_command_view(a), r.allowed) << r.what;
+    }
+}
+
+// The hub takes foundations only from a solo player or on a local sandbox
+// server: elsewhere the command view's cursor finds no ground there, so no
+// ghost stands where the server refuses to build. A loopback host alone
+// (someone else's server on this machine) is not enough. Islands and
+// fortresses always find their ground.
+TEST(RtsPlacement, TheHubPreviewWantsSoloPlayOrALocalSandbox) {
+    struct Row {
+        const char* what;
+        ArenaId arena;
+        bool solo, sandbox;
+        bool ground;
+    };
+    const Row rows[] = {
+        {"hub, loopback host only", ArenaId::GraveyardHub, false, false, false},
+        {"hub, solo", ArenaId::GraveyardHub, true, false, true},
+        {"hub, local sandbox", ArenaId::GraveyardHub, false, true, true},
+        {"fortress, loopback host only", ArenaId::GuildFortress, false, false, true},
+    };
+    // Straight down from 100 m over the origin, the cursor at the window's centre.
+    const Mat4 vp = ortho_shadow_projection(50.0f, 0.1f, 200.0f, false) *
+                    Mat4::look_at({0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+    for (const Row& r : rows) {
+        ClientSession session;
+        session.welcomed = true;
+        session.tuning.arena = r.arena;
+        session.server_host = "127.0.0.1";
+        session.solo = r.solo;
+        session.sandbox = r.sandbox;
+        RtsUiState rts;
+        bool rts_view = true;
+        RtsViewApp a{session, rts, rts_view};
+        a.push_feed = [](const std::string&, ImVec4) {};
+        a.release_all_input = [] {};
+        a.set_mouse_lock = [](bool) {};
+        rts.rig.active = true;
+        a.mouse_x_pt = 400.0f;
+        a.mouse_y_pt = 300.0f;
+        step_rts_view_frame(a, 1.0f / 60.0f, vp, 800.0f, 600.0f, false);
+        EXPECT_EQ(rts.placement.ground_known, r.ground) << r.what;
     }
 }
 
