@@ -477,6 +477,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
                                     a.support.open_requested});
     w.tier = a.tier_profile.tier;
     w.high_and_above = a.tier_profile.high_and_above;
+    w.embers = a.tier_profile.high_features[kHighFeatureEmbers];
     w.render_scale = a.render_scale;
     w.msaa_samples = a.render.sample_count > 1 ? a.tier_profile.msaa_samples : 1;
     w.hdr16 = a.render.hdr16;

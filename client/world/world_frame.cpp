@@ -401,7 +401,7 @@ void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const Wo
     AmbientInputs ai;
     ai.arena = in.arena;
     ai.tier = in.tier;
-    ai.embers = in.tier >= 2;
+    ai.embers = in.embers;
     ai.snapshot = drawn;
     ai.latest = in.latest;
     ai.studio_hides_world = studio_preview_shown(in);
