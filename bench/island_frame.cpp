@@ -40,6 +40,7 @@ void BM_BiomeIslandFrameLowestTier(benchmark::State& state) {
     in.region_desc.palette = static_cast<uint8_t>(tw::IslandBiome::Earth);
     in.tier = kLowestTier;
     in.high_and_above = false;
+    in.embers = false;
     in.dt = 1.0f / 60.0f;
     in.window_w = 1280;
     in.window_h = 720;

@@ -93,10 +93,13 @@ struct TierProfile {
     int msaa_samples = 1;
     bool bloom = false;
     int bloom_kind = 0;
-    std::array<bool, 4> high_features{};
+    std::array<bool, 4> high_features{};  // the third is the world's ember emitters
     std::array<bool, 3> ultra_features{};
     bool high_and_above = false;
 };
+
+// The High feature of a tier profile that lights the arenas' ember emitters.
+inline constexpr size_t kHighFeatureEmbers = 2;
 
 // Where the QA tools put the camera that shows off the warrior's cosmetics.
 struct VanityCamera {

@@ -477,6 +477,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
                                     a.support.open_requested});
     w.tier = a.tier_profile.tier;
     w.high_and_above = a.tier_profile.high_and_above;
+    w.embers = a.tier_profile.high_features[kHighFeatureEmbers];
     w.render_scale = a.render_scale;
     w.msaa_samples = a.render.sample_count > 1 ? a.tier_profile.msaa_samples : 1;
     w.hdr16 = a.render.hdr16;
@@ -1152,7 +1153,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         // The command view with the last frame's view, then the world build
         // (its glide and ghost), then the interface over this frame's view.
         const float scale = std::max(app::dpi_scale(), 1.0f);
-        step_rts_view_frame(rts_view_app(a), static_cast<float>(step), a.world.matrices.view_proj,
+        // The pair this frame's playout chose (just above) is the one drawn.
+        RtsViewApp rts_frame = rts_view_app(a);
+        rts_frame.drawn_snapshot = !a.pocket_mode && a.playout.drawn != nullptr ? &a.playout.drawn->snapshot : nullptr;
+        step_rts_view_frame(rts_frame, static_cast<float>(step), a.world.matrices.view_proj,
                             static_cast<float>(w) / scale, static_cast<float>(h) / scale, a.world.matrices.depth01);
         step_steward_view(a, step);
         if (!a.first_world_frame_logged)

@@ -13,8 +13,11 @@ bool cursor_ground_point(const ScreenRay& ray, const std::function<float(float, 
         out = {o.x, h0, o.z};
         return true;
     }
-    float prev_t = 0.0f, prev_diff = o.y - h0;
-    bool have_prev = std::isfinite(prev_diff);
+    // A bracket lies between two of the march's own steps: the origin, off
+    // the ground by more than the snap, is no end of one (a ray leaving the
+    // ground it starts under has not met it).
+    float prev_t = 0.0f, prev_diff = 0.0f;
+    bool have_prev = false;
     // Steps of 0.85 m counted, not summed, while they stay within the reach:
     // the last is the 282nd, at 239.7 m.
     for (int step = 1;; ++step) {

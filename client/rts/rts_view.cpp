@@ -382,8 +382,11 @@ void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw
         r.rig.focus.y += (ground - r.rig.focus.y) * std::min(1.0f, kRtsFocusEaseRate * dt);
     Vec3 e{}, t{};
     r.rig.step_and_blend_pose(dt, e, t, e, t);
+    // The hub takes foundations from a solo player or on a local sandbox
+    // server alone: only there does its cursor find ground for a ghost.
+    const bool hub_builds = a.session.solo || a.session.sandbox;
     const bool ground_arena = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland ||
-                              (arena == ArenaId::GraveyardHub && rv_local_play(a));
+                              (arena == ArenaId::GraveyardHub && hub_builds);
     if (!ground_arena) return;
     Mat4 inv;
     r.placement.ground_known = false;
@@ -394,9 +397,11 @@ void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw
     const WorldSnapshotMsg* snap = rv_snapshot(a);
     r.hovered_building = r.placement.ground_known ? rv_building_at(snap, r.placement.ground) : 0;
     if (r.placement.active && r.placement.ground_known) {
+        // The buildings the player sees: the drawn snapshot's, else the newest.
+        const WorldSnapshotMsg* seen = a.drawn_snapshot != nullptr ? a.drawn_snapshot : snap;
         const std::vector<rts::PlacementObstacle2D> obstacles =
-            snap != nullptr ? collect_island_building_obstacles(arena, a.session.level.desc.seed,
-                                                                snap->destructible_buildings, 0)
+            seen != nullptr ? collect_island_building_obstacles(arena, a.session.level.desc.seed,
+                                                                seen->destructible_buildings, 0)
                             : std::vector<rts::PlacementObstacle2D>{};
         r.ghost_spec = rts::preview_placement(r.placement, arena, build_client_rts_card_context(a), obstacles, height,
                                               static_cast<float>(a.client_clock));

@@ -53,6 +53,9 @@ struct RtsViewApp {
     bool combat_manual_open = false, support_modal_open = false, account_auth_open = false;
     std::array<bool, 2> touch_preview{};
     double client_clock = 0.0;
+    // The newer snapshot of the pair the frame draws (none before the first
+    // playout): the buildings a foundation's ghost is tested against.
+    const WorldSnapshotMsg* drawn_snapshot = nullptr;
     float mouse_x_pt = 0.0f, mouse_y_pt = 0.0f;
     // The interface holds the pointer (over a window or a button): no edge
     // scrolling under it.

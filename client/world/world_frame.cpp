@@ -401,7 +401,7 @@ void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const Wo
     AmbientInputs ai;
     ai.arena = in.arena;
     ai.tier = in.tier;
-    ai.embers = in.tier >= 2;
+    ai.embers = in.embers;
     ai.snapshot = drawn;
     ai.latest = in.latest;
     ai.studio_hides_world = studio_preview_shown(in);
@@ -735,7 +735,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.sun_dir = kSunDirection;
     u.focus = st.local_known ? st.local_position : st.pose.focus_valid ? st.pose.focus : st.matrices.target;
     st.focus_point = u.focus;
-    u.focus_is_warrior = st.local_known;
+    // The pocket companion's focus, its crypt stage, is the player's own too.
+    u.focus_is_warrior = st.local_known || in.pocket_mode;
     // The camera's focus on the warrior it follows (the see-through dither).
     u.camera_focus = st.pose.focus;
     u.camera_focus_valid = st.local_known && st.pose.focus_valid;

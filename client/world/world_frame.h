@@ -76,6 +76,7 @@ struct WorldFrameInputs {
     float fov_setting = 104.0f;
     int tier = 2;
     bool high_and_above = true;
+    bool embers = true;  // the tier profile's embers feature (High and Ultra)
     float render_scale = 1.0f;
     int msaa_samples = 1;
     bool hdr16 = false;  // the scene renders in the 16-bit float colour format

@@ -170,6 +170,7 @@ WorldFrameInputs inputs(const HubScene& s, int tier, double t, int width, int he
     in.camera_pitch = -0.12f;
     in.tier = tier;
     in.high_and_above = tier >= 2;
+    in.embers = tier >= 2;  // the High and Ultra profiles light the ember emitters
     in.render_scale = render_scale_for_tier(tier);
     in.msaa_samples = tier >= 2 && sample_count > 1 ? 4 : 1;
     in.window_w = width;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/rts/rts_view.h"
+#include "client/render/render_math.h"
 #include "client/mesh/batch/mesh_batch.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/rts/rts_ghost.h"
@@ -11,6 +12,8 @@
 #include "client/input/gameplay_chords.h"
 #include "shared/protocol/combatant_fields.h"
 
+#include "shared/scene/ground_queries.h"
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,102 @@ TEST(RtsEntry, RaidersOrASiegeAdmitOnlyTheWarRoomCommander) {
         session.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = r.intruders;
         cf::set_phase(session.pred.state, r.at_table ? input::kMoveStateWarTable : input::kMoveStateIdle);
         EXPECT_EQ(can_enter_rts_command_view(a), r.allowed) << r.what;
+    }
+}
+
+// The hub takes foundations only from a solo player or on a local sandbox
+// server: elsewhere the command view's cursor finds no ground there, so no
+// ghost stands where the server refuses to build. A loopback host alone
+// (someone else's server on this machine) is not enough. Islands and
+// fortresses always find their ground.
+TEST(RtsPlacement, TheHubPreviewWantsSoloPlayOrALocalSandbox) {
+    struct Row {
+        const char* what;
+        ArenaId arena;
+        bool solo, sandbox;
+        bool ground;
+    };
+    const Row rows[] = {
+        {"hub, loopback host only", ArenaId::GraveyardHub, false, false, false},
+        {"hub, solo", ArenaId::GraveyardHub, true, false, true},
+        {"hub, local sandbox", ArenaId::GraveyardHub, false, true, true},
+        {"fortress, loopback host only", ArenaId::GuildFortress, false, false, true},
+    };
+    // Straight down from 100 m over the origin, the cursor at the window's centre.
+    const Mat4 vp = ortho_shadow_projection(50.0f, 0.1f, 200.0f, false) *
+                    Mat4::look_at({0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+    for (const Row& r : rows) {
+        ClientSession session;
+        session.welcomed = true;
+        session.tuning.arena = r.arena;
+        session.server_host = "127.0.0.1";
+        session.solo = r.solo;
+        session.sandbox = r.sandbox;
+        RtsUiState rts;
+        bool rts_view = true;
+        RtsViewApp a{session, rts, rts_view};
+        a.push_feed = [](const std::string&, ImVec4) {};
+        a.release_all_input = [] {};
+        a.set_mouse_lock = [](bool) {};
+        rts.rig.active = true;
+        a.mouse_x_pt = 400.0f;
+        a.mouse_y_pt = 300.0f;
+        step_rts_view_frame(a, 1.0f / 60.0f, vp, 800.0f, 600.0f, false);
+        EXPECT_EQ(rts.placement.ground_known, r.ground) << r.what;
+    }
+}
+
+// The ghost is tested against the buildings of the snapshot the frame
+// draws, the newer of its pair: a forge standing there blocks the site even
+// before the newest snapshot (which may already have lost it, or not yet
+// hold it) is drawn; without a drawn snapshot the newest one's buildings
+// count.
+TEST(RtsPlacement, TheGhostMeetsTheBuildingsOfTheDrawnSnapshot) {
+    const float x = 0.0f, z = 10.0f;
+    const float ground = sample_island_rts_terrain_height(nullptr, ArenaId::PersonalIsland, x, z);
+    ASSERT_TRUE(std::isfinite(ground));
+    DestructibleBuildingNet forge;
+    forge.id = 7;
+    forge.kind = 1;
+    forge.position = {x, ground, z};
+    forge.half_extents = {2.8f, 2.1f, 2.4f};
+    forge.destructible_byte = 255;
+    forge.hit_points = 1000;
+    const Mat4 vp = ortho_shadow_projection(50.0f, 0.1f, 200.0f, false) *
+                    Mat4::look_at({x, 100.0f, z}, {x, 0.0f, z}, {0.0f, 0.0f, -1.0f});
+    struct Row {
+        const char* what;
+        bool newest_has, drawn_has, drawn_held;
+        bool overlaps;
+    };
+    const Row rows[] = {
+        {"only the drawn snapshot holds it", false, true, true, true},
+        {"only the newest holds it", true, false, true, false},
+        {"nothing drawn yet, the newest holds it", true, false, false, true},
+    };
+    for (const Row& r : rows) {
+        ClientSession session;
+        session.welcomed = true;
+        session.tuning.arena = ArenaId::PersonalIsland;
+        session.current.held = true;
+        if (r.newest_has) session.current.snapshot.destructible_buildings.push_back(forge);
+        WorldSnapshotMsg drawn;
+        if (r.drawn_has) drawn.destructible_buildings.push_back(forge);
+        RtsUiState rts;
+        bool rts_view = true;
+        RtsViewApp a{session, rts, rts_view};
+        a.push_feed = [](const std::string&, ImVec4) {};
+        a.release_all_input = [] {};
+        a.set_mouse_lock = [](bool) {};
+        a.drawn_snapshot = r.drawn_held ? &drawn : nullptr;
+        rts.rig.active = true;
+        rts.placement.active = true;
+        rts.placement.kind = 1;
+        a.mouse_x_pt = 400.0f;
+        a.mouse_y_pt = 300.0f;
+        step_rts_view_frame(a, 1.0f / 60.0f, vp, 800.0f, 600.0f, false);
+        ASSERT_TRUE(rts.placement.ground_known) << r.what;
+        EXPECT_EQ(rts.placement.reason == rts::PlacementRejectReason::OverlapsStructure, r.overlaps) << r.what;
     }
 }
 

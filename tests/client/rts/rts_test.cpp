@@ -113,6 +113,29 @@ TEST(RtsCamera, CursorGroundMarchEndsAtTheLastStepWithinTheReach) {
     EXPECT_FALSE(cursor_ground_point(level, [](float x, float) { return x < 240.5f ? 5.0f : -5.0f; }, g));
 }
 
+// The march brackets the ground between two of its own steps: the ray's
+// origin is no end of a bracket. A cursor ray starting 0.1 m under a 0.3 m
+// floor (a camera sunk into the ground) and rising out of it is not taken to
+// meet the floor on its way out; it falls back to the sea plane at 0.
+TEST(RtsCamera, CursorGroundMarchBracketsOnlyBetweenItsSteps) {
+    ScreenRay rising;
+    rising.origin = {0.0f, -0.1f, 0.0f};
+    rising.direction = {0.70710678f, 0.70710678f, 0.0f};
+    rising.valid = true;
+    Vec3 g;
+    ASSERT_TRUE(cursor_ground_point(rising, [](float, float) { return 0.3f; }, g));
+    EXPECT_NEAR(g.y, 0.0f, 1e-5f) << "the sea plane, not the floor left behind";
+    EXPECT_NEAR(g.x, 0.1f, 1e-4f);
+    // Between two steps the same floor is found as before.
+    ScreenRay falling;
+    falling.origin = {0.0f, 2.0f, 0.0f};
+    falling.direction = {0.70710678f, -0.70710678f, 0.0f};
+    falling.valid = true;
+    ASSERT_TRUE(cursor_ground_point(falling, [](float, float) { return 0.3f; }, g));
+    EXPECT_NEAR(g.y, 0.3f, 1e-5f);
+    EXPECT_NEAR(g.x, 1.7f, 0.03f);
+}
+
 // A top-down orthographic view: world x to window x, world z to window y.
 Mat4 rs_top_down() { return ortho_shadow_projection(50.0f, 0.1f, 200.0f, false) * Mat4::look_at({0, 100, 0}, {0, 0, 0}, {0, 0, -1}); }
 

@@ -294,6 +294,40 @@ TEST(WorldFrameBuild, TheServersWeatherIsTheNewestSnapshots) {
     EXPECT_FLOAT_EQ(f.st.fs.u_weather[0], 0.2f);
 }
 
+// The lit block says when the frame's focus is the player's own: the own
+// warrior, or in the pocket companion (where no warrior stands) the crypt's
+// stage the camera looks at. A frame with neither says 0.
+TEST(WorldFrameBuild, TheFocusIsTheOwnOnTheWarriorOrThePocketStage) {
+    struct Row {
+        const char* what;
+        bool pocket;
+        float own;
+    };
+    for (const Row& r : {Row{"hub frame without the own warrior", false, 0.0f}, Row{"pocket companion", true, 1.0f}}) {
+        WfbHubFrame f;
+        f.in.local_entity = 0;
+        f.in.pocket_mode = r.pocket;
+        if (r.pocket) f.in.arena = ArenaId::PersonalCrypt;
+        build_world_frame(f.st, f.in, f.sink);
+        EXPECT_FLOAT_EQ(f.st.fs.u_moon_dir[3], r.own) << r.what;
+    }
+}
+
+// The arena's ember emitters burn by the tier profile's embers feature, not
+// by the tier's number: a High frame whose profile has embers off draws none
+// of the hub's braziers and beacon embers.
+TEST(WorldFrameBuild, EmbersFollowTheProfilesEmbersFeature) {
+    size_t quads[2] = {0, 0};
+    for (const bool embers : {false, true}) {
+        WfbHubFrame f;
+        f.in.tier = 2;
+        f.in.embers = embers;
+        build_world_frame(f.st, f.in, f.sink);
+        quads[embers ? 1 : 0] = f.st.fx.fx.verts.size();
+    }
+    EXPECT_GT(quads[1], quads[0]) << "embers on add the hub's ember quads";
+}
+
 // The lit block's emissive exposure: 1.55 when the scene renders in the
 // 16-bit float format at a tier with bloom, else 1.
 TEST(WorldFrameBuild, EmissivesGlowBrighterInTheHdrSceneWithBloom) {
