@@ -292,7 +292,16 @@ void gameplay(ClientApp& a, const app::Event& e) {
                                 any_gameplay_modal_open(a) || e.mouse_button != app::kMouseLeft);
             break;
         case app::EventType::MouseScroll:
-            if (a.mouse_locked && rune_wheel_notch(a, c)) break;
+            // The wheel is the warrior's only with the pointer captured and
+            // outside the swallow: a scroll over the world with the pointer
+            // free (Alt after chatting), or just after a window closed,
+            // strikes nothing. A window's own wheel chord still reaches it.
+            if (!a.mouse_locked || swallowing(a)) {
+                if (!a.mouse_locked && c.bound())
+                    dispatch_modal_chord(a, c, e.modifiers, build_modal_routing_context(a, true));
+                break;
+            }
+            if (rune_wheel_notch(a, c)) break;
             record_chord(a, c, true);
             route_pressed_chord(a, c, e.modifiers, true);
             break;

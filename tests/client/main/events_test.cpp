@@ -634,5 +634,47 @@ TEST_F(Events, EscapeClosesTheQaInspector) {
     g_app.session.welcomed = false;
 }
 
+// The wheel reaches the warrior (a stab up, an overhead down by default)
+// only with the pointer captured and outside the swallow that follows a lock
+// change: a scroll over the world with the pointer freed by Alt, or in the
+// frames after a window closed, strikes nothing.
+TEST_F(Events, TheWheelStrikesOnlyWithThePointerCapturedAndOutsideTheSwallow) {
+    struct Row {
+        const char* name;
+        bool locked;
+        bool swallowing;
+        float scroll;
+        uint8_t attack;
+    };
+    const Row rows[] = {
+        {"captured, down", true, false, -1.0f, input::kAttackOverhead},
+        {"captured, up", true, false, 1.0f, input::kAttackStab},
+        {"captured, a notch of exactly 0.05", true, false, -0.05f, input::kAttackNone},
+        {"captured, in the swallow", true, true, -1.0f, input::kAttackNone},
+        {"the pointer free", false, false, -1.0f, input::kAttackNone},
+    };
+    g_app.session.welcomed = true;
+    for (const Row& r : rows) {
+        g_app.mouse_locked = r.locked;
+        g_app.input_guard = input::InputGuard{};
+        if (r.swallowing) g_app.input_guard.arm(0);
+        g_app.held_input.clear();
+        sync_held_controls_from_keymap(g_app);
+        g_app.held.attack_request = input::kAttackNone;
+        app::Event s;
+        s.type = app::EventType::MouseScroll;
+        s.scroll_y = r.scroll;
+        send(s);
+        EXPECT_EQ(g_app.held.attack_request, r.attack) << r.name;
+        EXPECT_EQ(g_app.mouse_locked, r.locked) << r.name << ": a scroll never moves the lock";
+    }
+    g_app.held_input.clear();
+    sync_held_controls_from_keymap(g_app);
+    g_app.held.attack_request = input::kAttackNone;
+    g_app.input_guard = input::InputGuard{};
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
+}
+
 }  // namespace
 }  // namespace tw
