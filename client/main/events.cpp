@@ -186,6 +186,19 @@ bool manual_page_key(ClientApp& a, const app::Event& e) {
     return true;
 }
 
+// The command view has the events only where it commands: the guild
+// fortress and the personal island, and the hub in local play (solo, a
+// sandbox, or a server on this machine, where the view can be entered).
+// Elsewhere (a region change carried the warrior off with the view up) they
+// fall through to the warrior.
+bool rts_view_takes_events(const ClientApp& a) {
+    if (!a.rts_view || a.pocket_mode) return false;
+    const ArenaId arena = session_current_arena(a.session);
+    if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) return true;
+    const bool local_play = a.solo || a.session.sandbox || is_loopback_host(a.session.server_host);
+    return arena == ArenaId::GraveyardHub && local_play;
+}
+
 // The command view takes its keys and clicks first.
 bool rts_event(ClientApp& a, const app::Event& e) {
     const bool shift = (e.modifiers & app::kModShift) != 0, ctrl = (e.modifiers & app::kModCtrl) != 0;
@@ -251,7 +264,7 @@ bool player_click_ends_agent_drive(ClientApp& a) {
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
     if (e.type == app::EventType::MouseDown && a.qa_act_drive && player_click_ends_agent_drive(a)) return;
-    if (a.rts_view && rts_event(a, e)) return;
+    if (rts_view_takes_events(a) && rts_event(a, e)) return;
     const input::InputChord c = chord_of(e);
     if (e.type == app::EventType::KeyDown && is_alt(e.key_code)) {
         a.alt_held = true;

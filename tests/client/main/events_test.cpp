@@ -474,6 +474,7 @@ TEST_F(Events, ATouchTurnsOnTheTouchHudAndReachesTheControlsOnlyInPlay) {
 // the gameplay chords.
 TEST_F(Events, TheWheelZoomsTheCommandViewRig) {
     g_app.rts_view = true;
+    g_app.solo = true;  // the hub before a welcome: a command view of solo play
     rts::RtsCameraRig& rig = g_app.rts.rig;
     rig = rts::RtsCameraRig{};
     rig.active = true;
@@ -497,6 +498,59 @@ TEST_F(Events, TheWheelZoomsTheCommandViewRig) {
     for (uint8_t frames : g_app.held_input.wheel) EXPECT_EQ(frames, 0) << "the wheel stays the view's";
     rig = rts::RtsCameraRig{};
     g_app.rts_view = false;
+    g_app.solo = false;
+}
+
+// The command view takes the events only where it commands: the guild
+// fortress and the personal island, and the hub in local play (solo, a
+// sandbox, a server on this machine). Anywhere else (a region change carried
+// the warrior off while the view was up) the keys reach the warrior: W walks
+// instead of panning.
+TEST_F(Events, TheCommandViewTakesTheEventsOnlyInItsArenas) {
+    struct Row {
+        const char* name;
+        ArenaId arena;
+        const char* host;
+        bool solo, sandbox, view_takes;
+    };
+    const Row rows[] = {
+        {"guild fortress", ArenaId::GuildFortress, "play.example.net", false, false, true},
+        {"personal island", ArenaId::PersonalIsland, "play.example.net", false, false, true},
+        {"hub, solo", ArenaId::GraveyardHub, "127.0.0.1", true, false, true},
+        {"hub, sandbox", ArenaId::GraveyardHub, "play.example.net", false, true, true},
+        {"hub, a server on this machine", ArenaId::GraveyardHub, "localhost", false, false, true},
+        {"hub, online", ArenaId::GraveyardHub, "play.example.net", false, false, false},
+        {"open ocean", ArenaId::OpenOcean, "127.0.0.1", true, true, false},
+    };
+    const std::string host_before = g_app.session.server_host;
+    const int32_t w = app::kKeyA + ('W' - 'A');
+    g_app.session.welcomed = true;
+    for (const Row& r : rows) {
+        g_app.rts_view = true;
+        g_app.rts.rig = rts::RtsCameraRig{};
+        g_app.rts.rig.active = true;
+        g_app.rts.pan_keys = 0;
+        g_app.session.tuning.arena = r.arena;
+        g_app.solo = r.solo;
+        g_app.session.sandbox = r.sandbox;
+        g_app.session.server_host = r.host;
+        g_app.held_input.clear();
+        sync_held_controls_from_keymap(g_app);
+        send(key(app::EventType::KeyDown, w));
+        EXPECT_EQ(g_app.rts.pan_keys != 0, r.view_takes) << r.name;
+        EXPECT_EQ(g_app.held.forward, !r.view_takes) << r.name;
+        send(key(app::EventType::KeyUp, w));
+    }
+    g_app.rts.rig = rts::RtsCameraRig{};
+    g_app.rts.pan_keys = 0;
+    g_app.rts_view = false;
+    g_app.solo = false;
+    g_app.session.sandbox = false;
+    g_app.session.tuning.arena = ArenaId{};
+    g_app.session.server_host = host_before;
+    g_app.held_input.clear();
+    sync_held_controls_from_keymap(g_app);
+    g_app.session.welcomed = false;
 }
 
 // Enter opens the chat as the slash does: the talk key and the parry held in
