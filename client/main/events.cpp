@@ -393,6 +393,12 @@ void event_cb(const app::Event* ev) {
             // Keys still reach the modal router (F1, I, Tab, M close or switch
             // the windows); the pointer stays the interface's.
             if (e.type == app::EventType::KeyDown && !e.key_repeat && !text_input) gameplay(a, e);
+            // A mouse button or wheel notch bound to a window action does it
+            // over the window as its key would (the router leaves the
+            // interface its hovered items).
+            const bool button_or_notch = e.type == app::EventType::MouseDown || e.type == app::EventType::MouseScroll;
+            if (const input::InputChord c = chord_of(e); button_or_notch && c.bound())
+                dispatch_modal_chord(a, c, e.modifiers, build_modal_routing_context(a, true));
             return;
         }
         if (ui_wants) return;

@@ -553,6 +553,37 @@ TEST_F(Events, TheCommandViewTakesTheEventsOnlyInItsArenas) {
     g_app.session.welcomed = false;
 }
 
+// Over an open window a mouse button or a wheel notch bound to a window
+// action still does it, as its key would: the tome turns to the character
+// page and back to the controls, and the map opens over it.
+TEST_F(Events, AWindowsMouseAndWheelChordsReachItWhileItIsOpen) {
+    g_app.session.welcomed = true;
+    g_app.keymap.set_binding(input::GameActionId::OpenInventory, input::BindSlot::Secondary, input::mouse_chord(3));
+    g_app.keymap.set_binding(input::GameActionId::CombatManual, input::BindSlot::Secondary,
+                             input::wheel_chord(input::kWheelUp));
+    g_app.tome_open = true;
+    g_app.tome_tab = 0;
+    app::Event click;
+    click.type = app::EventType::MouseDown;
+    click.mouse_button = 3;
+    send(click);
+    EXPECT_TRUE(g_app.tome_open);
+    EXPECT_EQ(g_app.tome_tab, 1) << "the character page";
+    app::Event release = click;
+    release.type = app::EventType::MouseUp;
+    send(release);
+    app::Event notch;
+    notch.type = app::EventType::MouseScroll;
+    notch.scroll_y = 1.0f;
+    send(notch);
+    EXPECT_TRUE(g_app.tome_open);
+    EXPECT_EQ(g_app.tome_tab, 0) << "the controls page";
+    g_app.keymap = input::Keymap{};
+    g_app.tome_open = false;
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
+}
+
 // Enter opens the chat as the slash does: the talk key and the parry held in
 // play are let go.
 TEST_F(Events, EnterIntoTheChatLetsGoOfWhatPlayHeld) {
