@@ -13,6 +13,9 @@ constexpr const char* kChatCommands[] = {"/s ", "/y ", "/p ", "/ra ", "/g ", "/1
 constexpr uint32_t kFirstPrintable = 32;
 constexpr uint32_t kDelete = 127;
 constexpr uint32_t kLastCodePoint = 0xFFFF;
+// UTF-16 surrogate halves: no character of their own, and not UTF-8 once encoded.
+constexpr uint32_t kFirstSurrogate = 0xD800;
+constexpr uint32_t kLastSurrogate = 0xDFFF;
 
 void set_line(char* line, size_t cap, const std::string& text) {
     const size_t n = std::min({text.size(), kChatLineLimit, cap - 1});
@@ -24,6 +27,7 @@ void set_line(char* line, size_t cap, const std::string& text) {
 
 bool chat_append_code_point(char* line, size_t cap, uint32_t cp) {
     if (cp < kFirstPrintable || cp == kDelete || cp > kLastCodePoint) return false;
+    if (cp >= kFirstSurrogate && cp <= kLastSurrogate) return false;
     char enc[3];
     size_t n = 0;
     if (cp < 0x80) {

@@ -4,6 +4,7 @@
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
 #include "client/platform/atomic_file.h"
+#include "shared/base/utf8_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,6 +88,14 @@ const OptionSpec* find_option(const std::string& name) {
     return nullptr;
 }
 
+// Text into a fixed field, cut where a whole character ends: half of one
+// would show as a broken glyph (over the warrior, for a name) and travel in
+// the hello.
+void copy_whole_characters(char* dst, size_t cap, const std::string& v) {
+    if (cap == 0) return;
+    copy_cut(dst, cap, utf8_cut(v, cap - 1));
+}
+
 // One pass over the line: the application object, and what is refused or
 // warned about.
 struct LineContext {
@@ -117,9 +126,10 @@ struct LineContext {
         out = c;
         return true;
     }
-    // Text cut to the buffer's capacity, with a warning when it was cut.
+    // Text cut to the buffer's capacity on a character boundary, with a
+    // warning when it was cut.
     void text_cut(const std::string& opt, char* dst, size_t cap, const std::string& v) const {
-        copy_cut(dst, cap, v);
+        copy_whole_characters(dst, cap, v);
         if (v.size() > cap - 1)
             warn(opt + " keeps its first " + std::to_string(cap - 1) + " characters: " + quote_for_log(dst));
     }
@@ -205,7 +215,7 @@ void apply_value(const LineContext& c, const std::string& opt, const std::string
     if (apply_number(c, opt, v)) return;
     if (opt == "--host") {
         a.server_host = v;
-        copy_cut(a.host_input, sizeof a.host_input, v);
+        copy_whole_characters(a.host_input, sizeof a.host_input, v);
         a.tome_open = false;
         // The server named is the one played on: a silent host is retried,
         // never replaced by a local one. Only --solo (before or after) starts one.

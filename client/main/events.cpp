@@ -186,6 +186,19 @@ bool manual_page_key(ClientApp& a, const app::Event& e) {
     return true;
 }
 
+// The command view has the events only where it commands: the guild
+// fortress and the personal island, and the hub in local play (solo, a
+// sandbox, or a server on this machine, where the view can be entered).
+// Elsewhere (a region change carried the warrior off with the view up) they
+// fall through to the warrior.
+bool rts_view_takes_events(const ClientApp& a) {
+    if (!a.rts_view || a.pocket_mode) return false;
+    const ArenaId arena = session_current_arena(a.session);
+    if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) return true;
+    const bool local_play = a.solo || a.session.sandbox || is_loopback_host(a.session.server_host);
+    return arena == ArenaId::GraveyardHub && local_play;
+}
+
 // The command view takes its keys and clicks first.
 bool rts_event(ClientApp& a, const app::Event& e) {
     const bool shift = (e.modifiers & app::kModShift) != 0, ctrl = (e.modifiers & app::kModCtrl) != 0;
@@ -251,7 +264,7 @@ bool player_click_ends_agent_drive(ClientApp& a) {
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
     if (e.type == app::EventType::MouseDown && a.qa_act_drive && player_click_ends_agent_drive(a)) return;
-    if (a.rts_view && rts_event(a, e)) return;
+    if (rts_view_takes_events(a) && rts_event(a, e)) return;
     const input::InputChord c = chord_of(e);
     if (e.type == app::EventType::KeyDown && is_alt(e.key_code)) {
         a.alt_held = true;
@@ -292,7 +305,16 @@ void gameplay(ClientApp& a, const app::Event& e) {
                                 any_gameplay_modal_open(a) || e.mouse_button != app::kMouseLeft);
             break;
         case app::EventType::MouseScroll:
-            if (a.mouse_locked && rune_wheel_notch(a, c)) break;
+            // The wheel is the warrior's only with the pointer captured and
+            // outside the swallow: a scroll over the world with the pointer
+            // free (Alt after chatting), or just after a window closed,
+            // strikes nothing. A window's own wheel chord still reaches it.
+            if (!a.mouse_locked || swallowing(a)) {
+                if (!a.mouse_locked && c.bound())
+                    dispatch_modal_chord(a, c, e.modifiers, build_modal_routing_context(a, true));
+                break;
+            }
+            if (rune_wheel_notch(a, c)) break;
             record_chord(a, c, true);
             route_pressed_chord(a, c, e.modifiers, true);
             break;
@@ -371,6 +393,12 @@ void event_cb(const app::Event* ev) {
             // Keys still reach the modal router (F1, I, Tab, M close or switch
             // the windows); the pointer stays the interface's.
             if (e.type == app::EventType::KeyDown && !e.key_repeat && !text_input) gameplay(a, e);
+            // A mouse button or wheel notch bound to a window action does it
+            // over the window as its key would (the router leaves the
+            // interface its hovered items).
+            const bool button_or_notch = e.type == app::EventType::MouseDown || e.type == app::EventType::MouseScroll;
+            if (const input::InputChord c = chord_of(e); button_or_notch && c.bound())
+                dispatch_modal_chord(a, c, e.modifiers, build_modal_routing_context(a, true));
             return;
         }
         if (ui_wants) return;

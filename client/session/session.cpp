@@ -270,12 +270,11 @@ void reset_region_client_state(ClientSession& s) {
     s.jitter.entries.clear();
     s.jitter.seeded = false;
     s.current.held = false;
-    s.pred.valid = false;
-    s.pred.aim_initialised = false;
-    s.pred.queued_attack = 0;
-    s.pred.drivers = PredictedDriverState{};
-    s.pred.mounted = false;
-    s.pred.anchor_valid = false;
+    // The prediction starts afresh, its locomotion memory with it: a landing
+    // in the next region is graded from that region's heights, not from the
+    // fall peak where the warrior last stood in this one. The aim is seeded
+    // again from the next region's first pose.
+    s.pred = PredictionState{};
     s.history.fill(InputHistoryEntry{});
     s.predicted_projectiles.clear();
     s.known_own_projectiles.clear();

@@ -77,9 +77,10 @@ struct ClientLocomotionContext {
 // (the client's world keeps one for its own warrior). The frame's tick and
 // every replayed tick of a reconciliation step the same record.
 struct ClientLocomotionState {
-    // The sprint bit of the previous mounted tick. No one resets it: it only
-    // shapes the first tick of a sprint press, and it is not the steed's (a
-    // steed mounted next sees a held press as held).
+    // The sprint bit of the previous mounted tick. Only a new region resets
+    // it (with the rest of the prediction): it only shapes the first tick of
+    // a sprint press, and it is not the steed's (a steed mounted next sees a
+    // held press as held).
     bool mount_sprint_latch = false;
     // Scratch lists refilled every tick; kept here so that a warm tick does
     // not allocate.

@@ -32,6 +32,18 @@ TEST(ChatLine, BackspaceRemovesAWholeCharacter) {
     EXPECT_STREQ(line, "");
 }
 
+// A UTF-16 surrogate half is no character of its own: encoded, it would
+// put bytes into the line that are not UTF-8, and the line would be lost
+// (or shown broken) wherever it is read. It is dropped like a control code.
+TEST(ChatLine, SurrogateHalvesAreDropped) {
+    char line[240] = {};
+    for (const uint32_t cp : {0xD800u, 0xDBFFu, 0xDC00u, 0xDFFFu}) EXPECT_FALSE(chat_append_code_point(line, sizeof line, cp)) << cp;
+    EXPECT_STREQ(line, "");
+    EXPECT_TRUE(chat_append_code_point(line, sizeof line, 0xD7FF));
+    EXPECT_TRUE(chat_append_code_point(line, sizeof line, 0xE000));
+    EXPECT_STREQ(line, "\xED\x9F\xBF\xEE\x80\x80");
+}
+
 TEST(ChatLine, CharactersAreFilteredEncodedAndCapped) {
     char line[240] = {};
     EXPECT_FALSE(chat_append_code_point(line, sizeof line, 10));

@@ -104,6 +104,24 @@ TEST_F(CommandLine, ClampsAsATableWithAWarningEach) {
     EXPECT_FALSE(parse({"--name", "--solo"})->solo);
 }
 
+// A name, a crew code or a host text too long for its field is cut on a
+// character boundary: half a character would show as a broken glyph over
+// the warrior and travel in the hello. "\u00C5" is two bytes in UTF-8.
+TEST_F(CommandLine, LongTextsAreCutOnACharacterBoundary) {
+    const auto many = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "\xC3\x85";
+        return s;
+    };
+    const auto a = parse({"--name", many(10), "--crew", many(8), "--host", many(48)});
+    EXPECT_EQ(a.line.refusal, "");
+    EXPECT_EQ(std::string(a->player_name), many(9)) << "19 bytes hold nine whole characters";
+    EXPECT_EQ(std::string(a->crew_code), many(7)) << "15 bytes hold seven";
+    EXPECT_EQ(std::string(a->host_input), many(47)) << "95 bytes hold forty-seven";
+    EXPECT_EQ(a->server_host, many(48)) << "the connection goes to the host as given";
+    EXPECT_EQ(a.line.warnings.size(), 2u) << "the name and the crew code each warn once";
+}
+
 // Unknown options, bare arguments, a missing value and malformed or
 // out-of-range values are refused with one line naming what was typed; the
 // first refusal is the one kept.

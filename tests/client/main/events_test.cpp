@@ -474,6 +474,7 @@ TEST_F(Events, ATouchTurnsOnTheTouchHudAndReachesTheControlsOnlyInPlay) {
 // the gameplay chords.
 TEST_F(Events, TheWheelZoomsTheCommandViewRig) {
     g_app.rts_view = true;
+    g_app.solo = true;  // the hub before a welcome: a command view of solo play
     rts::RtsCameraRig& rig = g_app.rts.rig;
     rig = rts::RtsCameraRig{};
     rig.active = true;
@@ -497,6 +498,90 @@ TEST_F(Events, TheWheelZoomsTheCommandViewRig) {
     for (uint8_t frames : g_app.held_input.wheel) EXPECT_EQ(frames, 0) << "the wheel stays the view's";
     rig = rts::RtsCameraRig{};
     g_app.rts_view = false;
+    g_app.solo = false;
+}
+
+// The command view takes the events only where it commands: the guild
+// fortress and the personal island, and the hub in local play (solo, a
+// sandbox, a server on this machine). Anywhere else (a region change carried
+// the warrior off while the view was up) the keys reach the warrior: W walks
+// instead of panning.
+TEST_F(Events, TheCommandViewTakesTheEventsOnlyInItsArenas) {
+    struct Row {
+        const char* name;
+        ArenaId arena;
+        const char* host;
+        bool solo, sandbox, view_takes;
+    };
+    const Row rows[] = {
+        {"guild fortress", ArenaId::GuildFortress, "play.example.net", false, false, true},
+        {"personal island", ArenaId::PersonalIsland, "play.example.net", false, false, true},
+        {"hub, solo", ArenaId::GraveyardHub, "127.0.0.1", true, false, true},
+        {"hub, sandbox", ArenaId::GraveyardHub, "play.example.net", false, true, true},
+        {"hub, a server on this machine", ArenaId::GraveyardHub, "localhost", false, false, true},
+        {"hub, online", ArenaId::GraveyardHub, "play.example.net", false, false, false},
+        {"open ocean", ArenaId::OpenOcean, "127.0.0.1", true, true, false},
+    };
+    const std::string host_before = g_app.session.server_host;
+    const int32_t w = app::kKeyA + ('W' - 'A');
+    g_app.session.welcomed = true;
+    for (const Row& r : rows) {
+        g_app.rts_view = true;
+        g_app.rts.rig = rts::RtsCameraRig{};
+        g_app.rts.rig.active = true;
+        g_app.rts.pan_keys = 0;
+        g_app.session.tuning.arena = r.arena;
+        g_app.solo = r.solo;
+        g_app.session.sandbox = r.sandbox;
+        g_app.session.server_host = r.host;
+        g_app.held_input.clear();
+        sync_held_controls_from_keymap(g_app);
+        send(key(app::EventType::KeyDown, w));
+        EXPECT_EQ(g_app.rts.pan_keys != 0, r.view_takes) << r.name;
+        EXPECT_EQ(g_app.held.forward, !r.view_takes) << r.name;
+        send(key(app::EventType::KeyUp, w));
+    }
+    g_app.rts.rig = rts::RtsCameraRig{};
+    g_app.rts.pan_keys = 0;
+    g_app.rts_view = false;
+    g_app.solo = false;
+    g_app.session.sandbox = false;
+    g_app.session.tuning.arena = ArenaId{};
+    g_app.session.server_host = host_before;
+    g_app.held_input.clear();
+    sync_held_controls_from_keymap(g_app);
+    g_app.session.welcomed = false;
+}
+
+// Over an open window a mouse button or a wheel notch bound to a window
+// action still does it, as its key would: the tome turns to the character
+// page and back to the controls, and the map opens over it.
+TEST_F(Events, AWindowsMouseAndWheelChordsReachItWhileItIsOpen) {
+    g_app.session.welcomed = true;
+    g_app.keymap.set_binding(input::GameActionId::OpenInventory, input::BindSlot::Secondary, input::mouse_chord(3));
+    g_app.keymap.set_binding(input::GameActionId::CombatManual, input::BindSlot::Secondary,
+                             input::wheel_chord(input::kWheelUp));
+    g_app.tome_open = true;
+    g_app.tome_tab = 0;
+    app::Event click;
+    click.type = app::EventType::MouseDown;
+    click.mouse_button = 3;
+    send(click);
+    EXPECT_TRUE(g_app.tome_open);
+    EXPECT_EQ(g_app.tome_tab, 1) << "the character page";
+    app::Event release = click;
+    release.type = app::EventType::MouseUp;
+    send(release);
+    app::Event notch;
+    notch.type = app::EventType::MouseScroll;
+    notch.scroll_y = 1.0f;
+    send(notch);
+    EXPECT_TRUE(g_app.tome_open);
+    EXPECT_EQ(g_app.tome_tab, 0) << "the controls page";
+    g_app.keymap = input::Keymap{};
+    g_app.tome_open = false;
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
 }
 
 // Enter opens the chat as the slash does: the talk key and the parry held in
@@ -630,6 +715,48 @@ TEST_F(Events, EscapeClosesTheQaInspector) {
     EXPECT_TRUE(g_app.tome_open) << "Escape with nothing to close opens the tome";
     g_app.qa_inspector_open = g_app.qa_inspector_passthrough = false;
     g_app.tome_open = false;
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
+}
+
+// The wheel reaches the warrior (a stab up, an overhead down by default)
+// only with the pointer captured and outside the swallow that follows a lock
+// change: a scroll over the world with the pointer freed by Alt, or in the
+// frames after a window closed, strikes nothing.
+TEST_F(Events, TheWheelStrikesOnlyWithThePointerCapturedAndOutsideTheSwallow) {
+    struct Row {
+        const char* name;
+        bool locked;
+        bool swallowing;
+        float scroll;
+        uint8_t attack;
+    };
+    const Row rows[] = {
+        {"captured, down", true, false, -1.0f, input::kAttackOverhead},
+        {"captured, up", true, false, 1.0f, input::kAttackStab},
+        {"captured, a notch of exactly 0.05", true, false, -0.05f, input::kAttackNone},
+        {"captured, in the swallow", true, true, -1.0f, input::kAttackNone},
+        {"the pointer free", false, false, -1.0f, input::kAttackNone},
+    };
+    g_app.session.welcomed = true;
+    for (const Row& r : rows) {
+        g_app.mouse_locked = r.locked;
+        g_app.input_guard = input::InputGuard{};
+        if (r.swallowing) g_app.input_guard.arm(0);
+        g_app.held_input.clear();
+        sync_held_controls_from_keymap(g_app);
+        g_app.held.attack_request = input::kAttackNone;
+        app::Event s;
+        s.type = app::EventType::MouseScroll;
+        s.scroll_y = r.scroll;
+        send(s);
+        EXPECT_EQ(g_app.held.attack_request, r.attack) << r.name;
+        EXPECT_EQ(g_app.mouse_locked, r.locked) << r.name << ": a scroll never moves the lock";
+    }
+    g_app.held_input.clear();
+    sync_held_controls_from_keymap(g_app);
+    g_app.held.attack_request = input::kAttackNone;
+    g_app.input_guard = input::InputGuard{};
     g_app.mouse_locked = false;
     g_app.session.welcomed = false;
 }

@@ -279,6 +279,28 @@ TEST(SessionConnection, RegionResetTwiceIsResetOnce) {
     EXPECT_TRUE(s.jitter.entries.empty());
 }
 
+// The prediction starts the next region from its starting values: a
+// landing there is graded from the heights of that region, not from where
+// the warrior last stood in the old one (a hard landing predicted from a
+// tower left behind would show a stumble the server never sends), and no
+// swing phase of the old region sounds its whoosh on the first tick.
+TEST(SessionConnection, RegionResetStartsThePredictionAfresh) {
+    ClientSession s;
+    test::welcome_offline(s);
+    s.pred.memory.fall_peak_y = 30.0f;
+    s.pred.memory.mount_sprint_latch = true;
+    s.pred.ticked_phase = CombatPhase::Release;
+    s.pred.state.pos = Vec3{4.0f, 30.0f, -2.0f};
+    s.pred.valid = true;
+    reset_region_client_state(s);
+    const PredictionState fresh{};
+    EXPECT_FALSE(s.pred.valid);
+    EXPECT_EQ(s.pred.memory.fall_peak_y, fresh.memory.fall_peak_y);
+    EXPECT_EQ(s.pred.memory.mount_sprint_latch, fresh.memory.mount_sprint_latch);
+    EXPECT_EQ(s.pred.ticked_phase, fresh.ticked_phase);
+    EXPECT_EQ(s.pred.state.pos.y, fresh.state.pos.y);
+}
+
 // A fake server program: records each start's arguments in a file and exits
 // with the status given.
 struct FakeServer {
