@@ -962,9 +962,6 @@ void open_market_station(ClientApp& a, bool island) {
     set_mouse_lock(false);
 }
 
-const ImVec4 kFeedIslandSiege{1.0f, 0.34f, 0.28f, 1.0f};
-constexpr const char* kIslandSiegeLine = "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders";
-
 void set_steward_view(ClientApp& a, bool on) {
     a.steward_view = on;
     // Taking or leaving command starts the view afresh: no placement, no
@@ -991,51 +988,6 @@ bool interact_siege_active(const ClientApp& a) {
 }
 
 namespace {
-
-void run_touch_interact(ClientApp& a) {
-    using input::TouchInteract;
-    InteractFacts facts;
-    const TouchInteract outcome = input::resolve_touch_interact(touch_interact_place(a, facts));
-    send_interact_messages(a.session, plan_touch_interact_messages(static_cast<uint8_t>(outcome), facts));
-    switch (outcome) {
-        case TouchInteract::CloseAccountPanel: set_account_auth_open(a, false); break;
-        case TouchInteract::CloseStations:
-            close_station_panels(a);
-            release_all_input(a);
-            if (a.session.welcomed && !touch_mode(a) && !a.rts_view && !a.steward_view && !a.world_map_open) {
-                set_mouse_lock(true);
-            } else {
-                set_mouse_lock(false);
-            }
-            break;
-        case TouchInteract::ArmourStand:
-        case TouchInteract::VaultChest: open_command_tome(kTomeTabCharacter); break;
-        case TouchInteract::ReleaseCommand: set_steward_view(a, false); break;
-        case TouchInteract::TakeCommand: set_steward_view(a, true); break;
-        case TouchInteract::CommandPoint:
-            if (session_current_arena(a.session) == ArenaId::GuildFortress && fortress_besieged(a)) {
-                push_feed(a, kIslandSiegeLine, kFeedIslandSiege);
-            } else {
-                set_steward_view(a, !a.steward_view);
-            }
-            break;
-        case TouchInteract::PortExchange: open_market_station(a, false); break;
-        case TouchInteract::IslandAuctionHouse: open_market_station(a, true); break;
-        case TouchInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
-        case TouchInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
-        case TouchInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;
-        case TouchInteract::AccountAltar: set_account_auth_open(a, true); break;
-        case TouchInteract::LoadoutRack:
-            a.held.loadout_request = facts.rack_loadout;
-            a.loadout_id = facts.rack_loadout;
-            break;
-        case TouchInteract::InteractInput:
-        case TouchInteract::QuestNpc:
-        case TouchInteract::LootCorpse: a.held.interact_press = 1; break;
-        case TouchInteract::BloodLever: send_blood_lever(a.session); break;  // no feed line from a tap
-        default: break;
-    }
-}
 
 // The touch HUD's grapple button: grab what lies in reach, else the hook from
 // the hotbar, else (no warrior or snapshot) the grapple toggle.
@@ -1073,7 +1025,9 @@ void touch_phase(ClientApp& a, float step) {
     if (t.press_parry) h.parry_press = 1;
     if (t.press_feint) h.feint = 1;
     if (t.press_kick) h.kick = 1;
-    if (t.press_interact) run_touch_interact(a);
+    // The pad's interact button is the interact key: one chain, so the
+    // prompt over the button names what the tap does.
+    if (t.press_interact) trigger_full_gameplay_interact(a);
     if (t.press_grapple && a.session.welcomed && !a.tome_open) grapple_tap(a);
     if (a.grapple_hold_s > 0.0f) {
         h.interact_held = true;

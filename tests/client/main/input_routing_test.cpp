@@ -1,5 +1,6 @@
 #include "client/main/input_routing.h"
 #include "client/hud/hud_world_marks.h"
+#include "client/hud/world_interact.h"
 #include "client/main/support/hosted_windows.h"
 #include "client/world/world_requests.h"
 #include "client/windows/support_capture.h"
@@ -474,6 +475,59 @@ TEST_F(InputRouting, LeavingTheStewardViewAtTheWarTableStepsBackFromIt) {
     a.steward_view = false;
 }
 
+// The touch pad's interact button runs the interact key's chain: the blood
+// lever prints its feed line from a tap too, and a fortress's command point
+// counts raiders ashore as a siege for a tap as for the key.
+TEST_F(InputRouting, TheTouchInteractButtonRunsTheInteractKeysChain) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    const MobileHudLayout L = compute_mobile_hud_layout(0, 0, a.safe_area);  // no window: the smallest layout
+    auto tap_interact = [&a, &L](uint64_t id) {
+        app::Event e;
+        e.type = app::EventType::TouchesBegan;
+        e.num_touches = 1;
+        // The button's lower half: in the smallest layout its top lies under
+        // the tome's rectangle, which takes a touch first.
+        e.touches[0] = {id, L.interact.c.x, L.interact.c.y + 0.8f * L.interact.r, true};
+        handle_touch_event(a, e);
+        run_device_input_phase(a, 0.016);
+        e.type = app::EventType::TouchesEnded;
+        handle_touch_event(a, e);
+    };
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    s.tuning.arena = ArenaId::GraveyardHub;
+    s.pred.state.pos = {-63.2f, 1.5f, 12.2f};  // the megadungeon's blood lever
+    a.feed.clear();
+    tap_interact(11);
+    ASSERT_FALSE(a.feed.empty()) << "the lever's line";
+    EXPECT_EQ(a.feed.back().text, kBloodLeverPulled);
+
+    s.tuning.arena = ArenaId::GuildFortress;
+    s.current.held = true;
+    WorldSnapshotMsg& snap = s.current.snapshot;
+    snap.has_personal_island = 1;
+    IslandBuildingNet hall;
+    hall.kind = 16;  // a steward table building
+    hall.construction_stage = 1;
+    hall.position = {40.0f, 0.0f, 40.0f};
+    hall.half_extents = {2.0f, 2.0f, 2.0f};
+    snap.personal_island.buildings = {hall};
+    snap.personal_island.island_status[kIslandStatusIntruders] = 2;
+    s.pred.state.pos = {40.0f, 0.44f, 42.55f};  // at its door
+    a.feed.clear();
+    a.steward_view = false;
+    tap_interact(12);
+    ASSERT_FALSE(a.feed.empty()) << "the siege line";
+    EXPECT_EQ(a.feed.back().text, "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders");
+    EXPECT_FALSE(a.steward_view);
+    a.feed.clear();
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+    a.held = HeldControls{};
+}
+
 // Over an open window the steward key still toggles the overhead view on
 // the player's own island (the command view is only its answer elsewhere).
 TEST_F(InputRouting, TheStewardKeyOverAWindowTogglesTheViewOnAnIsland) {
@@ -770,7 +824,9 @@ TEST_F(InputRouting, ALoadNearATurnInStationMakesTheTapTheTurnIn) {
         const input::TouchInteractPlace p = touch_interact_place(a, facts);
         EXPECT_EQ(p.turnin_station, c.turnin) << c.name;
         if (c.turnin) {
-            EXPECT_EQ(input::resolve_touch_interact(p), input::TouchInteract::InteractInput) << c.name;
+            a.held.interact_press = 0;
+            trigger_full_gameplay_interact(a);
+            EXPECT_EQ(a.held.interact_press, 1) << "the turn-in is the interact request " << c.name;
         }
     }
     a.session.current = {};
