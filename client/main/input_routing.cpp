@@ -614,8 +614,9 @@ void toggle_steward_view(ClientApp& a) {
     x.arena = static_cast<int>(session_current_arena(s));
     x.island_active = s.current.held && s.current.snapshot.has_personal_island != 0;
     x.view_on = a.steward_view;
-    const uint8_t f = s.current.snapshot.fortress_flags;
-    x.besieged = (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
+    // The fortress's siege as the interact key and the command view read it:
+    // the siege window (the flags' siege, standard not taken) or raiders ashore.
+    x.besieged = interact_siege_active(a);
     x.at_war_table = s.pred.valid && cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
     const input::StewardToggle t = input::resolve_steward_toggle(x);
     if (t == input::StewardToggle::TurnOff || t == input::StewardToggle::TurnOn) {

@@ -897,9 +897,9 @@ TEST_F(InputRouting, AnOutlawsTapFindsOnlyTheFence) {
     a.session.player_id = 0;
 }
 
-// The interact key's siege at a fortress command point: the fortress flags'
-// siege (not yet cleared) or raiders on the island, read from a held
-// snapshot; the steward key's own siege test keeps to the fortress flags.
+// A fortress is under siege for the interact key's command point and for
+// the steward key alike: the fortress flags' siege (not yet cleared) or
+// raiders on the island, read from a held snapshot.
 // At a loot corpse the interact key takes everything when exactly one of
 // the auto-loot preference and a held Shift key is set: either Shift key,
 // whatever the sprint control is bound to, and never the sprint control alone.
@@ -987,10 +987,46 @@ TEST_F(InputRouting, TheInteractKeysSiegeCountsTheIslandsRaidersToo) {
         snap.has_personal_island = 1;
         snap.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
         EXPECT_EQ(interact_siege_active(a), c.siege) << int(c.flags) << " " << int(c.intruders) << " " << c.held;
-        if (c.held && c.flags == 0) EXPECT_FALSE(fortress_besieged(a)) << "raiders alone are not the steward key's siege";
     }
     snap = WorldSnapshotMsg{};
     a.session.current.held = false;
+}
+
+// The steward key in a guild fortress away from the war table: raiders on
+// the island block the free-roam view as a siege of the fortress flags does.
+TEST_F(InputRouting, TheStewardKeysSiegeCountsTheIslandsRaidersToo) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    s.connected = true;
+    s.tuning.arena = ArenaId::GuildFortress;
+    s.current.held = true;
+    s.current.snapshot.has_personal_island = 1;
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    const input::InputChord key = a.keymap.of(input::GameActionId::ToggleStewardView).primary;
+    struct Case {
+        uint8_t flags, intruders;
+        bool blocked;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{0, 3, true}, Case{input::kFortressSiege, 0, true},
+                          Case{input::kFortressSiege | input::kFortressSiegeCleared, 0, false}}) {
+        a.steward_view = false;
+        a.feed.clear();
+        s.current.snapshot.fortress_flags = c.flags;
+        s.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
+        handle_gameplay_chord_pressed(a, key, 0);
+        EXPECT_EQ(a.steward_view, !c.blocked) << int(c.flags) << " " << int(c.intruders);
+        if (c.blocked) {
+            ASSERT_FALSE(a.feed.empty());
+            EXPECT_EQ(a.feed.back().text, input::kStewardSiege);
+        }
+    }
+    a.feed.clear();
+    s.connected = false;
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+    a.steward_view = false;
 }
 
 }  // namespace
