@@ -289,7 +289,7 @@ void toggle_combat_manual_overlay(ClientApp& a) {
 
 void toggle_support_modal(ClientApp& a) {
     support::SupportUiState& desk = a.support;
-    if (a.support_modal_open || a.support_second_window_open || desk.open_requested) {
+    if (support_desk_open(a)) {
         a.sfx.stop_voice_preview();
         end_voice_note_recording(a);
         a.support_modal_open = a.support_second_window_open = false;
@@ -324,7 +324,7 @@ bool close_front_window(ClientApp& a) {
         a.combat_manual_open = false;
         release_all_input(a);
         relock_after_modal(a);
-    } else if (a.support_modal_open || a.support_second_window_open || a.support.open_requested) {
+    } else if (support_desk_open(a)) {
         toggle_support_modal(a);
     } else {
         return false;
@@ -405,7 +405,7 @@ input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool 
     c.ui_item_hot = imgui && (ImGui::IsAnyItemHovered() || ImGui::IsAnyItemActive());
     c.account_panel = a.account_auth_open;
     c.combat_manual = a.combat_manual_open;
-    c.support_desk = a.support_modal_open || a.support_second_window_open;
+    c.support_desk = support_desk_open(a);
     c.tome_or_map = a.tome_open || a.world_map_open;
     c.station_panel = station_open(a);
     c.ui_capture = ui_capture || a.tuner_open || a.report_window_open ||
@@ -428,7 +428,7 @@ bool physics_debug_allowed(const ClientApp& a) {
 void toggle_tuner(ClientApp& a) {
     a.tuner_open = !a.tuner_open;
     release_all_input(a);
-    if (a.session.connected && !touch_mode(a) && !any_gameplay_modal_open(a)) set_mouse_lock(true);
+    if (a.session.welcomed && !touch_mode(a) && !any_gameplay_modal_open(a)) set_mouse_lock(true);
     else set_mouse_lock(false);
 }
 
@@ -455,7 +455,7 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
             close_account_panel(a);
             close_station_panels(a);
             release_all_input(a);
-            if (a.session.connected && !any_gameplay_modal_open(a) && !touch_mode(a)) set_mouse_lock(true);
+            lock_if_free(a);
             break;
         case ModalChordAction::Inventory: toggle_command_tome_tab(kTomeTabCharacter); break;
         case ModalChordAction::Roster: toggle_command_tome_tab(kTomeTabRoster); break;

@@ -134,6 +134,44 @@ TEST_F(InputRouting, EscapeAndTheMenuButtonCloseASupportDeskStillWaitingForItsPi
     a.support.capture_attempts = 0;
 }
 
+// A support desk still waiting the frame for its picture is open already:
+// the modal router and the gameplay modals count it as the open desk.
+TEST_F(InputRouting, ASupportDeskWaitingForItsPictureCountsAsOpen) {
+    ClientApp& a = g_app;
+    ASSERT_FALSE(any_gameplay_modal_open(a));
+    a.support.open_requested = true;
+    EXPECT_TRUE(any_gameplay_modal_open(a));
+    EXPECT_TRUE(build_modal_routing_context(a, false).support_desk);
+    a.support.open_requested = false;
+    EXPECT_FALSE(build_modal_routing_context(a, false).support_desk);
+}
+
+// Closing a station window through the router and closing the tuner window
+// capture the pointer only once the Welcome has come, as every other
+// closing window does: a connection alone has no world to play in yet.
+TEST_F(InputRouting, ClosingAStationOrTheTunerRelocksOnlyAfterTheWelcome) {
+    ClientApp& a = g_app;
+    a.session.connected = true;
+    const input::InputChord interact = a.keymap.of(input::GameActionId::Interact).primary;
+    const input::InputChord qa_hud = a.keymap.of(input::GameActionId::ToggleQaHud).primary;
+    for (const bool welcomed : {false, true}) {
+        a.session.welcomed = welcomed;
+        a.mouse_locked = false;
+        a.merchant_open = true;
+        EXPECT_TRUE(dispatch_modal_chord(a, interact, 0, build_modal_routing_context(a, false)));
+        EXPECT_FALSE(a.merchant_open);
+        EXPECT_EQ(a.mouse_locked, welcomed) << "station, welcomed " << welcomed;
+        a.mouse_locked = false;
+        a.tuner_open = true;
+        handle_gameplay_chord_pressed(a, qa_hud, app::kModShift);
+        EXPECT_FALSE(a.tuner_open);
+        EXPECT_EQ(a.mouse_locked, welcomed) << "tuner, welcomed " << welcomed;
+    }
+    a.session.connected = false;
+    a.tuner_open = false;
+    a.mouse_locked = false;
+}
+
 // The world map remembers whether it was opened on the open sea in the
 // flag the level layout clears when a region without a layout comes in
 // (one flag, so that clearing reaches the map).
