@@ -185,7 +185,7 @@ void trigger_full_gameplay_interact(const WorldInteractApp& a) {
     using input::WorldInteract;
     InteractFacts facts;
     const WorldInteract outcome = input::resolve_world_interact(world_interact_place(a, facts));
-    // The requests go out as the touch pad's chain sends them for the same outcomes.
+    // Each outcome's requests, as the planner of the place's outcomes sends them.
     send_interact_messages(a.session, plan_touch_interact_messages(static_cast<uint8_t>(wi_touch_twin(outcome)), facts));
     switch (outcome) {
         case WorldInteract::CloseAccountPanel: a.set_account_auth_open(false); break;

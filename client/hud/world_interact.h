@@ -1,6 +1,6 @@
 #pragma once
-// The interact key: the keyboard's priority chain over the place queries
-// the touch pad's chain shares.
+// The interact key and the touch pad's interact button: one priority chain
+// over the place queries.
 #include "client/input/touch_interact.h"
 #include "client/input/world_interact.h"
 #include "client/hud/world_finders.h"

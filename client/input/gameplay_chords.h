@@ -89,7 +89,7 @@ struct StewardToggleContext {
     int arena = 0;
     bool island_active = false;  // a world snapshot is held and carries the island
     bool view_on = false;
-    bool besieged = false;       // the snapshot's fortress flags show a siege
+    bool besieged = false;       // the fortress's siege window is open or raiders are ashore
     bool at_war_table = false;   // the own warrior is in command at the war-room table
 };
 enum class StewardToggle : uint8_t { Refused, Besieged, TurnOn, TurnOff };

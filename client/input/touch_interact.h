@@ -1,6 +1,7 @@
-// The touch pad's interact button: from where the player stands, which one
-// world interaction a tap performs. The caller answers the place queries;
-// the first rule that holds wins.
+// The place queries of the interact chain that every station and window
+// answer shares, and the outcomes whose requests the chain plans
+// (`plan_touch_interact_messages`). The chain itself is the interact key's
+// (client/input/world_interact.h); the touch pad's button runs it too.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,5 @@ enum class TouchInteract : uint8_t {
     CommandPoint, IslandAuctionHouse, PortExchange, SeaRegistrar, QuestNpc, LootCorpse, Merchant, Lift, BloodLever,
     AccountAltar, LoadoutRack,
 };
-
-TouchInteract resolve_touch_interact(const TouchInteractPlace& p);
 
 }  // namespace tw::input

@@ -34,9 +34,15 @@ void push_feed(ClientApp& a, const std::string& text, ImVec4 colour) { hud::push
 
 void age_feed(ClientApp& a, float dt) { hud::age_feed_entries(a.feed, dt); }
 
+bool support_desk_open(const ClientApp& a) {
+    // Asked for and waiting the one frame for its picture, the desk is open:
+    // the key that opened it has been answered.
+    return a.support_modal_open || a.support_second_window_open || a.support.open_requested;
+}
+
 bool any_gameplay_modal_open(const ClientApp& a) {
-    return a.tome_open || a.account_auth_open || a.combat_manual_open || a.world_map_open || a.support_modal_open ||
-           a.support_second_window_open || a.merchant_open || a.stratum_lift_open || a.sea_registrar_open ||
+    return a.tome_open || a.account_auth_open || a.combat_manual_open || a.world_map_open || support_desk_open(a) ||
+           a.merchant_open || a.stratum_lift_open || a.sea_registrar_open ||
            a.auction_house.open || a.tuner_open || (a.qa_inspector_open && !a.qa_inspector_passthrough) ||
            a.report_window_open || a.quest_log_open || a.quest_dialog_open ||
            corpse_container_open(a) || trade_window_open(a);

@@ -16,6 +16,8 @@ void push_feed(ClientApp& a, const std::string& text, ImVec4 colour);
 void age_feed(ClientApp& a, float dt);
 
 // True while any window that owns the input is open.
+// The support desk is open, or asked for and waiting the frame for its picture.
+bool support_desk_open(const ClientApp& a);
 bool any_gameplay_modal_open(const ClientApp& a);
 
 // Closes the tome when it is open on `tab` and a session is welcomed,

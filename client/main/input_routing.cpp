@@ -289,7 +289,7 @@ void toggle_combat_manual_overlay(ClientApp& a) {
 
 void toggle_support_modal(ClientApp& a) {
     support::SupportUiState& desk = a.support;
-    if (a.support_modal_open || a.support_second_window_open || desk.open_requested) {
+    if (support_desk_open(a)) {
         a.sfx.stop_voice_preview();
         end_voice_note_recording(a);
         a.support_modal_open = a.support_second_window_open = false;
@@ -324,7 +324,7 @@ bool close_front_window(ClientApp& a) {
         a.combat_manual_open = false;
         release_all_input(a);
         relock_after_modal(a);
-    } else if (a.support_modal_open || a.support_second_window_open || a.support.open_requested) {
+    } else if (support_desk_open(a)) {
         toggle_support_modal(a);
     } else {
         return false;
@@ -405,7 +405,7 @@ input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool 
     c.ui_item_hot = imgui && (ImGui::IsAnyItemHovered() || ImGui::IsAnyItemActive());
     c.account_panel = a.account_auth_open;
     c.combat_manual = a.combat_manual_open;
-    c.support_desk = a.support_modal_open || a.support_second_window_open;
+    c.support_desk = support_desk_open(a);
     c.tome_or_map = a.tome_open || a.world_map_open;
     c.station_panel = station_open(a);
     c.ui_capture = ui_capture || a.tuner_open || a.report_window_open ||
@@ -428,7 +428,7 @@ bool physics_debug_allowed(const ClientApp& a) {
 void toggle_tuner(ClientApp& a) {
     a.tuner_open = !a.tuner_open;
     release_all_input(a);
-    if (a.session.connected && !touch_mode(a) && !any_gameplay_modal_open(a)) set_mouse_lock(true);
+    if (a.session.welcomed && !touch_mode(a) && !any_gameplay_modal_open(a)) set_mouse_lock(true);
     else set_mouse_lock(false);
 }
 
@@ -455,7 +455,7 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
             close_account_panel(a);
             close_station_panels(a);
             release_all_input(a);
-            if (a.session.connected && !any_gameplay_modal_open(a) && !touch_mode(a)) set_mouse_lock(true);
+            lock_if_free(a);
             break;
         case ModalChordAction::Inventory: toggle_command_tome_tab(kTomeTabCharacter); break;
         case ModalChordAction::Roster: toggle_command_tome_tab(kTomeTabRoster); break;
@@ -614,8 +614,9 @@ void toggle_steward_view(ClientApp& a) {
     x.arena = static_cast<int>(session_current_arena(s));
     x.island_active = s.current.held && s.current.snapshot.has_personal_island != 0;
     x.view_on = a.steward_view;
-    const uint8_t f = s.current.snapshot.fortress_flags;
-    x.besieged = (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
+    // The fortress's siege as the interact key and the command view read it:
+    // the siege window (the flags' siege, standard not taken) or raiders ashore.
+    x.besieged = interact_siege_active(a);
     x.at_war_table = s.pred.valid && cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
     const input::StewardToggle t = input::resolve_steward_toggle(x);
     if (t == input::StewardToggle::TurnOff || t == input::StewardToggle::TurnOn) {
@@ -962,9 +963,6 @@ void open_market_station(ClientApp& a, bool island) {
     set_mouse_lock(false);
 }
 
-const ImVec4 kFeedIslandSiege{1.0f, 0.34f, 0.28f, 1.0f};
-constexpr const char* kIslandSiegeLine = "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders";
-
 void set_steward_view(ClientApp& a, bool on) {
     a.steward_view = on;
     // Taking or leaving command starts the view afresh: no placement, no
@@ -991,52 +989,6 @@ bool interact_siege_active(const ClientApp& a) {
 }
 
 namespace {
-
-void run_touch_interact(ClientApp& a) {
-    using input::TouchInteract;
-    InteractFacts facts;
-    const TouchInteract outcome = input::resolve_touch_interact(touch_interact_place(a, facts));
-    send_interact_messages(a.session, plan_touch_interact_messages(static_cast<uint8_t>(outcome), facts));
-    switch (outcome) {
-        case TouchInteract::CloseAccountPanel: set_account_auth_open(a, false); break;
-        case TouchInteract::CloseStations:
-            close_station_panels(a);
-            release_all_input(a);
-            if (a.session.welcomed && !touch_mode(a) && !a.rts_view && !a.steward_view && !a.world_map_open) {
-                set_mouse_lock(true);
-            } else {
-                set_mouse_lock(false);
-            }
-            break;
-        case TouchInteract::ArmourStand:
-        case TouchInteract::VaultChest: open_command_tome(kTomeTabCharacter); break;
-        case TouchInteract::ReleaseCommand: set_steward_view(a, false); break;
-        case TouchInteract::TakeCommand: set_steward_view(a, true); break;
-        case TouchInteract::CommandPoint:
-            // The interact key's siege: the fortress flags' or raiders ashore.
-            if (session_current_arena(a.session) == ArenaId::GuildFortress && interact_siege_active(a)) {
-                push_feed(a, kIslandSiegeLine, kFeedIslandSiege);
-            } else {
-                set_steward_view(a, !a.steward_view);
-            }
-            break;
-        case TouchInteract::PortExchange: open_market_station(a, false); break;
-        case TouchInteract::IslandAuctionHouse: open_market_station(a, true); break;
-        case TouchInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
-        case TouchInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
-        case TouchInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;
-        case TouchInteract::AccountAltar: set_account_auth_open(a, true); break;
-        case TouchInteract::LoadoutRack:
-            a.held.loadout_request = facts.rack_loadout;
-            a.loadout_id = facts.rack_loadout;
-            break;
-        case TouchInteract::InteractInput:
-        case TouchInteract::QuestNpc:
-        case TouchInteract::LootCorpse: a.held.interact_press = 1; break;
-        case TouchInteract::BloodLever: send_blood_lever(a.session); break;  // no feed line from a tap
-        default: break;
-    }
-}
 
 // The touch HUD's grapple button: grab what lies in reach, else the hook from
 // the hotbar, else (no warrior or snapshot) the grapple toggle.
@@ -1074,7 +1026,9 @@ void touch_phase(ClientApp& a, float step) {
     if (t.press_parry) h.parry_press = 1;
     if (t.press_feint) h.feint = 1;
     if (t.press_kick) h.kick = 1;
-    if (t.press_interact) run_touch_interact(a);
+    // The pad's interact button is the interact key: one chain, so the
+    // prompt over the button names what the tap does.
+    if (t.press_interact) trigger_full_gameplay_interact(a);
     if (t.press_grapple && a.session.welcomed && !a.tome_open) grapple_tap(a);
     if (a.grapple_hold_s > 0.0f) {
         h.interact_held = true;

@@ -82,7 +82,9 @@ CombatantLightInputs combatant_light_inputs(const CombatantState& c, const Skele
     in.skull_visible = pose.bone_visible[kSkull] != 0;
     in.skull = pose.bones[kSkull];
     in.chest_point = pose.chest_point;
-    in.skull_anchor = pose.head_point;
+    // The skull's own centre (its frame holds it whether or not it is drawn);
+    // the head point is the face, 0.1 m in front of it.
+    in.skull_anchor = pose.bones[kSkull].pos;
     return in;
 }
 

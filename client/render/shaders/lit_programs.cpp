@@ -673,7 +673,9 @@ void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, fl
                      : (kind == KIND_CLOTH || kind == KIND_CLOTH2 || kind == KIND_LEAFY || kind == KIND_FOLIAGE)
                          ? max(0.0, (ndl + 0.3) / 1.3) : max(0.0, ndl);
         diffuse += rad * term;
-        back += rad * pow(1.0 - dot(n, v), 4.0) * max(0.0, -dot(l, v)) * 0.55;
+        // n.v held at 0 or more, as for the key light's rim: a back face
+        // drawn without culling must not rim sixteen times over.
+        back += rad * pow(1.0 - max(dot(n, v), 0.0), 4.0) * max(0.0, -dot(l, v)) * 0.55;
         if (spec_str > 0.001 && term > 0.0) spec += rad * pow(max(dot(n, normalize(l + v)), 0.0), spec_pow) * spec_str;
         if (wet > 0.01) wet_refl += rad * pow(max(dot(r, l), 0.0), 12.0) * 0.65;
     }

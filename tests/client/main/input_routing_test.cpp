@@ -1,5 +1,6 @@
 #include "client/main/input_routing.h"
 #include "client/hud/hud_world_marks.h"
+#include "client/hud/world_interact.h"
 #include "client/main/support/hosted_windows.h"
 #include "client/world/world_requests.h"
 #include "client/windows/support_capture.h"
@@ -131,6 +132,44 @@ TEST_F(InputRouting, EscapeAndTheMenuButtonCloseASupportDeskStillWaitingForItsPi
         EXPECT_FALSE(a.tome_open) << "the press closed the desk, nothing else " << pad;
     }
     a.support.capture_attempts = 0;
+}
+
+// A support desk still waiting the frame for its picture is open already:
+// the modal router and the gameplay modals count it as the open desk.
+TEST_F(InputRouting, ASupportDeskWaitingForItsPictureCountsAsOpen) {
+    ClientApp& a = g_app;
+    ASSERT_FALSE(any_gameplay_modal_open(a));
+    a.support.open_requested = true;
+    EXPECT_TRUE(any_gameplay_modal_open(a));
+    EXPECT_TRUE(build_modal_routing_context(a, false).support_desk);
+    a.support.open_requested = false;
+    EXPECT_FALSE(build_modal_routing_context(a, false).support_desk);
+}
+
+// Closing a station window through the router and closing the tuner window
+// capture the pointer only once the Welcome has come, as every other
+// closing window does: a connection alone has no world to play in yet.
+TEST_F(InputRouting, ClosingAStationOrTheTunerRelocksOnlyAfterTheWelcome) {
+    ClientApp& a = g_app;
+    a.session.connected = true;
+    const input::InputChord interact = a.keymap.of(input::GameActionId::Interact).primary;
+    const input::InputChord qa_hud = a.keymap.of(input::GameActionId::ToggleQaHud).primary;
+    for (const bool welcomed : {false, true}) {
+        a.session.welcomed = welcomed;
+        a.mouse_locked = false;
+        a.merchant_open = true;
+        EXPECT_TRUE(dispatch_modal_chord(a, interact, 0, build_modal_routing_context(a, false)));
+        EXPECT_FALSE(a.merchant_open);
+        EXPECT_EQ(a.mouse_locked, welcomed) << "station, welcomed " << welcomed;
+        a.mouse_locked = false;
+        a.tuner_open = true;
+        handle_gameplay_chord_pressed(a, qa_hud, app::kModShift);
+        EXPECT_FALSE(a.tuner_open);
+        EXPECT_EQ(a.mouse_locked, welcomed) << "tuner, welcomed " << welcomed;
+    }
+    a.session.connected = false;
+    a.tuner_open = false;
+    a.mouse_locked = false;
 }
 
 // The world map remembers whether it was opened on the open sea in the
@@ -474,6 +513,59 @@ TEST_F(InputRouting, LeavingTheStewardViewAtTheWarTableStepsBackFromIt) {
     a.steward_view = false;
 }
 
+// The touch pad's interact button runs the interact key's chain: the blood
+// lever prints its feed line from a tap too, and a fortress's command point
+// counts raiders ashore as a siege for a tap as for the key.
+TEST_F(InputRouting, TheTouchInteractButtonRunsTheInteractKeysChain) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    const MobileHudLayout L = compute_mobile_hud_layout(0, 0, a.safe_area);  // no window: the smallest layout
+    auto tap_interact = [&a, &L](uint64_t id) {
+        app::Event e;
+        e.type = app::EventType::TouchesBegan;
+        e.num_touches = 1;
+        // The button's lower half: in the smallest layout its top lies under
+        // the tome's rectangle, which takes a touch first.
+        e.touches[0] = {id, L.interact.c.x, L.interact.c.y + 0.8f * L.interact.r, true};
+        handle_touch_event(a, e);
+        run_device_input_phase(a, 0.016);
+        e.type = app::EventType::TouchesEnded;
+        handle_touch_event(a, e);
+    };
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    s.tuning.arena = ArenaId::GraveyardHub;
+    s.pred.state.pos = {-63.2f, 1.5f, 12.2f};  // the megadungeon's blood lever
+    a.feed.clear();
+    tap_interact(11);
+    ASSERT_FALSE(a.feed.empty()) << "the lever's line";
+    EXPECT_EQ(a.feed.back().text, kBloodLeverPulled);
+
+    s.tuning.arena = ArenaId::GuildFortress;
+    s.current.held = true;
+    WorldSnapshotMsg& snap = s.current.snapshot;
+    snap.has_personal_island = 1;
+    IslandBuildingNet hall;
+    hall.kind = 16;  // a steward table building
+    hall.construction_stage = 1;
+    hall.position = {40.0f, 0.0f, 40.0f};
+    hall.half_extents = {2.0f, 2.0f, 2.0f};
+    snap.personal_island.buildings = {hall};
+    snap.personal_island.island_status[kIslandStatusIntruders] = 2;
+    s.pred.state.pos = {40.0f, 0.44f, 42.55f};  // at its door
+    a.feed.clear();
+    a.steward_view = false;
+    tap_interact(12);
+    ASSERT_FALSE(a.feed.empty()) << "the siege line";
+    EXPECT_EQ(a.feed.back().text, "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders");
+    EXPECT_FALSE(a.steward_view);
+    a.feed.clear();
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+    a.held = HeldControls{};
+}
+
 // Over an open window the steward key still toggles the overhead view on
 // the player's own island (the command view is only its answer elsewhere).
 TEST_F(InputRouting, TheStewardKeyOverAWindowTogglesTheViewOnAnIsland) {
@@ -770,7 +862,9 @@ TEST_F(InputRouting, ALoadNearATurnInStationMakesTheTapTheTurnIn) {
         const input::TouchInteractPlace p = touch_interact_place(a, facts);
         EXPECT_EQ(p.turnin_station, c.turnin) << c.name;
         if (c.turnin) {
-            EXPECT_EQ(input::resolve_touch_interact(p), input::TouchInteract::InteractInput) << c.name;
+            a.held.interact_press = 0;
+            trigger_full_gameplay_interact(a);
+            EXPECT_EQ(a.held.interact_press, 1) << "the turn-in is the interact request " << c.name;
         }
     }
     a.session.current = {};
@@ -841,9 +935,9 @@ TEST_F(InputRouting, AnOutlawsTapFindsOnlyTheFence) {
     a.session.player_id = 0;
 }
 
-// The interact key's siege at a fortress command point: the fortress flags'
-// siege (not yet cleared) or raiders on the island, read from a held
-// snapshot; the steward key's own siege test keeps to the fortress flags.
+// A fortress is under siege for the interact key's command point and for
+// the steward key alike: the fortress flags' siege (not yet cleared) or
+// raiders on the island, read from a held snapshot.
 // At a loot corpse the interact key takes everything when exactly one of
 // the auto-loot preference and a held Shift key is set: either Shift key,
 // whatever the sprint control is bound to, and never the sprint control alone.
@@ -931,7 +1025,6 @@ TEST_F(InputRouting, TheInteractKeysSiegeCountsTheIslandsRaidersToo) {
         snap.has_personal_island = 1;
         snap.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
         EXPECT_EQ(interact_siege_active(a), c.siege) << int(c.flags) << " " << int(c.intruders) << " " << c.held;
-        if (c.held && c.flags == 0) EXPECT_FALSE(fortress_besieged(a)) << "raiders alone are not the steward key's siege";
     }
     snap = WorldSnapshotMsg{};
     a.session.current.held = false;
@@ -987,6 +1080,43 @@ TEST_F(InputRouting, ATouchTapAtAFortressCommandPointUnderSiegeShowsTheSiegeLine
     s.current = {};
     s.tuning = {};
     s.pred = PredictionState{};
+}
+
+// The steward key in a guild fortress away from the war table: raiders on
+// the island block the free-roam view as a siege of the fortress flags does.
+TEST_F(InputRouting, TheStewardKeysSiegeCountsTheIslandsRaidersToo) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    s.connected = true;
+    s.tuning.arena = ArenaId::GuildFortress;
+    s.current.held = true;
+    s.current.snapshot.has_personal_island = 1;
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    const input::InputChord key = a.keymap.of(input::GameActionId::ToggleStewardView).primary;
+    struct Case {
+        uint8_t flags, intruders;
+        bool blocked;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{0, 3, true}, Case{input::kFortressSiege, 0, true},
+                          Case{input::kFortressSiege | input::kFortressSiegeCleared, 0, false}}) {
+        a.steward_view = false;
+        a.feed.clear();
+        s.current.snapshot.fortress_flags = c.flags;
+        s.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
+        handle_gameplay_chord_pressed(a, key, 0);
+        EXPECT_EQ(a.steward_view, !c.blocked) << int(c.flags) << " " << int(c.intruders);
+        if (c.blocked) {
+            ASSERT_FALSE(a.feed.empty());
+            EXPECT_EQ(a.feed.back().text, input::kStewardSiege);
+        }
+    }
+    a.feed.clear();
+    s.connected = false;
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+    a.steward_view = false;
 }
 
 }  // namespace

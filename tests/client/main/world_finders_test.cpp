@@ -307,7 +307,7 @@ TEST(WorldFinders, DoorsQuestGiversAndCommandPoints) {
     EXPECT_TRUE(near_island_command_point(v, Vec3{2.55f, 0.44f, 0}));
 }
 
-// What each outcome of the touch chain sends.
+// What each outcome of the interact chain sends.
 TEST(WorldFinders, QuestGiversByTheirNpcByte) {
     struct Case {
         const char* name;

@@ -92,6 +92,25 @@ TEST(CombatantLights, RecordLineageAndCarriedOrdnance) {
     EXPECT_FLOAT_EQ(b.lights()[0].shadow_weight, 0.8f);
 }
 
+// Without a visible skull the blazing skull burns 0.18 m above the skull's
+// own centre, which the pose keeps, not above the face point 0.1 m in
+// front of it.
+TEST(CombatantLights, AHiddenSkullsFlameRisesFromTheSkullCentre) {
+    SkeletonPose pose;
+    pose.bones[static_cast<size_t>(BoneId::Skull)].pos = {2.0f, 1.55f, -3.0f};
+    pose.head_point = {2.0f, 1.58f, -3.1f};  // the face point, ahead of the skull
+    CombatantState skeleton;
+    skeleton.entity_id = 11;
+    skeleton.blazing_skull_s = 12;
+    LightManager m;
+    m.add_combatant_lights(combatant_light_inputs(skeleton, pose), false);
+    ASSERT_EQ(m.lights().size(), 1u);
+    EXPECT_FLOAT_EQ(m.lights()[0].radius, 16.0f);  // the blazing skull
+    EXPECT_FLOAT_EQ(m.lights()[0].position.x, 2.0f);
+    EXPECT_FLOAT_EQ(m.lights()[0].position.y, 1.73f);
+    EXPECT_FLOAT_EQ(m.lights()[0].position.z, -3.0f);
+}
+
 TEST(CombatantLights, RodChargesAndHeldCharges) {
     struct Case {
         uint8_t charge;

@@ -130,6 +130,19 @@ TEST(LitProgramText, WaterSurfaceRules) {
     }
 }
 
+// A surface lit from behind rims with (1 - n.v)^4, n.v held at 0 or more
+// for the key light and for every dynamic light alike: the back of a wall
+// drawn without culling, a torch beyond it, must not catch up to sixteen
+// times the rim of a face seen edge-on.
+TEST(LitProgramText, BackLightRimsHoldNDotVAtZeroOrMore) {
+    const std::string fs = lit_fragment_text();
+    const std::string dynamic = lit_text_between(fs, "void dynamic_lights(", "vec3 apply_fog(");
+    ASSERT_FALSE(dynamic.empty());
+    EXPECT_TRUE(lit_text_has(dynamic, "back += rad * pow(1.0 - max(dot(n, v), 0.0), 4.0) * max(0.0, -dot(l, v)) * 0.55;"))
+        << dynamic;
+    EXPECT_TRUE(lit_text_has(fs, "vec3 key_back = key * vis * pow(1.0 - max(dot(n, v), 0.0), 4.0) * max(0.0, -dot(v, l)) * 0.52;"));
+}
+
 // A fire plume's flame sways with its centre line: the core is measured from
 // the line moved by the whole sway (0.06 of the quad at the root to 0.26 at
 // the top), so the tongue's top swings a quarter of the quad each way.
