@@ -122,7 +122,9 @@ void ArenaSim::step_destructible_building_fires(float dt) {
         BuildingFireState& f = building_fires[i];
         f.burning_parts = static_cast<uint16_t>(f.burning_parts & may_burn);
         if (f.burning_parts == 0) {
-            bf_put_out(b, f);
+            // Nothing left that may burn: the fire is out, but only rain or
+            // water sets its timers back.
+            b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
             sync_personal_island_from_destructible_slot(b);
             continue;
         }

@@ -355,6 +355,32 @@ TEST(BuildingFires, TheFireRaisesTheRecordsOwnScorchAndTheClientsSpecReadsIt) {
     }
 }
 
+// A fire whose last burning part can no longer burn (it fell) goes out at
+// the next step, but only rain or water sets its two timers back: the
+// building's fire keeps the time it had burnt toward the next part and the
+// next level lost.
+TEST(BuildingFires, AFireLeftWithNothingToBurnGoesOutKeepingItsTimers) {
+    auto sim = rft_island_with_smithy(0);
+    DestructibleBuildingNet& b = sim->building_nets[0];
+    b.destructible_value &= ~(3u << (2 * 1));   // the back wall, slot 1, is down
+    BuildingFireState* f = sim->building_fire_of(b.id, true);
+    f->burning_parts = 1u << 1;
+    f->spread_s = 2.0f;
+    f->damage_s = 3.0f;
+    b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(f->burning_parts, 0u);
+    EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(f->spread_s, 2.0f);
+    EXPECT_EQ(f->damage_s, 3.0f);
+    // Rain is another matter: both timers go back to 0.
+    f->burning_parts = 1u << 0;
+    sim->fire.weather = 0.6f;
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(f->spread_s, 0.0f);
+    EXPECT_EQ(f->damage_s, 0.0f);
+}
+
 // A flame at the centre of any part that may burn sets that part alight:
 // the roof halves and the gable above the second storey as well as the walls.
 // A flame reaches a building within the box of what stands, grown 1.55 m
