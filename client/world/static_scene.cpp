@@ -7,6 +7,7 @@
 #include "client/world/cave_build.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/structure_records.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +90,11 @@ struct StampFold {
     }
 };
 
+// A burning building's scorch rises ten times a second: the baked buildings
+// follow it a step at a time (the server's bodies do the same), so a fire
+// rebuilds them a few times over its course, not at every rise.
+uint32_t baked_scorch_step(uint8_t scorch) { return scorch / kBuildingScorchStep; }
+
 }  // namespace
 
 uint32_t island_buildings_stamp(const PersonalIslandNet* island) {
@@ -98,7 +104,7 @@ uint32_t island_buildings_stamp(const PersonalIslandNet* island) {
     for (const IslandBuildingNet& b : island->buildings) {
         f.mix(b.id | static_cast<uint32_t>(b.kind) << 16 | static_cast<uint32_t>(b.material) << 24);
         f.mix(b.construction_stage | static_cast<uint32_t>(b.destructible_byte) << 8 |
-              static_cast<uint32_t>(b.layout_fraction) << 16);
+              baked_scorch_step(b.layout_fraction) << 16);
         for (float v : {b.position.x, b.position.y, b.position.z, b.half_extents.x, b.half_extents.y,
                         b.half_extents.z, b.yaw})
             f.mix(v);
@@ -121,7 +127,7 @@ uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buil
     for (const DestructibleBuildingNet& b : *buildings) {
         mix(b.id | static_cast<uint32_t>(b.spec_kind) << 16 | static_cast<uint32_t>(b.kind) << 24);
         mix(b.material | static_cast<uint32_t>(b.flags) << 8 | static_cast<uint32_t>(b.destructible_byte) << 16 |
-            static_cast<uint32_t>(b.layout_fraction) << 24);
+            baked_scorch_step(b.layout_fraction) << 24);
         for (float f : {b.position.x, b.position.y, b.position.z, b.half_extents.x, b.half_extents.y,
                         b.half_extents.z, b.yaw})
             mix(bits(f));

@@ -97,11 +97,14 @@ struct StaticSceneInputs {
 
 // The building state of a list of live buildings: 0 for none, else a 32-bit
 // FNV-1a fold of every field of every record, so that any damage, repair,
-// growth or a building added or gone gives a new value. (No snapshot carries
-// a building-state value of its own.)
+// growth or a building added or gone gives a new value. The scorch counts in
+// steps of kBuildingScorchStep: a fire's slow charring gives a new value only
+// when it crosses into the next step. (No snapshot carries a building-state
+// value of its own.)
 uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buildings);
 // The same for the buildings of an island record: 0 for none, else a fold
-// of every field the homestead draws its buildings from.
+// of every field the homestead draws its buildings from, the scorch in the
+// same steps.
 uint32_t island_buildings_stamp(const PersonalIslandNet* island);
 
 // A generated level's key holds its layout's own descriptor (the layout is

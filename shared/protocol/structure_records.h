@@ -10,6 +10,10 @@ namespace tw {
 
 // A building's fire heat never rises past this; a larger byte from the wire reads as it.
 constexpr uint8_t kMaxBuildingFireHeat = 245;
+// A building's scorch is followed in steps of this many: the server rebuilds
+// no bodies for it and the client bakes the charred look again only when the
+// scorch crosses into the next step, not at every rise of a fire.
+constexpr uint8_t kBuildingScorchStep = 8;
 
 // One live destructible building (47 bytes on the wire).
 struct DestructibleBuildingNet {
@@ -24,10 +28,10 @@ struct DestructibleBuildingNet {
     uint32_t destructible_value = 0;  // sixteen 2-bit part health levels
     uint16_t destructible_word = 0;   // integrity hit points
     uint8_t destructible_byte = 0;    // build progress 0-255, 255 complete
-    uint8_t layout_fraction = 0;      // 0-255 fraction; a floor for the building's weathering
+    uint8_t layout_fraction = 0;      // the scorch, 0-255 fraction: a floor for the building's weathering; raised by fire
     uint16_t hit_points = 0;          // maximum hit points (an island building starts with 1000)
     uint16_t burning_parts = 0;       // bit n: part slot n on fire
-    uint8_t fire_heat = 0;            // at least 16 once a part ignites, +2 every 6 ticks while burning, at most 245
+    uint8_t fire_heat = 0;            // the scorch as the smoulder reads it: at least 16 once a part ignites, +2 every 6 ticks while burning, at most 245
     bool operator==(const DestructibleBuildingNet&) const = default;
 };
 

@@ -22,6 +22,8 @@ constexpr uint8_t kBfOnFireFlags = kBuildingFlagOnFire | kBuildingFlagDamaged;
 constexpr uint8_t kBfCaughtFromStructureScorch = 18;
 constexpr uint8_t kBfCaughtAtPartScorch = 16;
 constexpr uint8_t kBfMaxScorchBeforeRise = 244;
+constexpr uint8_t kBfScorchRiseFrom = 243;   // a rise from higher starts here, so the top is 245
+constexpr uint8_t kBfScorchRise = 2;
 constexpr uint32_t kBfScorchEveryTicks = 6;
 constexpr uint32_t kBfDamageSlotTicks = 8;
 constexpr uint8_t kBfArsonCrime = 2;
@@ -94,7 +96,7 @@ void ArenaSim::step_destructible_building_fires(float dt) {
             BuildingFireState* f = building_fire_of(b.id, true);
             if (f->burning_parts != 0) continue;
             f->burning_parts = 1;
-            f->scorch = std::max(f->scorch, kBfCaughtFromStructureScorch);
+            b.layout_fraction = std::max(b.layout_fraction, kBfCaughtFromStructureScorch);
             f->player_id = s.arsonist_id;
             b.flags = static_cast<uint8_t>(b.flags | kBfOnFireFlags);
             sync_personal_island_from_destructible_slot(b);
@@ -120,12 +122,15 @@ void ArenaSim::step_destructible_building_fires(float dt) {
         BuildingFireState& f = building_fires[i];
         f.burning_parts = static_cast<uint16_t>(f.burning_parts & may_burn);
         if (f.burning_parts == 0) {
-            bf_put_out(b, f);
+            // Nothing left that may burn: the fire is out, but only rain or
+            // water sets its timers back.
+            b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
             sync_personal_island_from_destructible_slot(b);
             continue;
         }
-        if (tick % kBfScorchEveryTicks == 0 && f.scorch <= kBfMaxScorchBeforeRise)
-            f.scorch = static_cast<uint8_t>(std::min<uint8_t>(f.scorch, 243) + 2);
+        // The char is the record's own: the repairs lower it and the look reads it.
+        if (tick % kBfScorchEveryTicks == 0 && b.layout_fraction <= kBfMaxScorchBeforeRise)
+            b.layout_fraction = static_cast<uint8_t>(std::min(b.layout_fraction, kBfScorchRiseFrom) + kBfScorchRise);
         f.spread_s += dt;
         f.damage_s += dt;
         if (f.spread_s >= kBuildingFireSpread_s) {
@@ -181,7 +186,7 @@ bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint
         BuildingFireState* f = building_fire_of(b.id, true);
         const bool was_out = f->burning_parts == 0;
         f->burning_parts = static_cast<uint16_t>(f->burning_parts | (1u << slot));
-        f->scorch = std::max(f->scorch, kBfCaughtAtPartScorch);
+        b.layout_fraction = std::max(b.layout_fraction, kBfCaughtAtPartScorch);
         f->player_id = player;
         f->igniter_id = igniter;
         b.flags = static_cast<uint8_t>(b.flags | kBfOnFireFlags);

@@ -95,13 +95,13 @@ bool ArenaSim::repair_fortress_gate() {
     if (arena != ArenaId::GuildFortress) return false;
     // 1. A building is mended when a part is broken, scorched or burning
     // (the burning parts, whatever its on-fire flag says).
-    // The fire itself (its burning parts and char) lives beside the record,
-    // where the fire step keeps it: the repair puts that out too.
+    // The burning parts live beside the record, where the fire step keeps
+    // them: the repair puts those out too. The char is the record's scorch.
     bool changed = false;
     for (DestructibleBuildingNet& b : building_nets) {
         BuildingFireState* flames = building_fire_of(b.id, false);
         const bool burning = b.burning_parts != 0 || (flames != nullptr && flames->burning_parts != 0);
-        const bool charred = b.layout_fraction != 0 || (flames != nullptr && flames->scorch != 0);
+        const bool charred = b.layout_fraction != 0;
         if (b.destructible_value == kBuildingAllPartsIntact && !charred && !burning) continue;
         b.destructible_value = kBuildingAllPartsIntact;
         b.burning_parts = 0;
@@ -110,7 +110,6 @@ bool ArenaSim::repair_fortress_gate() {
         b.flags = static_cast<uint8_t>(b.flags & ~kClearedWhenRepaired);
         if (flames != nullptr) {
             flames->burning_parts = 0;
-            flames->scorch = 0;
             flames->spread_s = 0.0f;
             flames->damage_s = 0.0f;
         }

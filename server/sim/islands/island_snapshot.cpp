@@ -1,5 +1,5 @@
 // What a viewer's snapshot carries of the island: the island record whole,
-// the live buildings (with the parts that burn and the heat of their fire),
+// the live buildings (with the parts that burn and the heat of their char),
 // the RTS workers and the traps, each list to its cap.
 #include <algorithm>
 
@@ -21,15 +21,15 @@ void ArenaSim::snap_island_and_buildings(WorldSnapshotMsg& out) const {
     out.has_personal_island = personal_island.active != 0 ? 1 : 0;
     if (out.has_personal_island != 0) fill_personal_island_net(personal_island, out.personal_island);
     copy_capped(building_nets, out.destructible_buildings, kMaxSnapshotDestructibleBuildings);
-    // The fire lives beside the records (building_fires.cpp); a building
-    // without a fire record sends no burning part and no heat.
+    // The burning parts live beside the records (building_fires.cpp); a
+    // building without a fire record sends none. The heat its smoulder reads
+    // is its record's scorch, the one byte the fire raises and repairs lower.
     for (DestructibleBuildingNet& d : out.destructible_buildings) {
         d.burning_parts = 0;
-        d.fire_heat = 0;
+        d.fire_heat = std::min(d.layout_fraction, kMaxBuildingFireHeat);
         for (const BuildingFireState& f : building_fires) {
             if (f.id != d.id) continue;
             d.burning_parts = f.burning_parts;
-            d.fire_heat = std::min(f.scorch, kMaxBuildingFireHeat);
             break;
         }
     }

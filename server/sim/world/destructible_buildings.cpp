@@ -371,12 +371,12 @@ bool ArenaSim::repair_destructible_building(uint16_t id) {
     if (index < 0) return false;
     DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
     FlammableStructure* f = flammable_structure_by_id(*this, id);
-    // The parts' fire and its char live beside the record (the fire step's).
-    BuildingFireState* flames = building_fire_of(id, false);
+    // The burning parts live beside the record (the fire step's); the char
+    // is the record's own scorch.
+    const BuildingFireState* flames = building_fire_of(id, false);
     if ((b.flags & kBuildingFlagOnFire) != 0 || (flames != nullptr && flames->burning_parts != 0) ||
         (f != nullptr && f->burning != 0))
         return false;
-    if (flames != nullptr) flames->scorch = 0;
     b.destructible_value = kBuildingAllPartsIntact;
     b.layout_fraction = 0;
     b.destructible_word = kBuildingMaxHp;
@@ -431,7 +431,7 @@ void ArenaSim::sync_dirty_destructible_buildings(bool bump) {
         BuildingBodies& bb = building_bodies[b.id];
         const BuildingBodies::Key key{b.destructible_value, b.destructible_byte,
                                       static_cast<uint8_t>(b.flags & kBuildingLayoutFlags), b.material};
-        const uint8_t scorch8 = static_cast<uint8_t>(b.layout_fraction / 8);
+        const uint8_t scorch8 = static_cast<uint8_t>(b.layout_fraction / kBuildingScorchStep);
         if (!bb.built || !(bb.key == key)) {
             for (phys::BodyId& body : bb.bodies) destroy_body(body);
             bb.bodies.clear();

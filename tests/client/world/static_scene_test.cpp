@@ -1106,3 +1106,65 @@ TEST(StaticScene, TheOceanIslandsGoUpOnceAndDrawByTheCamerasRanges) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A burning building's record chars by 2 every sixth server tick (ten times
+// a second). The building cache follows the char in steps of 8, as the
+// server's body key does: a step of 2 within a step of 8 leaves the baked
+// buildings as they are, crossing into the next rebuilds them once, charred
+// further; the homestead's island records are stamped the same way.
+TEST(StaticScene, ABurningBuildingsCharRebuildsTheBuildingsInStepsOfEightNotEveryRise) {
+    std::vector<DestructibleBuildingNet> records = kHubLiveBuildings;
+    // The fire's whole course, 16 to 245: 116 rises, 29 steps of 8.
+    std::vector<uint32_t> stamps;
+    for (int scorch = 16; scorch <= 245; scorch = scorch >= 244 ? scorch + 1 : scorch + 2) {
+        records[0].layout_fraction = static_cast<uint8_t>(scorch);
+        const uint32_t s = building_records_stamp(&records);
+        if (stamps.empty() || stamps.back() != s) stamps.push_back(s);
+    }
+    EXPECT_EQ(stamps.size(), 29u) << "one stamp per step of 8 (16/8 = 2 .. 245/8 = 30)";
+
+    StaticSceneCaches c;
+    CountingSink sink;
+    StaticSceneInputs in = hub();
+    records[0].layout_fraction = 16;
+    in.buildings = &records;
+    in.building_stamp = building_records_stamp(&records);
+    update_static_caches(c, in, sink);
+    ASSERT_EQ(c.building_rebuilds, 1u);
+    const std::vector<GpuVertex> first = c.buildings.vertices;
+    for (uint8_t scorch : {uint8_t{18}, uint8_t{20}, uint8_t{22}}) {
+        records[0].layout_fraction = scorch;
+        in.building_stamp = building_records_stamp(&records);
+        update_static_caches(c, in, sink);
+    }
+    EXPECT_EQ(c.building_rebuilds, 1u) << "rises within one step of 8 keep the baked buildings";
+    records[0].layout_fraction = 24;
+    in.building_stamp = building_records_stamp(&records);
+    update_static_caches(c, in, sink);
+    EXPECT_EQ(c.building_rebuilds, 2u) << "the next step of 8 rebuilds them once";
+    records[0].layout_fraction = 245;
+    in.building_stamp = building_records_stamp(&records);
+    update_static_caches(c, in, sink);
+    ASSERT_EQ(c.buildings.vertices.size(), first.size());
+    EXPECT_NE(std::memcmp(c.buildings.vertices.data(), first.data(), first.size() * sizeof(GpuVertex)), 0)
+        << "the char shows once baked";
+    EXPECT_EQ(c.scene_rebuilds, 1u) << "the static scene itself never follows the char";
+
+    // The island's records: the same steps.
+    PersonalIslandNet island;
+    IslandBuildingNet shack;
+    shack.id = 9, shack.kind = 8, shack.construction_stage = 1;
+    shack.layout_fraction = 16;
+    island.buildings = {shack};
+    PersonalIslandNet risen = island, stepped = island;
+    risen.buildings[0].layout_fraction = 22;
+    stepped.buildings[0].layout_fraction = 24;
+    EXPECT_EQ(island_buildings_stamp(&risen), island_buildings_stamp(&island));
+    EXPECT_NE(island_buildings_stamp(&stepped), island_buildings_stamp(&island));
+}
+
+}  // namespace
+}  // namespace tw

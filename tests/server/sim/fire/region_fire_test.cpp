@@ -10,6 +10,7 @@
 #include "shared/collision/building_layout.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/world/building_spec.h"
 
 namespace tw {
 namespace {
@@ -297,13 +298,87 @@ TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::popcount(sent().burning_parts), 2);
     EXPECT_EQ(sent().burning_parts, f->burning_parts);
-    EXPECT_EQ(sent().fire_heat, f->scorch);
+    EXPECT_EQ(sent().fire_heat, sim->building_nets[0].layout_fraction);
     EXPECT_EQ(sent().fire_heat, 16u + 2u * 28u);
     // Put out by rain: no part burns, the heat stays for the smoulder.
     sim->fire.weather = 0.6f;
     sim->step_destructible_building_fires(1.0f / 60.0f);
     EXPECT_EQ(sent().burning_parts, 0u);
-    EXPECT_EQ(sent().fire_heat, f->scorch);
+    EXPECT_EQ(sent().fire_heat, 16u + 2u * 28u);
+    EXPECT_EQ(sent().fire_heat, sim->building_nets[0].layout_fraction);
+}
+
+// The fire chars the building's own record: the scorch byte the repairs
+// lower and the look reads. A flame at a part starts it at 16, a burning
+// frame at 18; every sixth tick of fire adds 2 up to 244 and then the last
+// step to 245. The island building follows the record, and the spec a
+// client makes from the record it is sent is charred by the same byte.
+TEST(BuildingFires, TheFireRaisesTheRecordsOwnScorchAndTheClientsSpecReadsIt) {
+    auto sim = rft_island_with_smithy(0);
+    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const Vec3 wall = b.position + Vec3{0.5f, 1.0f, 2.7f};   // the back wall, slot 1
+    sim->tick = 1;
+    ASSERT_TRUE(sim->ignite_building_part_at(wall, 11, 0, false));
+    EXPECT_EQ(b.layout_fraction, 16) << "a part catching chars the record at once";
+    EXPECT_EQ(sim->personal_island.buildings[0].layout_fraction, 16);
+    // 170 ticks: 28 sixth ticks of +2.
+    for (int i = 0; i < 170; ++i) {
+        ++sim->tick;
+        sim->step_destructible_building_fires(1.0f / 60.0f);
+    }
+    EXPECT_EQ(sim->building_nets[0].layout_fraction, 16 + 2 * 28);
+    EXPECT_EQ(sim->personal_island.buildings[0].layout_fraction, 16 + 2 * 28);
+    WorldSnapshotMsg snap;
+    sim->build_snapshot_into(0, 64, snap);
+    ASSERT_EQ(snap.destructible_buildings.size(), 1u);
+    const DestructibleBuildingNet& sent = snap.destructible_buildings[0];
+    EXPECT_EQ(sent.layout_fraction, 16 + 2 * 28);
+    EXPECT_EQ(sent.fire_heat, sent.layout_fraction) << "one byte: the smoulder's heat is the scorch";
+    const procgen::BuildingSpec seen =
+        make_destructible_building_spec(sent, ArenaId::PersonalIsland, IslandBiome{}, sim->world_seed(), 0.0f);
+    EXPECT_EQ(seen.damage.weathering_byte, 16 + 2 * 28);
+    EXPECT_GE(seen.weathering, (16.0f + 2.0f * 28.0f) / 255.0f);
+
+    // Near the top: 240, 242, 244, then 245, and there it stays.
+    struct Case { uint8_t from; uint8_t after_one_step; };
+    for (const Case& c : {Case{0, 18 + 2}, Case{17, 18 + 2}, Case{240, 242}, Case{243, 245}, Case{244, 245},
+                          Case{245, 245}}) {
+        auto hot = rft_island_with_smithy(0);
+        hot->building_nets[0].layout_fraction = c.from;
+        FlammableStructure fs;
+        fs.id = hot->building_nets[0].id;
+        fs.burning = 1;
+        hot->fire.structures = {fs};
+        hot->tick = 6;   // a sixth tick: caught from the frame (at least 18) and charred once
+        hot->step_destructible_building_fires(1.0f / 60.0f);
+        EXPECT_EQ(hot->building_nets[0].layout_fraction, c.after_one_step) << "from " << int(c.from);
+    }
+}
+
+// A fire whose last burning part can no longer burn (it fell) goes out at
+// the next step, but only rain or water sets its two timers back: the
+// building's fire keeps the time it had burnt toward the next part and the
+// next level lost.
+TEST(BuildingFires, AFireLeftWithNothingToBurnGoesOutKeepingItsTimers) {
+    auto sim = rft_island_with_smithy(0);
+    DestructibleBuildingNet& b = sim->building_nets[0];
+    b.destructible_value &= ~(3u << (2 * 1));   // the back wall, slot 1, is down
+    BuildingFireState* f = sim->building_fire_of(b.id, true);
+    f->burning_parts = 1u << 1;
+    f->spread_s = 2.0f;
+    f->damage_s = 3.0f;
+    b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(f->burning_parts, 0u);
+    EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(f->spread_s, 2.0f);
+    EXPECT_EQ(f->damage_s, 3.0f);
+    // Rain is another matter: both timers go back to 0.
+    f->burning_parts = 1u << 0;
+    sim->fire.weather = 0.6f;
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(f->spread_s, 0.0f);
+    EXPECT_EQ(f->damage_s, 0.0f);
 }
 
 // A flame at the centre of any part that may burn sets that part alight:

@@ -318,6 +318,48 @@ TEST(RtsWorkerStep, RepairStepsMendThePartsInOrderWithOneIntegrityFormula) {
     EXPECT_EQ(two->rts_stockpile.cut_stone, 4u);
 }
 
+// A fire chars the building's own record; each part a worker mends takes 64
+// of that char away and the last part the rest, and the heat the snapshot
+// sends for the building's smoulder goes down with it: one byte, not two.
+TEST(RtsWorkerStep, ARepairLowersTheOneScorchTheFireRaised) {
+    auto sim = repairing(ArenaId::GuildFortress,
+                         building_with_part_level(building_with_part_level(kBuildingAllPartsIntact, 9, 1), 0, 1));
+    sim->fortress.siege_active = 1;   // a fortress burns only under siege
+    sim->rts_stockpile = {10, 10, 10};
+    sim->rts_workers[0].task = kTaskIdle;
+    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const procgen::BuildingSpec plan = region_building_spec(*sim, b);
+    ASSERT_TRUE(sim->ignite_building_part_at(procgen::building_part_world_center(plan, 1, b.position, b.yaw), 0, 0, false));
+    sim->tick = 1;
+    for (int i = 0; i < 170; ++i) {
+        ++sim->tick;
+        sim->step_destructible_building_fires(kDt);
+    }
+    sim->fire.weather = 0.6f;   // rain puts it out; the char stays
+    sim->step_destructible_building_fires(kDt);
+    ASSERT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    const auto heat_sent = [&] {
+        WorldSnapshotMsg snap;
+        sim->build_snapshot_into(0, 64, snap);
+        return snap.destructible_buildings.empty() ? -1 : int(snap.destructible_buildings[0].fire_heat);
+    };
+    EXPECT_EQ(sim->building_nets[0].layout_fraction, 16 + 2 * 28) << "the fire charred the record itself";
+    EXPECT_EQ(heat_sent(), 16 + 2 * 28);
+    // The first part mended: 64 less char; the heat sent is that char.
+    sim->rts_workers[0].task = kTaskRepair;
+    sim->rts_workers[0].worker_word = 1;
+    run_workers(*sim, 0.7f);
+    ASSERT_EQ(sim->building_nets[0].destructible_value, building_with_part_level(kBuildingAllPartsIntact, 9, 1))
+        << "the ground wall first";
+    EXPECT_EQ(sim->building_nets[0].layout_fraction, 16 + 2 * 28 - 64);
+    EXPECT_EQ(heat_sent(), 16 + 2 * 28 - 64);
+    // The last part: whole, no char, no heat.
+    run_workers(*sim, 0.7f);
+    ASSERT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->building_nets[0].layout_fraction, 0);
+    EXPECT_EQ(heat_sent(), 0);
+}
+
 TEST(RtsWorkerStep, TimberRepairPaysCutStoneAndTheHubRefills) {
     auto sim = repairing(ArenaId::GuildFortress, building_with_part_level(kBuildingAllPartsIntact, 10, 2));
     sim->rts_stockpile = {0, 5, 2};

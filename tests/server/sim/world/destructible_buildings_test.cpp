@@ -366,11 +366,14 @@ TEST(BuildingRepair, AFullRepairReadsAndClearsTheFireBesideTheRecord) {
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 2, 0, 0));
     BuildingFireState* fire = sim->building_fire_of(3, true);
     fire->burning_parts = 1u << 6;
-    fire->scorch = 90;
+    sim->building_nets[0].layout_fraction = 90;   // the char of that fire
     EXPECT_FALSE(sim->repair_destructible_building(3)) << "a part still burns";
+    EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).destructible_buildings[0].fire_heat, 90)
+        << "the heat sent is the record's scorch";
     fire->burning_parts = 0;
     ASSERT_TRUE(sim->repair_destructible_building(3));
-    EXPECT_EQ(sim->building_fire_of(3, false)->scorch, 0) << "the char goes with the repair";
+    EXPECT_EQ(sim->building_nets[0].layout_fraction, 0) << "the char goes with the repair";
+    EXPECT_EQ(sim->personal_island.buildings[0].layout_fraction, 0);
     EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).destructible_buildings[0].fire_heat, 0);
 }
 
