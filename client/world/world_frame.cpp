@@ -787,7 +787,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The ship the player is heard on, and thunder.
     const Vec3 listener = st.listener.position;
     ShipSoundInputs sh;
-    sh.ships = &ships;
+    sh.arena = in.arena;
+    // The heard ship's bytes and place are the drawn snapshot's own record
+    // (the shanty notes read the same list).
+    sh.ships = drawn != nullptr ? &drawn->ships : nullptr;
     sh.standing_on = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
     sh.player_id = in.local_player;
     sh.dt = in.dt;
