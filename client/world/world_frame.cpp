@@ -42,6 +42,10 @@ bool studio_preview_shown(const WorldFrameInputs& in) {
     return in.studio != nullptr && studio_preview_drawable(*in.studio);
 }
 
+SparkFloor frame_spark_floor(const WorldFrameInputs& in) {
+    return SparkFloor{in.arena, in.biome, in.region_seed, in.layout, studio_preview_shown(in) ? nullptr : in.buildings};
+}
+
 namespace {
 
 // The live buildings of the frame: the drawn snapshot's when it has any,
@@ -811,7 +815,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The parchment map's marks.
     if (in.layout != nullptr && in.predicted != nullptr) mark_explored(st.explored, *in.layout, in.predicted->pos);
     // Splashes, sparks (bouncing off the ground) and dust as camera-facing quads.
-    SparkFloor floor{in.arena, in.biome, in.region_seed, in.layout, in.buildings};
+    SparkFloor floor = frame_spark_floor(in);
     if (!in.world_hidden)
         step_dust_pulse(st.fx.dust_pulse, in.dt, in.arena, in.layout, in.region_desc, st.fx.lights, st.fx.particles);
     if (in.world_hidden) st.fx.fx.clear();
