@@ -7,6 +7,7 @@
 #include "client/shapes/template_meshes.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sky_exposure.h"
 
@@ -697,8 +698,19 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             // sights over the rig.
             if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
             rig_blended = true;
-            apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
-                                    in.arena);
+            DownedShotInputs di;
+            di.camera_yaw = in.camera_yaw;
+            di.camera_pitch = in.camera_pitch;
+            di.dt = in.dt;
+            di.arena = in.arena;
+            di.biome = in.biome;
+            di.seed = in.region_seed;
+            di.layout = in.layout;
+            di.on_ship = r.local_on_ship;
+            di.ship_yaw = r.local_on_ship ? r.local_ship_yaw : 0.0f;
+            di.vr = in.vr;
+            di.mausoleum_lift = unpack_colosseum_view(ci.drawn->structure_values).lift_level;
+            apply_downed_skull_shot(st.camera, st.pose, r.local_state, di, &ci.drawn->loose_props);
             step_sight_blends(st.sights, r.local_state, in.account_blend, in.dt);
             apply_ranged_sight(st.sights, r.local_state, in.camera_yaw, in.camera_pitch, third,
                                r.local_on_ship ? r.local_ship_yaw : 0.0f, st.pose);
