@@ -215,7 +215,9 @@ CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& i
         const Vec3 f = camera_forward(in.camera_yaw, in.camera_pitch);
         Vec3 flat{f.x, 0.0f, f.z};
         const float fl = length(flat);
-        flat = fl > 1e-4f ? flat / fl : Vec3{-std::sin(in.camera_yaw), 0.0f, -std::cos(in.camera_yaw)};
+        // Looking straight up or down the camera has no heading: the
+        // warrior's facing stands in.
+        flat = fl > 1e-4f ? flat / fl : Vec3{-std::sin(in.warrior_yaw), 0.0f, -std::cos(in.warrior_yaw)};
         e1 = e1 - flat * kTargetBackOff_m;
     }
     CameraPose pose;

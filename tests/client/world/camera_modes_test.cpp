@@ -42,6 +42,21 @@ TEST(FirstPerson, EyeHeightFollowsRollSlideAndCrouch) {
     EXPECT_NEAR(p.target.z - p.eye.z, -1.0f, 1e-5f);
 }
 
+// Looking straight up the eye would stand right under the look target: it
+// steps 0.45 m back from the way the warrior faces (the camera's heading
+// has no horizontal part to go by).
+TEST(ThirdPersonRig, LookingStraightUpTheEyeStepsBackFromTheWarriorsFacing) {
+    ThirdPersonInputs in = open_ground();
+    in.position = {4.0f, 0.0f, -2.0f};
+    in.camera_yaw = 0.0f;
+    in.camera_pitch = kPi / 2;
+    in.warrior_yaw = kPi / 2;  // facing -x
+    ClientCameraState st;
+    const CameraPose p = third_person_camera(st, in);
+    EXPECT_NEAR(p.eye.x, in.position.x + 0.45f, 1e-3f);
+    EXPECT_NEAR(p.eye.z, in.position.z, 1e-3f);
+}
+
 TEST(RisingShot, StartsCloseInFrontAndEasesToTheNormalShot) {
     ThirdPersonInputs in = open_ground();
     in.phase = CombatPhase::RisingFromGrave;
