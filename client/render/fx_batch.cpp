@@ -12,6 +12,7 @@ constexpr float kGoldenAngle = 2.39996f;
 constexpr float kSparkGravity = 14.0f;
 constexpr float kSparkFloorLift_m = 0.02f;
 constexpr float kSparkBounce = -0.35f;
+constexpr float kSparkCatchBelow_m = 0.4f;
 constexpr float kSoftDamping = 1.6f;
 constexpr float kSilt0Below_m = 0.55f;
 constexpr float kDustAbove_m = 0.08f;
@@ -241,9 +242,10 @@ void ParticlePools::step(float dt, float (*floor_y)(const Vec3& p, void* user), 
         s.velocity.y -= kSparkGravity * dt;
         s.position += s.velocity * dt;
         if (floor_y != nullptr && s.velocity.y < 0.0f) {
+            // Caught only between 0.4 m under the ground and 2 cm over it:
+            // a spark that fell past a ledge further than that falls on.
             const float f = floor_y(s.position, user);
-            const float above = s.position.y - f;
-            if (above < kSparkFloorLift_m && above >= -0.4f) {
+            if (s.position.y > f - kSparkCatchBelow_m && s.position.y < f + kSparkFloorLift_m) {
                 s.position.y = f + kSparkFloorLift_m;
                 s.velocity.y *= kSparkBounce;
             }

@@ -10,6 +10,9 @@
 #include "shared/collision/static_tri_colliders.h"
 #include "shared/collision/whale_belly_mesh.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/lineage_traits.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/scene/support_floor.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/terrain_noise.h"
 
@@ -58,11 +61,15 @@ constexpr float kSlideEyeDrop_m = 0.16f;
 // The downed-skull shot.
 constexpr float kDownedBlendFloor = 0.002f;
 constexpr float kDownedFeetLift_m = 0.22f;
-constexpr float kDownedEyeFloor_m = 0.45f;
-constexpr float kDownedEyeAboveSkull_m = 0.34f;
 constexpr float kDownedTargetLift_m = 0.08f;
 constexpr float kDownedFocusOff = 0.25f;
 constexpr uint8_t kSkullPropKind = 1;
+
+// A direction of the ship's frame in the world: turned by the ship's yaw.
+Vec3 turned_by_ship(float ship_yaw, const Vec3& v) {
+    if (ship_yaw == 0.0f) return v;
+    return Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, ship_yaw).rotate(v);
+}
 
 float smoothstep01(float x) {
     const float t = std::clamp(x, 0.0f, 1.0f);
@@ -94,11 +101,6 @@ void ensure_boxes(ClientCameraState& st, const ThirdPersonInputs& in) {
     st.boxes_biome = in.biome;
     st.boxes_seed = in.seed;
     st.boxes_valid = true;
-}
-
-float floor_at(ArenaId arena, float x, float z) {
-    const float h = arena_floor_height(arena, x, z);
-    return std::isfinite(h) ? h : 0.0f;
 }
 
 // The floor under the camera at (x, z) as the warrior at pivot height sees
@@ -213,7 +215,9 @@ CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& i
         const Vec3 f = camera_forward(in.camera_yaw, in.camera_pitch);
         Vec3 flat{f.x, 0.0f, f.z};
         const float fl = length(flat);
-        flat = fl > 1e-4f ? flat / fl : Vec3{-std::sin(in.camera_yaw), 0.0f, -std::cos(in.camera_yaw)};
+        // Looking straight up or down the camera has no heading: the
+        // warrior's facing stands in.
+        flat = fl > 1e-4f ? flat / fl : Vec3{-std::sin(in.warrior_yaw), 0.0f, -std::cos(in.warrior_yaw)};
         e1 = e1 - flat * kTargetBackOff_m;
     }
     CameraPose pose;
@@ -321,15 +325,18 @@ bool step_vr_windup_pulse(ClientCameraState& st, const CombatantState& s, bool h
     return true;
 }
 
-void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s, float camera_yaw,
-                             const std::vector<LoosePropNet>* props, float dt, ArenaId arena) {
+void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s,
+                             const DownedShotInputs& in, const std::vector<LoosePropNet>* props) {
+    const float dt = std::isfinite(in.dt) ? in.dt : 0.0f;
     const bool downed = s.phase == CombatPhase::Downed || s.phase == CombatPhase::Reassembling;
     const float rate = downed ? kDownedBlendIn : kDownedBlendOut;
     st.downed_blend += std::clamp(rate * dt, 0.0f, 1.0f) * ((downed ? 1.0f : 0.0f) - st.downed_blend);
     if (st.downed_blend <= kDownedBlendFloor) return;
-    // 1. The skull: the nearest loose skull within 2.6 m, else above the feet.
+    // 1. The skull: just above the feet (the record carries no point of its
+    // own); a skeleton's is the nearest loose skull within 2.6 m, while a
+    // lineage that keeps its body whole keeps its head on it.
     Vec3 skull = s.pos + Vec3{0.0f, kDownedFeetLift_m, 0.0f};
-    if (props != nullptr) {
+    if (props != nullptr && !lineage_traits(pose_fields::race(s)).keeps_body) {
         float best = kDownedSkullReachSq_m2;
         const Vec3 from = skull;
         for (const LoosePropNet& p : *props) {
@@ -341,15 +348,31 @@ void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const Comb
             }
         }
     }
-    // 2. 1.35 m behind it along the camera's heading, above the ground.
-    const float kx = -std::sin(camera_yaw), kz = -std::cos(camera_yaw);
-    Vec3 eye{skull.x - kDownedBack_m * kx, 0.0f, skull.z - kDownedBack_m * kz};
-    eye.y = std::max(floor_at(arena, eye.x, eye.z) + kDownedEyeFloor_m, skull.y + kDownedEyeAboveSkull_m);
-    const Vec3 target = skull + Vec3{0.0f, kDownedTargetLift_m, 0.0f};
-    const float k = smoothstep01(st.downed_blend);
-    pose.eye = pose.eye + (eye - pose.eye) * k;
-    pose.target = pose.target + (target - pose.target) * k;
-    if (k > kDownedFocusOff) pose.focus_valid = false;
+    // 2. 1.35 m behind it along the camera's heading (turned with the ship
+    // on a ship), above the ground the third-person camera reads and under
+    // a roof where one stands over it.
+    const float ship_yaw = in.on_ship ? in.ship_yaw : 0.0f;
+    const Vec3 k = turned_by_ship(ship_yaw, Vec3{-std::sin(in.camera_yaw), 0.0f, -std::cos(in.camera_yaw)});
+    Vec3 eye{skull.x - kDownedBack_m * k.x, 0.0f, skull.z - kDownedBack_m * k.z};
+    const float probe_y = skull.y + kDownedProbeAboveSkull_m;
+    float ground = sample_third_person_camera_floor_y(in.layout != nullptr, in.layout, in.arena, in.biome, in.seed,
+                                                      in.on_ship, probe_y, eye.x, eye.z, nullptr);
+    if (!std::isfinite(ground)) ground = skull.y;
+    eye.y = std::max(ground + kDownedEyeFloor_m, skull.y + kDownedEyeAboveSkull_m);
+    if (in.arena != ArenaId::OpenOcean && !in.on_ship && in.layout == nullptr) {
+        float ceiling = 1000.0f;
+        arena_support_floor_y_raw_ext(in.arena, in.biome, in.seed, eye.x, eye.z, probe_y, &ceiling, in.mausoleum_lift,
+                                      nullptr, 0, 0);
+        if (std::isfinite(ceiling) && ceiling < kDownedRoofBelow_m)
+            eye.y = std::min(eye.y, std::max(ground + kDownedCeilingFloorGap_m, ceiling - kDownedCeilingGap_m));
+    }
+    // 3. In VR the eye looks where the head looks; else at the skull.
+    const Vec3 target = in.vr ? eye + turned_by_ship(ship_yaw, camera_forward(in.camera_yaw, in.camera_pitch))
+                              : skull + Vec3{0.0f, kDownedTargetLift_m, 0.0f};
+    const float blend = smoothstep01(st.downed_blend);
+    pose.eye = pose.eye + (eye - pose.eye) * blend;
+    pose.target = pose.target + (target - pose.target) * blend;
+    if (blend > kDownedFocusOff) pose.focus_valid = false;
 }
 
 }  // namespace tw

@@ -162,14 +162,39 @@ bool step_vr_windup_pulse(ClientCameraState& st, const CombatantState& s, bool h
 
 // The downed-skull shot over the base camera: its blend eases toward 1 in
 // the downed and reassembling phases (6.5 /s) and back (9 /s); above 0.002
-// the eye moves toward 1.35 m behind the skull (the nearest loose skull
-// within 2.6 m of the fallen warrior, else just above its feet).
+// the eye moves toward 1.35 m behind the skull (for a skeleton the nearest
+// loose skull within 2.6 m of the fallen warrior, else just above its feet;
+// a human's head stays on its body).
 constexpr float kDownedBlendIn = 6.5f;
 constexpr float kDownedBlendOut = 9.0f;
 constexpr float kDownedBack_m = 1.35f;
 constexpr float kDownedSkullReachSq_m2 = 6.7599993f;
-void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s, float camera_yaw,
-                             const std::vector<LoosePropNet>* props, float dt, ArenaId arena);
+// Where the shot looks from: the region's ground and roofs as the third-person
+// camera reads them, the ship the warrior stands on (its yaw turns the
+// heading), and in VR the eye looks along the camera's own forward.
+struct DownedShotInputs {
+    float camera_yaw = 0.0f, camera_pitch = 0.0f;
+    float dt = 0.0f;
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    const ProcgenLayout* layout = nullptr;
+    bool on_ship = false;
+    float ship_yaw = 0.0f;       // the ship's yaw while on a ship, else 0
+    bool vr = false;
+    uint8_t mausoleum_lift = 0;  // the drawn snapshot's lift stop (the hub's roofs over the eye)
+};
+// Eye floor: 0.45 m over the ground, 0.34 m over the skull; under a roof
+// (below 500 m) no higher than 0.35 m beneath it, nor lower than 0.32 m over
+// the ground.
+constexpr float kDownedEyeFloor_m = 0.45f;
+constexpr float kDownedEyeAboveSkull_m = 0.34f;
+constexpr float kDownedProbeAboveSkull_m = 0.5f;
+constexpr float kDownedCeilingGap_m = 0.35f;
+constexpr float kDownedCeilingFloorGap_m = 0.32f;
+constexpr float kDownedRoofBelow_m = 500.0f;
+void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s,
+                             const DownedShotInputs& in, const std::vector<LoosePropNet>* props);
 
 // The steward view over the base camera: its blend eases toward 1 while the
 // view is on (7.5 /s) and back; above 0.002 the eye moves toward zoom metres

@@ -1,6 +1,7 @@
 // The frame's weather and ship and thunder sounds (see weather_sounds.h).
 #include "client/world/weather_sounds.h"
 
+#include "client/session/reconcile.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
@@ -64,7 +65,7 @@ void settle_weather(WorldWeather& w, double world_time_s, float dt, const WorldS
 }
 
 void step_ship_sounds(ShipSoundState& st, const ShipSoundInputs& in, WorldSoundQueue& out) {
-    if (in.ships == nullptr || in.ships->empty()) return;
+    if (!arena_has_ships(in.arena) || in.ships == nullptr || in.ships->empty()) return;
     const ShipState* heard = nullptr;
     for (const ShipState& s : *in.ships)
         if (in.standing_on != 0 && s.ship_id == in.standing_on) heard = &s;

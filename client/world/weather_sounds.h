@@ -42,7 +42,8 @@ struct ShipSoundState {
 };
 
 struct ShipSoundInputs {
-    const std::vector<ShipState>* ships = nullptr;
+    ArenaId arena = ArenaId::GraveyardHub;  // ships are heard only where a region has them
+    const std::vector<ShipState>* ships = nullptr;  // the drawn snapshot's own records
     uint64_t standing_on = 0;  // the ship the own warrior stands on (prediction valid), else 0
     uint64_t player_id = 0;
     float dt = 0.0f;

@@ -7,6 +7,7 @@
 #include "client/shapes/template_meshes.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sky_exposure.h"
 
@@ -40,6 +41,10 @@ struct PhaseTimer {
 
 bool studio_preview_shown(const WorldFrameInputs& in) {
     return in.studio != nullptr && studio_preview_drawable(*in.studio);
+}
+
+SparkFloor frame_spark_floor(const WorldFrameInputs& in) {
+    return SparkFloor{in.arena, in.biome, in.region_seed, in.layout, studio_preview_shown(in) ? nullptr : in.buildings};
 }
 
 namespace {
@@ -693,8 +698,19 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             // sights over the rig.
             if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
             rig_blended = true;
-            apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
-                                    in.arena);
+            DownedShotInputs di;
+            di.camera_yaw = in.camera_yaw;
+            di.camera_pitch = in.camera_pitch;
+            di.dt = in.dt;
+            di.arena = in.arena;
+            di.biome = in.biome;
+            di.seed = in.region_seed;
+            di.layout = in.layout;
+            di.on_ship = r.local_on_ship;
+            di.ship_yaw = r.local_on_ship ? r.local_ship_yaw : 0.0f;
+            di.vr = in.vr;
+            di.mausoleum_lift = unpack_colosseum_view(ci.drawn->structure_values).lift_level;
+            apply_downed_skull_shot(st.camera, st.pose, r.local_state, di, &ci.drawn->loose_props);
             step_sight_blends(st.sights, r.local_state, in.account_blend, in.dt);
             apply_ranged_sight(st.sights, r.local_state, in.camera_yaw, in.camera_pitch, third,
                                r.local_on_ship ? r.local_ship_yaw : 0.0f, st.pose);
@@ -789,7 +805,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The ship the player is heard on, and thunder.
     const Vec3 listener = st.listener.position;
     ShipSoundInputs sh;
-    sh.ships = &ships;
+    sh.arena = in.arena;
+    // The heard ship's bytes and place are the drawn snapshot's own record
+    // (the shanty notes read the same list).
+    sh.ships = drawn != nullptr ? &drawn->ships : nullptr;
     sh.standing_on = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
     sh.player_id = in.local_player;
     sh.dt = in.dt;
@@ -810,7 +829,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The parchment map's marks.
     if (in.layout != nullptr && in.predicted != nullptr) mark_explored(st.explored, *in.layout, in.predicted->pos);
     // Splashes, sparks (bouncing off the ground) and dust as camera-facing quads.
-    SparkFloor floor{in.arena, in.biome, in.region_seed, in.layout, in.buildings};
+    SparkFloor floor = frame_spark_floor(in);
     if (!in.world_hidden)
         step_dust_pulse(st.fx.dust_pulse, in.dt, in.arena, in.layout, in.region_desc, st.fx.lights, st.fx.particles);
     if (in.world_hidden) st.fx.fx.clear();

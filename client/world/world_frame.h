@@ -306,6 +306,10 @@ int dynamic_draw_count(size_t listed, int capacity);
 int point_proxy_upload_count(size_t listed);
 // Whether the frame shows the island studio's preview instead of the world.
 bool studio_preview_shown(const WorldFrameInputs& in);
+// The ground the frame's sparks bounce off: the region's, with the latest
+// building list on it, except over the studio's preview, which replaces
+// the region's buildings.
+SparkFloor frame_spark_floor(const WorldFrameInputs& in);
 // The overflow warning, printed once in the process's life; true when it printed.
 bool report_dynamic_overflow(WorldFrameState& st, size_t listed, int capacity);
 

@@ -146,6 +146,40 @@ TEST(ParticlePools, HowTheFrameDrawsItsParticles) {
     EXPECT_FALSE(spark_draws_as_box(orange.colour, material));
 }
 
+// A falling spark that meets the ground bounces up with 35 % of its fall
+// speed and sits 2 cm above it; one that has sunk 0.4 m or more below the
+// ground (a ledge it fell past) falls on. After half a second from 3.5 m at
+// rest a spark stands at 0 exactly, falling at 7 m/s.
+float spark_table_floor(const Vec3&, void* floor) { return *static_cast<const float*>(floor); }
+TEST(ParticlePools, ASparkBouncesOffTheGroundUnlessItIsWellBelowIt) {
+    const struct { float floor; bool bounces; } cases[] = {
+        {0.01f, true},    // just above it: lands
+        {0.39f, true},    // a little under 0.4 m deep: still caught
+        {0.4f, false},    // exactly 0.4 m below the ground: falls on
+        {0.5f, false},    // well below it
+        {-0.02f, false},  // 2 cm above the ground: not yet there
+        {-0.5f, false},   // in the air
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.floor);
+        ParticlePools p;
+        SparkParticle s;
+        s.position = {1.0f, 3.5f, 2.0f};
+        s.life = s.life_total = 5.0f;
+        p.sparks.push_back(s);
+        float floor = c.floor;
+        p.step(0.5f, spark_table_floor, &floor);
+        ASSERT_EQ(p.sparks.size(), 1u);
+        if (c.bounces) {
+            EXPECT_FLOAT_EQ(p.sparks[0].position.y, c.floor + 0.02f);
+            EXPECT_FLOAT_EQ(p.sparks[0].velocity.y, 0.35f * 7.0f);
+        } else {
+            EXPECT_FLOAT_EQ(p.sparks[0].position.y, 0.0f);
+            EXPECT_FLOAT_EQ(p.sparks[0].velocity.y, -7.0f);
+        }
+    }
+}
+
 TEST(ParticlePools, FootstepDustByWater) {
     struct Case {
         ArenaId arena;

@@ -42,6 +42,21 @@ TEST(FirstPerson, EyeHeightFollowsRollSlideAndCrouch) {
     EXPECT_NEAR(p.target.z - p.eye.z, -1.0f, 1e-5f);
 }
 
+// Looking straight up the eye would stand right under the look target: it
+// steps 0.45 m back from the way the warrior faces (the camera's heading
+// has no horizontal part to go by).
+TEST(ThirdPersonRig, LookingStraightUpTheEyeStepsBackFromTheWarriorsFacing) {
+    ThirdPersonInputs in = open_ground();
+    in.position = {4.0f, 0.0f, -2.0f};
+    in.camera_yaw = 0.0f;
+    in.camera_pitch = kPi / 2;
+    in.warrior_yaw = kPi / 2;  // facing -x
+    ClientCameraState st;
+    const CameraPose p = third_person_camera(st, in);
+    EXPECT_NEAR(p.eye.x, in.position.x + 0.45f, 1e-3f);
+    EXPECT_NEAR(p.eye.z, in.position.z, 1e-3f);
+}
+
 TEST(RisingShot, StartsCloseInFrontAndEasesToTheNormalShot) {
     ThirdPersonInputs in = open_ground();
     in.phase = CombatPhase::RisingFromGrave;
@@ -91,17 +106,96 @@ TEST(DownedSkull, BlendsInBehindTheNearestSkullAndOutFaster) {
     pose.eye = {10.0f, 5.0f, 5.0f};
     pose.target = {10.0f, 1.0f, 0.0f};
     pose.focus_valid = true;
-    apply_downed_skull_shot(st, pose, s, 0.0f, &props, 0.1f, ArenaId::OpenOcean);
+    DownedShotInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.dt = 0.1f;
+    apply_downed_skull_shot(st, pose, s, in, &props);
     EXPECT_NEAR(st.downed_blend, 0.65f, 1e-5f);
-    for (int i = 0; i < 30; ++i) apply_downed_skull_shot(st, pose, s, 0.0f, &props, 0.1f, ArenaId::OpenOcean);
+    for (int i = 0; i < 30; ++i) apply_downed_skull_shot(st, pose, s, in, &props);
     EXPECT_NEAR(pose.eye.x, 11.5f, 1e-3f);
     EXPECT_NEAR(pose.eye.z, 1.35f, 1e-3f);  // behind the skull along the camera's heading
     EXPECT_NEAR(pose.target.y, 0.18f, 1e-3f);
     EXPECT_FALSE(pose.focus_valid);
     s.phase = CombatPhase::Ready;
     const float before = st.downed_blend;
-    apply_downed_skull_shot(st, pose, s, 0.0f, &props, 0.05f, ArenaId::OpenOcean);
+    in.dt = 0.05f;
+    apply_downed_skull_shot(st, pose, s, in, &props);
     EXPECT_NEAR(st.downed_blend, before * (1.0f - 0.45f), 1e-4f);
+}
+
+// The downed shot's eye once fully blended in (30 frames of 0.1 s).
+CameraPose downed_shot_settled(const CombatantState& s, const DownedShotInputs& in,
+                               const std::vector<LoosePropNet>* props) {
+    ClientCameraState st;
+    CameraPose pose;
+    pose.eye = s.pos + Vec3{0.0f, 5.0f, 5.0f};
+    pose.target = s.pos;
+    for (int i = 0; i < 40; ++i) apply_downed_skull_shot(st, pose, s, in, props);
+    return pose;
+}
+
+// A skeleton's skull rolls off as a loose prop and the shot follows it; a
+// downed human keeps its head, so a skull lying by it is not its own.
+TEST(DownedSkull, OnlyASkeletonsShotFollowsALooseSkull) {
+    CombatantState s;
+    s.phase = CombatPhase::Downed;
+    s.pos = {10.0f, 0.0f, 0.0f};
+    std::vector<LoosePropNet> props(1);
+    props[0].kind = 1;
+    props[0].pos = {11.5f, 0.1f, 0.0f};
+    DownedShotInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.dt = 0.1f;
+    s.skull_variant = 0;  // the lineage byte: a skeleton
+    EXPECT_NEAR(downed_shot_settled(s, in, &props).target.x, 11.5f, 1e-3f);
+    s.skull_variant = 1;  // a human
+    const CameraPose human = downed_shot_settled(s, in, &props);
+    EXPECT_NEAR(human.target.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(human.target.y, 0.22f + 0.08f, 1e-3f);
+}
+
+constexpr float kDownedFeetLiftForTest_m = 0.22f;  // the skull's stand-in above the feet
+
+// The eye stands above the ground the third-person camera reads (the island
+// terrain, not the arena's flat floor), on a ship it stands behind the skull
+// as the ship is turned, and in VR it looks along the camera's forward.
+TEST(DownedSkull, TheEyeStandsOverTheRealGroundBehindTheSkullAsTheShipTurns) {
+    CombatantState s;
+    s.phase = CombatPhase::Downed;
+    DownedShotInputs in;
+    in.dt = 0.1f;
+    in.arena = ArenaId::BiomeIsland;
+    in.biome = IslandBiome::Earth;
+    // Somewhere on the island's slopes where its ground stands well above the sea.
+    float ground = -1.0e9f;
+    for (int i = 0; i < 400 && !(ground > 3.0f); ++i) {
+        s.pos = {-60.0f + 0.3f * static_cast<float>(i), 0.0f, 8.0f};
+        ground = sample_third_person_camera_floor_y(false, nullptr, in.arena, in.biome, 0, false, 200.0f, s.pos.x,
+                                                    s.pos.z + kDownedBack_m, nullptr);
+    }
+    ASSERT_GT(ground, 3.0f);
+    s.pos.y = ground - kDownedFeetLiftForTest_m;  // the skull lies level with the ground under the eye
+    const CameraPose island = downed_shot_settled(s, in, nullptr);
+    const float under_eye = sample_third_person_camera_floor_y(false, nullptr, in.arena, in.biome, 0, false,
+                                                               ground + 0.5f, island.eye.x, island.eye.z, nullptr);
+    EXPECT_NEAR(under_eye, ground, 0.3f);
+    EXPECT_GE(island.eye.y, under_eye + kDownedEyeFloor_m - 1e-3f);
+    // On a ship turned a quarter round, "behind" turns with it.
+    DownedShotInputs ship;
+    ship.arena = ArenaId::OpenOcean;
+    ship.dt = 0.1f;
+    ship.on_ship = true;
+    ship.ship_yaw = kPi / 2;
+    s.pos = {0.0f, 2.0f, 0.0f};
+    const CameraPose aboard = downed_shot_settled(s, ship, nullptr);
+    EXPECT_NEAR(aboard.eye.x, kDownedBack_m, 1e-3f);
+    EXPECT_NEAR(aboard.eye.z, 0.0f, 1e-3f);
+    // In VR the target is one metre along the camera's forward from the eye.
+    ship.vr = true;
+    ship.camera_pitch = -0.4f;
+    const CameraPose vr = downed_shot_settled(s, ship, nullptr);
+    EXPECT_NEAR(length(vr.target - vr.eye), 1.0f, 1e-3f);
+    EXPECT_LT(vr.target.y, vr.eye.y);
 }
 
 TEST(CameraCollision, LevelWallsAndBuildingsPullTheCameraIn) {

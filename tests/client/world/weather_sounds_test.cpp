@@ -126,6 +126,35 @@ TEST(ShipSounds, AShipAtRestCreaksEveryTwoToFourSeconds) {
     }
 }
 
+// The ship sounds belong to the regions that have ships: a ship record in a
+// dungeon's or the temple's snapshot is never heard, not even its anchor.
+TEST(ShipSounds, OnlyTheRegionsWithShipsHearTheirShips) {
+    const struct { ArenaId arena; bool heard; } cases[] = {
+        {ArenaId::GraveyardHub, true},   {ArenaId::OpenOcean, true},     {ArenaId::BiomeIsland, true},
+        {ArenaId::GuildFortress, true},  {ArenaId::PersonalIsland, true}, {ArenaId::TempleCourtyard, false},
+        {ArenaId::DungeonEarth, false},  {ArenaId::RaidSanctum, false},  {ArenaId::WhaleBelly, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.arena));
+        std::vector<ShipState> ships(1);
+        ships[0].ship_id = 3;
+        ships[0].owner_id = 5;
+        ShipSoundState st;
+        st.groan_timer = 100.0f;
+        ShipSoundInputs in;
+        in.arena = c.arena;
+        in.ships = &ships;
+        in.player_id = 5;
+        in.dt = 0.016f;
+        WorldSoundQueue q;
+        step_ship_sounds(st, in, q);  // the creak timer starts at 0: it sounds at once where ships are heard
+        ships[0].flags |= kShipAnchoredBit;
+        step_ship_sounds(st, in, q);
+        EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSfxKind::Creak)), c.heard ? 1 : 0);
+        EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSfxKind::Anchor)), c.heard ? 1 : 0);
+    }
+}
+
 TEST(ThunderSound, OnlyOnAStrikeAndMuffledUnderCover) {
     WeatherSample w;
     WorldSoundQueue q;

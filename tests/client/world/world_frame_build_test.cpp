@@ -1729,5 +1729,30 @@ TEST(WorldFrameBuild, OverTheStudioPreviewNoBuildingPullsTheCameraIn) {
     EXPECT_GT(preview, world + 0.5f);
 }
 
+// The sparks bounce off the region's ground with the latest building list
+// on it; over the studio's island preview, where the region's buildings are
+// not drawn, no building catches them.
+TEST(WorldFrameBuild, OverTheStudioPreviewNoBuildingCatchesASpark) {
+    DestructibleBuildingNet b;
+    b.position = {10.0f, 0.0f, 4.0f};
+    b.half_extents = {3.0f, 3.0f, 3.0f};
+    const std::vector<DestructibleBuildingNet> buildings{b};
+    StudioIslandPreviewState studio;
+    studio.half_extent = 20.0f;
+    studio.resolution = 2;
+    studio.heights = {3.0f, 3.0f, 1.0f, 1.0f};
+    WorldFrameInputs in;
+    in.arena = ArenaId::BiomeIsland;
+    in.region_seed = 77;
+    in.buildings = &buildings;
+    in.studio = &studio;
+    EXPECT_EQ(frame_spark_floor(in).buildings, &buildings);
+    EXPECT_EQ(frame_spark_floor(in).arena, ArenaId::BiomeIsland);
+    EXPECT_EQ(frame_spark_floor(in).seed, 77u);
+    studio.active = true;
+    ASSERT_TRUE(studio_preview_shown(in));
+    EXPECT_EQ(frame_spark_floor(in).buildings, nullptr);
+}
+
 }  // namespace
 }  // namespace tw
