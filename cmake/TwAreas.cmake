@@ -197,6 +197,11 @@ function(tw_add_layering_checks name)
   target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${t} PRIVATE tw_compile_options GTest::gtest GTest::gtest_main ${A_LINK})
   target_compile_definitions(${t} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" "TW_AREA_GRAPH=\"${graph}\"")
+  # Which file includes which, and whether the headers compile together, is
+  # the same in either build: `make test` builds and runs these checks in its
+  # optimised build only (under the sanitizers the header unit alone took
+  # over a minute of the two-core run's processor time).
+  set_property(TARGET ${t} PROPERTY TW_PROGRAM_BUILD optimised)
   tw_add_test_suites(${t})
 endfunction()
 

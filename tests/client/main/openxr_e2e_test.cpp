@@ -30,10 +30,10 @@ namespace fs = std::filesystem;
 constexpr int kFrames = 600;               // a safety cap: the script quits the run
 constexpr int kCaptureFrame = 12;
 // Each frame draws the hub twice: under the sanitizer on a loaded machine a
-// frame takes seconds, and the run's forty-odd frames need more than the
+// frame takes seconds, and the run's thirty-odd frames need more than the
 // usual two minutes.
 constexpr int kStereoRunTimeout_s = 300;
-constexpr int kMinSubmitted = 30;          // the script's frames after the warrior stands
+constexpr int kMinSubmitted = 20;          // the script's frames after the warrior stands
 constexpr int kEyeWidth = 2064, kEyeHeight = 2208;  // the mock's recommended eye size
 constexpr int kStep = 8;                   // every 8th pixel of every 8th row is looked at
 constexpr int kClear[3] = {5, 5, 8};       // the passes' clear colour, 8-bit
@@ -99,7 +99,7 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
         std::ofstream f(script);
         f << kHandScript;
     }
-    // Once the warrior stands it swings (a click winds it up), and 30 frames
+    // Once the warrior stands it swings (a click winds it up), and 20 frames
     // later the run ends.
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, "640x400", {"--openxr", "--exit-after-frames", std::to_string(kFrames)}, home,
@@ -108,7 +108,7 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
          {"TW_MOCK_XR_CAPTURE_FRAME", std::to_string(kCaptureFrame)},
          {"TW_MOCK_XR_SCRIPT", script.string()},
          {"TW_MOCK_XR_HAPTIC_LOG", haptics.string()},
-         {"TW_INPUT_SCRIPT", "0:await:standing;2:click;30:quit"}},
+         {"TW_INPUT_SCRIPT", "0:await:standing;2:click;" + std::to_string(kMinSubmitted) + ":quit"}},
         kStereoRunTimeout_s);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -161,6 +161,9 @@ const std::string kWalkSwingAndSea = kWalkAndSwing.substr(0, kWalkAndSwing.rfind
                                      "20:await:voice:24;22:qa_wave6_scene:1;23:await:aboard;24:key:J;"
                                      "25:await:voice:17;30:quit";
 
+// The music's run: the warrior rises, and the run ends a few frames later.
+const std::string kRiseAndListen = "1:await:standing;4:quit";
+
 test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& home, const std::string& script) {
     const fs::path sound = home / "sound.raw";
     // The script ends the run, however slowly a loaded machine draws its
@@ -270,9 +273,10 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     fs::remove_all(home);
 
     // 2. The effects and voices at 0, the music at 0.52: the song fills the
-    // stream from its first second on.
+    // stream from its first second on, through the join and the rise (the
+    // walk and the swings add nothing the song needs).
     const fs::path music_home = home_with_settings("tw_client_sound_music_", "sfx_vol=0\nmusic_vol=0.52\nvoice_vol=0\n");
-    const test::RunResult m = walk_and_swing(srv, music_home, kWalkAndSwing);
+    const test::RunResult m = walk_and_swing(srv, music_home, kRiseAndListen);
     const std::vector<float> music = read_stream(music_home / "sound.raw");
     ASSERT_EQ(m.exit_code, 0) << m.err;
     ASSERT_GT(music.size(), static_cast<size_t>(2 * kRate_hz * 3)) << m.err;
