@@ -395,6 +395,9 @@ Vec3 downed_anchor_of(const CombatantState& state) {
 
 CarriedAttachmentView carried_attachment_view(const CombatantState& state) {
     CarriedAttachmentView v;
+    // The perch clock's angle: the stride phase, which the frame blends
+    // between snapshots with wrap-around as it does the yaw.
+    v.second_angle = cf::gait_phase(state);
     v.hydra_heads = cf::hydra_heads(state);
     v.hydra_burned_mask = cf::hydra_burned_mask(state);
     v.carried_crate = cf::carried_cargo(state) != 0;

@@ -34,10 +34,9 @@ constexpr uint8_t kTalosKind = 5, kBoneHydraKind = 6, kLichEmperorKind = 7;
 constexpr int kHydraNeckCount = 7;
 
 // The facts the attachments read that are not plain members of the record
-// under one name: gathered by carried_attachment_view from the record, with
-// the facts no record carries yet left absent.
+// under one name: gathered by carried_attachment_view from the record.
 struct CarriedAttachmentView {
-    float second_angle = 0.0f;         // radians; shifts the perched pets' clock
+    float second_angle = 0.0f;         // radians, the stride phase; shifts the perched pets' clock
     uint8_t revive_progress = 0;       // 0-255 of the reassembly
     uint8_t companion_revive = 0;      // kReviveByCompanionGathering brings the circling pet
     Vec3 downed_anchor{};              // the circling pet's centre, world metres
@@ -51,8 +50,8 @@ struct CarriedAttachmentView {
 
 // The view as the record carries it: the perches, the hydra's heads and
 // burned necks, the crates, the instrument, the war standard, and the running
-// revive's kind and share. The downed anchor is derived (downed_anchor_of);
-// the second angle has no member and reads as absent.
+// revive's kind and share, and the stride phase as the perch clock's second
+// angle. The downed anchor is derived (downed_anchor_of).
 CarriedAttachmentView carried_attachment_view(const CombatantState& state);
 
 // Heights over a downed body's floor at which its bones gather: a whole body

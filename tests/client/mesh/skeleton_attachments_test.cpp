@@ -326,6 +326,29 @@ TEST(SkeletonAttachments, ViewReadsTheRecord) {
     EXPECT_EQ(v.companion_revive, 0);
 }
 
+// The perch clock's second angle is the record's stride phase, the one angle
+// besides the yaw that the frame blends with wrap-around: a pet on its perch
+// moves in step with its warrior's walk, so two warriors alike but for the
+// stride carry their pets differently.
+TEST(SkeletonAttachments, PerchedPetsKeepStepWithTheStride) {
+    CombatantState s;
+    s.companion_bytes[2 * kPerchSocketRibcage] = static_cast<uint8_t>(kPetRibcageCat | kPerchPresent);
+    s.phase_timer = 0.4f;
+    cf::gait_phase(s) = 1.2f;
+    EXPECT_FLOAT_EQ(carried_attachment_view(s).second_angle, 1.2f);
+    const SkeletonPose pose = column_pose();
+    MeshBatch striding, standing;
+    attachment_vertices(striding, pose, s, false);
+    cf::gait_phase(s) = 0.0f;
+    attachment_vertices(standing, pose, s, false);
+    ASSERT_FALSE(striding.vertices.empty());
+    ASSERT_EQ(striding.vertices.size(), standing.vertices.size());
+    float moved = 0.0f;
+    for (size_t i = 0; i < striding.vertices.size(); ++i)
+        moved = std::max(moved, length(mesh_test::pos_of(striding.vertices[i]) - mesh_test::pos_of(standing.vertices[i])));
+    EXPECT_GT(moved, 1e-3f) << "the pet keeps still whatever the stride";
+}
+
 // The war standard, the running revive and the downed anchor come from the
 // record: its carrier shows the standard on its back, and a companion
 // circles the fallen body while it gathers the bones.
