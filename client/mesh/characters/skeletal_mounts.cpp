@@ -270,7 +270,8 @@ void emit_leg(MeshBatch& b, const MountWork& w, const SkeletalMountFrameInputs& 
         mt_tube(b, id, K, K + back * 0.072f + Vec3{0.0f, 0.034f, 0.0f}, 0.028f, 0.02f, kMtBone * 0.96f, 12, -0.91f);
     }
     emit_anatomical_long_bone(b, K, F, 0.03f, 0.024f, 0.028f, kMtBone * 1.02f, kMtDarkBone, 14);
-    for (float x : {-1.0f, 1.0f})
+    // The splint on the left of the cannon first, then the right.
+    for (float x : {1.0f, -1.0f})
         mt_tube(b, id, K - right * (0.02f * x) + back * 0.014f, K + (F - K) * 0.68f - right * (0.015f * x) + back * 0.01f,
              0.009f, 0.0045f, kMtDarkBone, 8, -0.86f);
     emit_smooth_ellipsoid(b, id, F + back * 0.012f, {0.032f, 0.03f, 0.034f}, kMtDarkBone, 6, 12, -0.88f);

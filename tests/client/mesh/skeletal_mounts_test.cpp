@@ -255,7 +255,7 @@ TEST(SkeletalMounts, GoldenDigest) {
     in.current = &list;
     in.combatants = &riders;
     emit_sculpted_skeletal_mounts(batch, in);
-    EXPECT_EQ(mesh_test::vertex_digest(batch.vertices), 0x2564199a4d1c42fdull) << std::hex << mesh_test::vertex_digest(batch.vertices);
+    EXPECT_EQ(mesh_test::vertex_digest(batch.vertices), 0x350d3c4d11a1d53dull) << std::hex << mesh_test::vertex_digest(batch.vertices);
 }
 
 }  // namespace
