@@ -212,6 +212,7 @@ struct WorldFrameState {
     std::vector<ShipDrawnParts> ship_parts;  // with record_sea_parts: each ship drawn this frame
     KrakenDrawnSpan kraken_span;             // with record_sea_parts: the kraken drawn this frame
     std::vector<SkeletalMountNet> mounts;  // the frame's mounts, blended between the pair
+    uint64_t predicted_mount_id = 0;        // the one of them put where the prediction carries it, 0 none
     CreatureState creatures;          // mounts, pets and wildlife drawn, and the own steed's hooves
     int ladders_drawn = 0;
     int wrecks_drawn = 0;

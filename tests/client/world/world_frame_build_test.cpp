@@ -257,6 +257,8 @@ TEST(WorldFrameBuild, TheOwnSteedIsDrawnFromItsPrediction) {
         EXPECT_FLOAT_EQ(st->mounts[0].position.z, riding ? ahead.position.z : ts.snapshot.mounts[0].position.z);
         EXPECT_FLOAT_EQ(st->mounts[0].yaw, riding ? 0.4f : ts.snapshot.mounts[0].yaw);
         EXPECT_FLOAT_EQ(st->mounts[1].position.x, -6.0f);
+        // The steed builder learns which steed the prediction placed.
+        EXPECT_EQ(st->predicted_mount_id, riding ? ahead.mount_id : 0u);
     }
     // A predicted steed the rider no longer sits on replaces nothing.
     std::vector<SkeletalMountNet> list = ts.snapshot.mounts;
