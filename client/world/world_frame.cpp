@@ -583,6 +583,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.pair_interval_s = in.pair_interval_s;
         ci.extrapolation_s = pf->extrapolation_s;
         ci.dt = in.dt;
+        ci.max_health = in.max_health;
         ci.local_entity = in.local_entity;
         ci.predicted = in.predicted;
         ci.camera_yaw = in.camera_yaw;

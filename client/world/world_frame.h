@@ -71,6 +71,9 @@ struct WorldFrameInputs {
     bool world_hidden = false;       // nothing of the world is built or drawn
     double clock_s = 0.0;
     float dt = 0.0f;
+    // The match's full health (the anatomy profile's first value, as the
+    // flat HUD reads it): the own VR forearm gauge fills against it.
+    float max_health = 100.0f;
     float camera_yaw = 0.0f, camera_pitch = 0.0f;
     bool third_person = true;
     float fov_setting = 104.0f;

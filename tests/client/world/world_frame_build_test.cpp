@@ -576,6 +576,25 @@ TEST(WorldFrameBuild, TheVrCameraSaysWhenTheSkullCarriesTheEye) {
     }
 }
 
+// The own VR forearm gauge fills against the match's full health: at 100
+// health a match of 200 draws the health bar half as long as one of 100.
+TEST(WorldFrameBuild, TheVrGaugeFillsAgainstTheMatchsFullHealth) {
+    const auto drawn = [](float max_health) {
+        auto f = std::make_unique<WfbHubFrame>();
+        f->ts.snapshot.combatants[0].hp = 100.0f;
+        f->in.vr = true;
+        f->in.max_health = max_health;
+        build_world_frame(f->st, f->in, f->sink);
+        return std::vector<GpuVertex>(f->st.batch.vertices);
+    };
+    const std::vector<GpuVertex> full = drawn(100.0f), half = drawn(200.0f);
+    ASSERT_EQ(full.size(), half.size());
+    size_t moved = 0;
+    for (size_t i = 0; i < full.size(); ++i) moved += std::memcmp(&full[i], &half[i], sizeof(GpuVertex)) != 0 ? 1 : 0;
+    EXPECT_GT(moved, 0u) << "the gauge's bars did not follow the match's full health";
+    EXPECT_LE(moved, 36u) << "only the health bar's box moves";
+}
+
 // The hub's buildings are its live records, from the drawn snapshot: a
 // damaged record rebuilds the building cache once; without records the port
 // town's three fixed buildings and the refuge under the graveyard are drawn
