@@ -24,6 +24,7 @@
 #include "client/platform/png_encode.h"
 #include "client/platform/process_stats.h"
 #include "client/input/keymap.h"
+#include "client/hud/hud_feed.h"
 #include "client/world/capture_folder.h"
 #include "client/world/frame_overlays.h"
 #include "client/world/world_fx.h"
@@ -459,6 +460,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.layout_kind = s.level.desc.kind;
     w.clock_s = a.client_clock;
     w.dt = static_cast<float>(step);
+    w.max_health = hud_max_health(s.anatomy);
     w.camera_yaw = s.pred.aim_yaw;
     w.camera_pitch = s.pred.aim_pitch;
     w.third_person = camera_third_person(a);

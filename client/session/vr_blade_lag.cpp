@@ -19,6 +19,11 @@ constexpr float kFollowRiseRate = 18.0f, kFollowFallRate = 10.0f;
 constexpr float kStrikeClamp_m = 0.05f;
 constexpr float kDegPerRad = 57.295776f;
 constexpr float kDefaultDt_s = 1.0f / 60.0f;
+// The cosine rule's figures as written: 0.33 squared in single precision is
+// not the float nearest 0.1089, and the elbow follows the written figure.
+constexpr float kVrUpperArmSq_m2 = 0.1089f;
+constexpr float kVrForearmSq_m2 = 0.0961f;
+constexpr float kVrArmTwiceUpper_m = 0.66f;
 constexpr float kMinDt_s = 0.0005f, kMaxDt_s = 0.1f;
 
 float quat_dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
@@ -94,8 +99,7 @@ Vec3 solve_vr_arm_two_bone(const Vec3& shoulder, const Vec3& target, const Vec3&
     const float dist = length(to);
     const Vec3 d = dist > 1e-5f ? to / dist : Vec3{0.0f, -1.0f, 0.0f};
     const float r = std::clamp(dist, kVrArmReachMin_m, kVrArmReachMax_m);
-    const float u2 = kVrUpperArm_m * kVrUpperArm_m, f2 = kVrForearm_m * kVrForearm_m;
-    const float ca = std::clamp((r * r + u2 - f2) / (2.0f * kVrUpperArm_m * r), -1.0f, 1.0f);
+    const float ca = std::clamp((r * r + kVrUpperArmSq_m2 - kVrForearmSq_m2) / (kVrArmTwiceUpper_m * r), -1.0f, 1.0f);
     const float along = kVrUpperArm_m * ca;
     const float across = kVrUpperArm_m * std::sqrt(std::max(1.0f - ca * ca, 0.0f));
     Vec3 b = pole - d * dot(pole, d);

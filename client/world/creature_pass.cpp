@@ -1,7 +1,6 @@
 // Mounts, pets and wildlife of the world frame (see creature_pass.h).
 #include "client/world/creature_pass.h"
 
-#include "client/mesh/characters/skeletal_mounts.h"
 #include "client/mesh/creatures/wildlife_meshes.h"
 #include "client/render/grass_tiles.h"
 #include "shared/character/ship_frames.h"
@@ -80,6 +79,29 @@ float wildlife_clock_offset(float alpha, float extrapolation_s) {
     return a / 60.0f + e;
 }
 
+SkeletalMountFrameInputs mount_frame_inputs(const CreatureInputs& in, const MeshBatch& batch) {
+    // The frame has blended the steeds already (the own one predicted).
+    SkeletalMountFrameInputs mi;
+    mi.current = in.mounts;
+    mi.camera = in.focus;
+    mi.fx = batch.fx_batch;
+    mi.camera_right = batch.fx_right;
+    mi.camera_up = batch.fx_up;
+    mi.arena = in.arena;
+    mi.biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
+    mi.seed = mount_rig_seed(in.seed);
+    if (in.drawn != nullptr) mi.combatants = &in.drawn->combatants;
+    // The own steed drawn from the prediction carries the predicted rider,
+    // who turns ahead of the snapshot's row; any other steed's rider, the own
+    // one on a steed left where the snapshots put it, is found by id.
+    if (in.predicted_mount_id != 0) {
+        mi.local_rider = true;
+        mi.local_mount_id = in.predicted_mount_id;
+        mi.local_heading = in.predicted_heading;
+    }
+    return mi;
+}
+
 void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch, WorldSoundQueue* sounds) {
     st.mounts_drawn = st.pets_drawn = st.birds_drawn = 0;
     if (in.drawn == nullptr) return;
@@ -88,25 +110,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
     // Mounts: drawn from the frame's blend; the own steed is heard.
     if (in.mounts != nullptr) {
-        const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
-        // The frame has blended the steeds already (the own one predicted).
-        SkeletalMountFrameInputs mi;
-        mi.current = in.mounts;
-        mi.camera = in.focus;
-        mi.fx = batch.fx_batch;
-        mi.camera_right = batch.fx_right;
-        mi.camera_up = batch.fx_up;
-        mi.combatants = &snap.combatants;
-        for (const CombatantState& c : snap.combatants)
-            if (c.entity_id == in.own_entity && c.mount_id != 0) {
-                mi.local_rider = true;
-                mi.local_mount_id = c.mount_id;
-                mi.local_heading = c.yaw;
-            }
-        mi.arena = in.arena;
-        mi.biome = biome;
-        mi.seed = mount_rig_seed(in.seed);
-        emit_sculpted_skeletal_mounts(batch, mi);
+        emit_sculpted_skeletal_mounts(batch, mount_frame_inputs(in, batch));
         for (const SkeletalMountNet& m : *in.mounts) {
             if (length_sq(m.position - in.focus) <= kMountDrawRange_m * kMountDrawRange_m) ++st.mounts_drawn;
             if (m.rider_id == 0 || m.rider_id != in.own_entity || sounds == nullptr) continue;

@@ -6,6 +6,7 @@
 
 #include "client/audio/world_sounds.h"
 #include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/characters/skeletal_mounts.h"
 #include "shared/protocol/world_snapshot.h"
 #include "shared/scene/wildlife_instances.h"
 
@@ -65,6 +66,11 @@ struct CreatureInputs {
     // camera looks): steeds, pets and wildlife are built and culled round it.
     Vec3 focus{};
     uint64_t own_entity = 0;
+    // The own steed where the prediction carries it: its id (0 when the frame
+    // put no predicted steed in place) and the predicted rider's heading, the
+    // one the rein hands turn against.
+    uint64_t predicted_mount_id = 0;
+    float predicted_heading = 0.0f;
     Vec3 listener;
     float listener_yaw = 0.0f;
     bool enclosed = false;
@@ -86,6 +92,11 @@ struct CreatureState {
 // (0-0.085 s); either one not finite counts as 0.
 inline constexpr float kWildlifeMaxExtrapolation_s = 0.085f;
 float wildlife_clock_offset(float alpha, float extrapolation_s);
+
+// What the steed builder draws the frame's mounts with: the focus, the
+// batch's effect basis, the drawn snapshot's riders and, for the own steed
+// in its predicted place, the predicted rider's heading.
+SkeletalMountFrameInputs mount_frame_inputs(const CreatureInputs& in, const MeshBatch& batch);
 
 void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch, WorldSoundQueue* sounds);
 

@@ -328,6 +328,8 @@ void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const 
     // last frame's camera looked at (this frame's camera follows later).
     cr.focus = r.local_present ? r.local_state.pos : st.matrices.target;
     cr.own_entity = in.local_entity;
+    cr.predicted_mount_id = st.predicted_mount_id;
+    cr.predicted_heading = in.predicted != nullptr ? in.predicted->yaw : 0.0f;
     cr.listener = ci.listener;
     cr.listener_yaw = ci.listener_yaw;
     cr.enclosed = ci.listener_enclosed;
@@ -581,6 +583,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.pair_interval_s = in.pair_interval_s;
         ci.extrapolation_s = pf->extrapolation_s;
         ci.dt = in.dt;
+        ci.max_health = in.max_health;
         ci.local_entity = in.local_entity;
         ci.predicted = in.predicted;
         ci.camera_yaw = in.camera_yaw;
@@ -616,7 +619,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.seed = in.region_seed;
         ci.clock_s = static_cast<float>(in.clock_s);
         interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
-        replace_predicted_mount(st.mounts, in.predicted, in.predicted_mount);
+        st.predicted_mount_id =
+            replace_predicted_mount(st.mounts, in.predicted, in.predicted_mount) ? in.predicted_mount->mount_id : 0;
         ci.mounts = &st.mounts;
         ci.hit_flash = in.hit_flash;
         ci.layout = in.layout;

@@ -71,6 +71,9 @@ struct WorldFrameInputs {
     bool world_hidden = false;       // nothing of the world is built or drawn
     double clock_s = 0.0;
     float dt = 0.0f;
+    // The match's full health (the anatomy profile's first value, as the
+    // flat HUD reads it): the own VR forearm gauge fills against it.
+    float max_health = 100.0f;
     float camera_yaw = 0.0f, camera_pitch = 0.0f;
     bool third_person = true;
     float fov_setting = 104.0f;
@@ -212,6 +215,7 @@ struct WorldFrameState {
     std::vector<ShipDrawnParts> ship_parts;  // with record_sea_parts: each ship drawn this frame
     KrakenDrawnSpan kraken_span;             // with record_sea_parts: the kraken drawn this frame
     std::vector<SkeletalMountNet> mounts;  // the frame's mounts, blended between the pair
+    uint64_t predicted_mount_id = 0;        // the one of them put where the prediction carries it, 0 none
     CreatureState creatures;          // mounts, pets and wildlife drawn, and the own steed's hooves
     int ladders_drawn = 0;
     int wrecks_drawn = 0;

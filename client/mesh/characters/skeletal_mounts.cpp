@@ -270,7 +270,8 @@ void emit_leg(MeshBatch& b, const MountWork& w, const SkeletalMountFrameInputs& 
         mt_tube(b, id, K, K + back * 0.072f + Vec3{0.0f, 0.034f, 0.0f}, 0.028f, 0.02f, kMtBone * 0.96f, 12, -0.91f);
     }
     emit_anatomical_long_bone(b, K, F, 0.03f, 0.024f, 0.028f, kMtBone * 1.02f, kMtDarkBone, 14);
-    for (float x : {-1.0f, 1.0f})
+    // The splint on the left of the cannon first, then the right.
+    for (float x : {1.0f, -1.0f})
         mt_tube(b, id, K - right * (0.02f * x) + back * 0.014f, K + (F - K) * 0.68f - right * (0.015f * x) + back * 0.01f,
              0.009f, 0.0045f, kMtDarkBone, 8, -0.86f);
     emit_smooth_ellipsoid(b, id, F + back * 0.012f, {0.032f, 0.03f, 0.034f}, kMtDarkBone, 6, 12, -0.88f);
@@ -310,7 +311,7 @@ SkeletalMountReins skeletal_mount_reins(const SkeletalMountNet& rec, const Skele
                                         const SkeletalMountFrameInputs& in) {
     SkeletalMountReins h;
     const Quat& body_rot = rig.body_rotation;
-    const float leap = static_cast<float>(rec.motion_timer) / 255.0f;
+    const float leap = skeletal_mount_leap_fraction(rec);
     const Vec3 x_axis = body_rot.rotate({1.0f, 0.0f, 0.0f});
     const Vec3 anchor = rig.rein_point;
     if (rec.rider_id == 0) {
@@ -357,6 +358,8 @@ SkeletalMountNet blend_skeletal_mount(const SkeletalMountNet* previous, const Sk
     return w;
 }
 
+float skeletal_mount_leap_fraction(const SkeletalMountNet& m) { return static_cast<float>(m.jump_charge) / 255.0f; }
+
 float skeletal_mount_jaw_deg(float leap_bump, float speed, float gait_phase) {
     return -6.0f - 18.0f * leap_bump -
            3.5f * std::clamp(speed / 9.0f, 0.0f, 1.0f) * std::max(sin_f(2.0f * gait_phase), 0.0f);
@@ -382,7 +385,7 @@ void emit_sculpted_skeletal_mounts(MeshBatch& b, const SkeletalMountFrameInputs&
         w.saddle = Transform{w.rig.saddle_position, w.rig.saddle_rotation};
         w.head = Transform{w.rig.head_position, w.rig.head_rotation};
         w.speed = std::sqrt(w.rec.velocity.x * w.rec.velocity.x + w.rec.velocity.z * w.rec.velocity.z);
-        w.leap = static_cast<float>(w.rec.motion_timer) / 255.0f;
+        w.leap = skeletal_mount_leap_fraction(w.rec);
         w.bump = sin_f(kPi * w.leap);
         // Step 4: the steed's own range with flags (0, 1); step 5: its proxy.
         MeshBatch::ScopedShadowRange range(b, false, true);

@@ -31,6 +31,11 @@ inline bool mount_raises_dust(const SkeletalMountNet& m) { return (m.mount_flags
 SkeletalMountNet blend_skeletal_mount(const SkeletalMountNet* previous, const SkeletalMountNet& current, float blend,
                                       uint64_t local_mount_id);
 
+// The leap fraction 0..1: the leap the rider winds up by holding the leap
+// control, the record's jump charge (0-255; 0 while standing, running or
+// airborne). The jaw gapes and the rein hands lift and slacken with it.
+float skeletal_mount_leap_fraction(const SkeletalMountNet& m);
+
 // The jaw's turn about +X in degrees: sagging at rest, gaping in a leap and
 // chomping with the gait at speed.
 float skeletal_mount_jaw_deg(float leap_bump, float speed, float gait_phase);

@@ -39,7 +39,9 @@ VrUlnaHudLayout build_vr_ulna_hud_bars(const SkeletonPose& pose, const Combatant
     const int fore = static_cast<int>(BoneId::LowerArmL);
     if (pose.bone_visible[fore] == 0 || state.phase == CombatPhase::Shattered) return out;
     out.visible = true;
-    out.health_fraction = std::clamp(state.hp / std::max(max_health, 1.0f), 0.0f, 1.0f);
+    // A full health of 1 or less, or one that is not a number, counts as 1.
+    const float full = max_health > 1.0f ? max_health : 1.0f;
+    out.health_fraction = std::clamp(state.hp / full, 0.0f, 1.0f);
     out.stamina_fraction = std::clamp(state.stamina / kStaminaFull, 0.0f, 1.0f);
     out.ward_fraction = std::clamp(state.ward_points / kWardFull, 0.0f, 1.0f);
 

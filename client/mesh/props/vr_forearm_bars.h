@@ -29,7 +29,7 @@ struct VrUlnaHudLayout {
 };
 
 // Visible only while the shield forearm is and the warrior is not shattered;
-// a max_health of 0 or below counts as 1.
+// a max_health of 1 or below (or not a number) counts as 1.
 VrUlnaHudLayout build_vr_ulna_hud_bars(const SkeletonPose& pose, const CombatantState& state, float max_health,
                                        const Vec3& eye);
 

@@ -278,6 +278,18 @@ TEST(FrameWorld, ThePitCoversAndThePairIntervalReachTheWorldFrame) {
     EXPECT_FLOAT_EQ(w.pair_interval_s, 0.05f);
 }
 
+// The VR forearm gauge hears of the match's full health from the welcome's
+// anatomy profile, as the flat HUD's vitals bar does (a value that is not a
+// number reads as the default 100 for both).
+TEST(FrameWorld, TheMatchsFullHealthReachesTheWorldFrame) {
+    ClientApp a;
+    EXPECT_FLOAT_EQ(world_frame_inputs(a, 1.0 / 60.0).max_health, 100.0f);
+    a.session.anatomy.anatomy_scalar_a = 250.0f;
+    EXPECT_FLOAT_EQ(world_frame_inputs(a, 1.0 / 60.0).max_health, 250.0f);
+    a.session.anatomy.anatomy_scalar_a = std::nanf("");
+    EXPECT_FLOAT_EQ(world_frame_inputs(a, 1.0 / 60.0).max_health, 100.0f);
+}
+
 // The player's colour grade ("gfx_technicolor") reaches the window's
 // composite: the frame hands the setting to the world frame, and the world
 // frame to the passes.

@@ -153,30 +153,62 @@ TEST(SkeletalMounts, ReinHands) {
     riders[0].entity_id = 9;
     riders[0].yaw = 0.3f;
     in.combatants = &riders;
-    struct Case { const char* name; uint64_t rider; uint8_t timer; bool local; float heading; float sigma; };
+    struct Case { const char* name; uint64_t rider; uint8_t coil; bool local; float heading; float sigma; };
     const Case cases[] = {
         {"rider turned 0.2", 9, 0, false, 0, 0.35f * 0.2f},
         {"rider unknown", 8, 0, false, 0, 0.0f},
         {"own steed by the local heading", 9, 0, true, -1.5f, 0.14f},
         {"own steed the other way", 9, 0, true, 2.5f, -0.14f},
-        {"leaping", 9, 255, false, 0, 0.35f * 0.2f},
+        {"leap fully coiled", 9, 255, false, 0, 0.35f * 0.2f},
     };
     for (const Case& c : cases) {
         SkeletalMountNet r = m;
         r.rider_id = c.rider;
-        r.motion_timer = c.timer;
+        r.jump_charge = c.coil;
         SkeletalMountFrameInputs li = in;
         li.local_rider = c.local;
         li.local_mount_id = c.local ? 3 : 0;
         li.local_heading = c.heading;
         const SkeletalMountReins h = skeletal_mount_reins(r, rig, li);
-        const float lambda = c.timer / 255.0f;
+        const float lambda = c.coil / 255.0f;
         EXPECT_TRUE(h.rider) << c.name;
         EXPECT_NEAR(h.sag, 0.034f * 0.88f * (1.0f - 0.5f * lambda), 1e-6f) << c.name;
         const Vec3 want = rig.rein_point + rig.body_rotation.rotate({c.sigma - 0.05f, 0.06f * lambda, 0.12f * lambda});
         EXPECT_NEAR(length(h.centre - want), 0.0f, 1e-5f) << c.name;
         EXPECT_NEAR(length(h.hand[0] - h.hand[1]), 0.064f, 1e-5f) << c.name;
     }
+}
+
+// The leap is the one the rider coils by holding the leap control (the
+// record's jump charge): the jaw gapes and the hands lift with it, while a
+// rear or a rein stop's settling countdown leaves both at rest.
+TEST(SkeletalMounts, TheJawAndReinsFollowTheLeapTheRiderCoils) {
+    struct Case { const char* name; uint8_t coil, countdown; float want; };
+    const Case cases[] = {
+        {"standing", 0, 0, 0.0f},
+        {"half coiled", 128, 0, 128.0f / 255.0f},
+        {"fully coiled", 255, 0, 1.0f},
+        {"rearing, no coil", 0, 200, 0.0f},
+        {"settling after a rein stop", 0, 255, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SkeletalMountNet m = steed(3, {0, 0, 0});
+        m.jump_charge = c.coil;
+        m.motion_timer = c.countdown;
+        EXPECT_FLOAT_EQ(skeletal_mount_leap_fraction(m), c.want) << c.name;
+    }
+    // A rearing steed's rider keeps the resting hands; a coiling one lifts them.
+    SkeletalMountNet m = steed(3, {0, 0, 0});
+    m.rider_id = 9;
+    m.motion_timer = 128;
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0);
+    SkeletalMountFrameInputs in;
+    EXPECT_FLOAT_EQ(skeletal_mount_reins(m, rig, in).sag, 0.034f * 0.88f);
+    m.motion_timer = 0;
+    m.jump_charge = 255;
+    EXPECT_FLOAT_EQ(skeletal_mount_reins(m, rig, in).sag, 0.034f * 0.88f * 0.5f);
+    EXPECT_NEAR(skeletal_mount_jaw_deg(std::sin(kPi * skeletal_mount_leap_fraction(m)), 0, 0), -6.0f, 1e-4f)
+        << "a full coil closes the gape again";
 }
 
 // A batch with no shared kit library loads its own on the first steed and
@@ -207,6 +239,7 @@ TEST(SkeletalMounts, GoldenDigest) {
     a.lean = 0.05f;
     a.gait_phase = 2.3f;
     a.motion_timer = 90;
+    a.jump_charge = 90;
     a.rider_id = 42;
     SkeletalMountNet b = steed(2, {-4, 0, 2});
     b.yaw = -1.9f;
@@ -222,7 +255,7 @@ TEST(SkeletalMounts, GoldenDigest) {
     in.current = &list;
     in.combatants = &riders;
     emit_sculpted_skeletal_mounts(batch, in);
-    EXPECT_EQ(mesh_test::vertex_digest(batch.vertices), 0xa7476d8645d5d71ull) << std::hex << mesh_test::vertex_digest(batch.vertices);
+    EXPECT_EQ(mesh_test::vertex_digest(batch.vertices), 0x350d3c4d11a1d53dull) << std::hex << mesh_test::vertex_digest(batch.vertices);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // turned toward the eye, and the bars growing from the plate's lower edge.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "client/mesh/props/vr_forearm_bars.h"
 
 namespace tw {
@@ -26,6 +28,7 @@ TEST(VrForearmBars, VisibilityAndFractions) {
         {"shattered", true, CombatPhase::Shattered, 50, 100, 10, 50, false, 1, 0, 1},
         {"plain", true, CombatPhase::Ready, 50, 200, 10, 25, true, 0.25f, 0.2f, 0.25f},
         {"max health 0 counts 1", true, CombatPhase::Ready, 0.5f, 0, 0, 0, true, 0.5f, 0, 0},
+        {"max health not a number counts 1", true, CombatPhase::Ready, 0.5f, std::nanf(""), 0, 0, true, 0.5f, 0, 0},
         {"ward 60 fills", true, CombatPhase::Windup, 300, 100, 60, 150, true, 1, 1, 1},
         {"negative values empty", true, CombatPhase::Ready, -5, 100, -1, -3, true, 0, 0, 0},
     };

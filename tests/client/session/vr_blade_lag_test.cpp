@@ -2,6 +2,8 @@
 // step) and the first-person arm solver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "client/session/vr_blade_lag.h"
@@ -178,6 +180,26 @@ TEST(VrArmSolver, ReachAndBend) {
     // Too close: the reach is held at 0.04 m along (0, -1, 0) for a coincident target.
     const Vec3 close = solve_vr_arm_two_bone({0, 0, 0}, {0, 0, 0}, {0, 0, -1}, {0, 0, -1}, upper, fore);
     EXPECT_NEAR(close.y, -kVrArmReachMin_m, 1e-6f);
+}
+
+// The elbow's angle takes the bones' squared lengths as the figures 0.1089
+// and 0.0961 and the divisor 0.66 r, bit for bit, for reaches over the arm's
+// whole range (the pole below the reach bends the elbow down).
+TEST(VrArmSolver, TheElbowFollowsTheCosineRuleToTheBit) {
+    int checked = 0;
+    for (int i = 0; i <= 64; ++i) {
+        const float z = 0.05f + 0.009f * static_cast<float>(i);
+        Transform upper, fore;
+        solve_vr_arm_two_bone({0, 0, 0}, {0, 0, -z}, {0, -1, 0}, {0, 0, -1}, upper, fore);
+        const float r = std::clamp(length(Vec3{0, 0, -z}), kVrArmReachMin_m, kVrArmReachMax_m);
+        const float ca = std::clamp((r * r + 0.1089f - 0.0961f) / (0.66f * r), -1.0f, 1.0f);
+        const float along = 0.33f * ca;
+        const float across = 0.33f * std::sqrt(std::max(1.0f - ca * ca, 0.0f));
+        EXPECT_EQ(upper.pos.y, -across * 0.5f) << "reach " << z;
+        EXPECT_EQ(upper.pos.z, -along * 0.5f) << "reach " << z;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 65);
 }
 
 }  // namespace

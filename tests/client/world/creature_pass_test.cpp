@@ -129,6 +129,47 @@ TEST(Mounts, RiderSitsTheSaddleAndTheSteedIsDrawnAndHeard) {
     EXPECT_EQ(q.count, 1u);
 }
 
+// The own steed's reins turn against the predicted rider's heading, the
+// warrior the frame draws in the saddle, not the snapshot's older row;
+// without a predicted steed in place every rider, the own one too, is
+// looked up among the drawn snapshot's warriors.
+TEST(Mounts, TheOwnReinsTurnWithThePredictedRider) {
+    WorldSnapshotMsg snap;
+    CombatantState row;
+    row.entity_id = 5;
+    row.mount_id = 40;
+    row.yaw = 0.1f;
+    snap.combatants = {row};
+    std::vector<SkeletalMountNet> mounts = {steed(40, {0, 0, 0}, 0.0f, 0.0f)};
+    mounts[0].rider_id = 5;
+    CreatureInputs ci;
+    ci.drawn = &snap;
+    ci.mounts = &mounts;
+    ci.own_entity = 5;
+    ci.predicted_mount_id = 40;
+    ci.predicted_heading = 0.9f;
+    const MeshBatch b;
+    SkeletalMountFrameInputs mi = mount_frame_inputs(ci, b);
+    EXPECT_TRUE(mi.local_rider);
+    EXPECT_EQ(mi.local_mount_id, 40u);
+    EXPECT_FLOAT_EQ(mi.local_heading, 0.9f);
+    EXPECT_EQ(mi.current, &mounts);
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(mounts[0], ArenaId::GraveyardHub,
+                                                                    IslandBiome::HomeFjord, mount_rig_seed(0));
+    // 0.35 x (0 - 0.9) held to -0.14: the hands turned with the predicted rider.
+    const SkeletalMountReins predicted = skeletal_mount_reins(mounts[0], rig, mi);
+    EXPECT_NEAR(length(predicted.centre - (rig.rein_point + rig.body_rotation.rotate({-0.14f - 0.05f, 0, 0}))), 0.0f,
+                1e-5f);
+    ci.predicted_mount_id = 0;
+    mi = mount_frame_inputs(ci, b);
+    EXPECT_FALSE(mi.local_rider);
+    EXPECT_EQ(mi.local_mount_id, 0u);
+    EXPECT_EQ(mi.combatants, &snap.combatants);
+    const SkeletalMountReins drawn = skeletal_mount_reins(mounts[0], rig, mi);
+    EXPECT_NEAR(length(drawn.centre - (rig.rein_point + rig.body_rotation.rotate({0.35f * -0.1f - 0.05f, 0, 0}))),
+                0.0f, 1e-5f);
+}
+
 // The pass draws every pet and counts every crow and bat the flocks and
 // roosts make (their placement: wildlife_instances_test).
 TEST(Creatures, PetsAndTheFlocksBirds) {

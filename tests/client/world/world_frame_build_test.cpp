@@ -257,6 +257,8 @@ TEST(WorldFrameBuild, TheOwnSteedIsDrawnFromItsPrediction) {
         EXPECT_FLOAT_EQ(st->mounts[0].position.z, riding ? ahead.position.z : ts.snapshot.mounts[0].position.z);
         EXPECT_FLOAT_EQ(st->mounts[0].yaw, riding ? 0.4f : ts.snapshot.mounts[0].yaw);
         EXPECT_FLOAT_EQ(st->mounts[1].position.x, -6.0f);
+        // The steed builder learns which steed the prediction placed.
+        EXPECT_EQ(st->predicted_mount_id, riding ? ahead.mount_id : 0u);
     }
     // A predicted steed the rider no longer sits on replaces nothing.
     std::vector<SkeletalMountNet> list = ts.snapshot.mounts;
@@ -572,6 +574,25 @@ TEST(WorldFrameBuild, TheVrCameraSaysWhenTheSkullCarriesTheEye) {
         build_world_frame(f.st, f.in, f.sink);
         EXPECT_EQ(f.st.camera.vr_decap_stabilized, c.want);
     }
+}
+
+// The own VR forearm gauge fills against the match's full health: at 100
+// health a match of 200 draws the health bar half as long as one of 100.
+TEST(WorldFrameBuild, TheVrGaugeFillsAgainstTheMatchsFullHealth) {
+    const auto drawn = [](float max_health) {
+        auto f = std::make_unique<WfbHubFrame>();
+        f->ts.snapshot.combatants[0].hp = 100.0f;
+        f->in.vr = true;
+        f->in.max_health = max_health;
+        build_world_frame(f->st, f->in, f->sink);
+        return std::vector<GpuVertex>(f->st.batch.vertices);
+    };
+    const std::vector<GpuVertex> full = drawn(100.0f), half = drawn(200.0f);
+    ASSERT_EQ(full.size(), half.size());
+    size_t moved = 0;
+    for (size_t i = 0; i < full.size(); ++i) moved += std::memcmp(&full[i], &half[i], sizeof(GpuVertex)) != 0 ? 1 : 0;
+    EXPECT_GT(moved, 0u) << "the gauge's bars did not follow the match's full health";
+    EXPECT_LE(moved, 36u) << "only the health bar's box moves";
 }
 
 // The hub's buildings are its live records, from the drawn snapshot: a
