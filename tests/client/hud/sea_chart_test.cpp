@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "client/hud/sea_chart.h"
@@ -169,6 +170,42 @@ TEST(SeaChartDraw, TheWhaleLabelFollowsItsMaw) {
     DrawRecord d = r.frame(true);
     EXPECT_EQ(d.text_containing("Elder Whale"), nullptr);
     EXPECT_EQ(d.text("ELDER WHALE [MAW OPEN!]"), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::seachart
+
+namespace tw::seachart {
+namespace {
+
+// The kraken's report comes from the server: an age no number can date
+// draws no sighting at all, and an age too old for the minutes' counter
+// reads its largest count instead of wrapping below zero.
+TEST(SeaChartDraw, AKrakenReportOutOfRangeStaysSound) {
+    ChartRun r;
+    r.snap.optional_blocks |= kOptKraken;
+    r.snap.kraken.sighted = 1;
+    r.snap.kraken.sighting_x = 300.0f;
+    r.snap.kraken.sighting_z = -200.0f;
+    r.snap.kraken.drift_octant = 2;
+    struct Case { float age; const char* label; };
+    for (const Case c : {Case{600.0f, "KRAKEN: Spotted 10m ago, drifting E"},
+                         Case{1.0e30f, "KRAKEN: Spotted 2147483647m ago, drifting E"},
+                         Case{std::numeric_limits<float>::infinity(), nullptr},
+                         Case{std::numeric_limits<float>::quiet_NaN(), nullptr}}) {
+        r.snap.kraken.seconds_since_sighting = c.age;
+        DrawRecord d = r.frame(true);
+        if (c.label != nullptr) {
+            EXPECT_NE(d.text(c.label), nullptr) << c.age << d.all_texts();
+        } else {
+            EXPECT_EQ(d.text_containing("KRAKEN:"), nullptr) << c.age << d.all_texts();
+        }
+    }
+    // A sighting that cannot be placed is not drawn either.
+    r.snap.kraken.seconds_since_sighting = 60.0f;
+    r.snap.kraken.sighting_x = std::numeric_limits<float>::quiet_NaN();
+    DrawRecord d = r.frame(true);
+    EXPECT_EQ(d.text_containing("KRAKEN:"), nullptr) << d.all_texts();
 }
 
 }  // namespace
