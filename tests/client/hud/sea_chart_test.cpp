@@ -208,5 +208,28 @@ TEST(SeaChartDraw, AKrakenReportOutOfRangeStaysSound) {
     EXPECT_EQ(d.text_containing("KRAKEN:"), nullptr) << d.all_texts();
 }
 
+
+// The chart X's route starts at the player's ship, which the server places:
+// a ship out of all reach leaves no route, and the chart draws on.
+TEST(SeaChartDraw, ARouteFromAShipOutOfAllReachIsLeftOff) {
+    ChartRun r;
+    r.snap.chart_pin_active = 1;
+    r.snap.chart_pin_x = 8;
+    r.snap.chart_pin_z = 4;
+    ShipState ship;
+    ship.ship_id = 9;
+    r.snap.ships = {ship};
+    r.v.has_local_combatant = true;
+    r.v.local_ship_id = 9;
+    r.v.welcomed = true;
+    r.v.arena = ArenaId::OpenOcean;
+    for (const float x : {1.0e9f, std::numeric_limits<float>::infinity()}) {
+        r.snap.ships[0].pos = {x, 0.0f, 0.0f};
+        const DrawRecord d = r.frame(true);
+        EXPECT_NE(d.text("SeaChart X (8,4)"), nullptr) << x << d.all_texts();
+        EXPECT_LT(d.solid.size(), 20000u) << x;
+    }
+}
+
 }  // namespace
 }  // namespace tw::seachart
