@@ -175,14 +175,16 @@ void draw_fauna(ImDrawList* dl, ImVec2 o, const ChartFrame& f, const SeaChartVie
     if ((s.optional_blocks & kOptKraken) != 0) {
         const RoamingKrakenNet& kr = s.kraken;
         char text[128];
+        // The report comes from the server: a grace, an age or a place that
+        // is no number leaves its line or its sighting off.
         if (kr.slain != 0) {
-            std::snprintf(text, sizeof text, "CALM SEAS \xe2\x80\x94 Roaming Kraken Slain (%.1fh grace)",
-                          kr.calm_seas_remaining / kSecondsPerHour);
-            dl->AddText(hud::offset(o, 16, 34), IM_COL32(28, 118, 72, 245), text);
+            if (std::isfinite(kr.calm_seas_remaining)) {
+                std::snprintf(text, sizeof text, "CALM SEAS \xe2\x80\x94 Roaming Kraken Slain (%.1fh grace)",
+                              kr.calm_seas_remaining / kSecondsPerHour);
+                dl->AddText(hud::offset(o, 16, 34), IM_COL32(28, 118, 72, 245), text);
+            }
         } else if (kr.sighted != 0 && std::isfinite(kr.seconds_since_sighting) && std::isfinite(kr.sighting_x) &&
                    std::isfinite(kr.sighting_z)) {
-            // The report comes from the server: one that cannot be dated or
-            // placed is not drawn.
             const float t = kr.seconds_since_sighting;
             const KrakenMark m = kraken_mark(t);
             const ImVec2 p = to_chart(f, kr.sighting_x, kr.sighting_z);

@@ -206,6 +206,15 @@ TEST(SeaChartDraw, AKrakenReportOutOfRangeStaysSound) {
     r.snap.kraken.sighting_x = std::numeric_limits<float>::quiet_NaN();
     DrawRecord d = r.frame(true);
     EXPECT_EQ(d.text_containing("KRAKEN:"), nullptr) << d.all_texts();
+    // The calm seas' line says its grace in hours, or is left off when the
+    // grace is no number.
+    r.snap.kraken.slain = 1;
+    r.snap.kraken.calm_seas_remaining = 5400.0f;
+    d = r.frame(true);
+    EXPECT_NE(d.text("CALM SEAS \xe2\x80\x94 Roaming Kraken Slain (1.5h grace)"), nullptr) << d.all_texts();
+    r.snap.kraken.calm_seas_remaining = std::numeric_limits<float>::quiet_NaN();
+    d = r.frame(true);
+    EXPECT_EQ(d.text_containing("CALM SEAS"), nullptr) << d.all_texts();
 }
 
 
