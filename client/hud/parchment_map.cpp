@@ -294,8 +294,10 @@ bool near_fire(const CombatantState* local, bool lit, const Vec3& basecamp) {
     if (local == nullptr) return false;
     if (hud::skull_fire_burning(*local)) return true;
     if (!lit) return false;
+    // At most 6 m, exactly 6 included; a place that is not a number is no
+    // fire nearby.
     const Vec3 d = local->pos - basecamp;
-    return !(d.x * d.x + d.y * d.y + d.z * d.z > kNearFire_m * kNearFire_m);
+    return d.x * d.x + d.y * d.y + d.z * d.z <= kNearFire_m * kNearFire_m;
 }
 
 uint8_t revealed_clues(uint8_t bits, bool fire) {

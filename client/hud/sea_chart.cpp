@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <imgui_internal.h>
 
@@ -30,6 +32,7 @@ constexpr float kKrakenFadeFloor = 0.22f;
 constexpr int kKrakenFadedAlpha = 46;
 constexpr float kWhaleMawOpen = 0.5f;
 constexpr float kSecondsPerHour = 3600.0f;
+constexpr float kSecondsPerMinute = 60.0f;
 
 const ImU32 kInk = IM_COL32(28, 24, 18, 235);
 const ImU32 kChartRed = IM_COL32(182, 28, 22, 255);
@@ -172,11 +175,16 @@ void draw_fauna(ImDrawList* dl, ImVec2 o, const ChartFrame& f, const SeaChartVie
     if ((s.optional_blocks & kOptKraken) != 0) {
         const RoamingKrakenNet& kr = s.kraken;
         char text[128];
+        // The report comes from the server: a grace, an age or a place that
+        // is no number leaves its line or its sighting off.
         if (kr.slain != 0) {
-            std::snprintf(text, sizeof text, "CALM SEAS \xe2\x80\x94 Roaming Kraken Slain (%.1fh grace)",
-                          kr.calm_seas_remaining / kSecondsPerHour);
-            dl->AddText(hud::offset(o, 16, 34), IM_COL32(28, 118, 72, 245), text);
-        } else if (kr.sighted != 0) {
+            if (std::isfinite(kr.calm_seas_remaining)) {
+                std::snprintf(text, sizeof text, "CALM SEAS \xe2\x80\x94 Roaming Kraken Slain (%.1fh grace)",
+                              kr.calm_seas_remaining / kSecondsPerHour);
+                dl->AddText(hud::offset(o, 16, 34), IM_COL32(28, 118, 72, 245), text);
+            }
+        } else if (kr.sighted != 0 && std::isfinite(kr.seconds_since_sighting) && std::isfinite(kr.sighting_x) &&
+                   std::isfinite(kr.sighting_z)) {
             const float t = kr.seconds_since_sighting;
             const KrakenMark m = kraken_mark(t);
             const ImVec2 p = to_chart(f, kr.sighting_x, kr.sighting_z);
@@ -186,7 +194,7 @@ void draw_fauna(ImDrawList* dl, ImVec2 o, const ChartFrame& f, const SeaChartVie
             dl->AddLine(hud::offset(p, 0.0f, 5.0f), hud::offset(p, 0.0f, -5.5f), stroke, 1.8f);
             dl->AddLine(hud::offset(p, 4.5f, 5.0f), hud::offset(p, 6.3f, -5.5f), stroke, 1.8f);
             std::snprintf(text, sizeof text, "KRAKEN: Spotted %dm ago, drifting %s",
-                          static_cast<int>(std::max(t / 60.0f, 0.0f)), kKrakenOctantLabels[kr.drift_octant & 7u]);
+                          kraken_minutes(t), kKrakenOctantLabels[kr.drift_octant & 7u]);
             dl->AddText(hud::offset(p, 11, -7), IM_COL32(54, 18, 74, m.alpha), text);
         }
     }
@@ -265,6 +273,14 @@ KrakenMark kraken_mark(float t) {
     m.alpha = fade < kKrakenFadeFloor ? kKrakenFadedAlpha : static_cast<int>(210.0f * std::min(fade, 1.0f));
     m.radius_m = t < 0.0f ? kKrakenRingBase_m : kKrakenRingGrowth * std::min(t, kKrakenReportAge_s) + kKrakenRingBase_m;
     return m;
+}
+
+int kraken_minutes(float t) {
+    const float minutes = std::max(t / kSecondsPerMinute, 0.0f);
+    // 2^31 as a float: every float below it converts to an int.
+    constexpr float kIntRange = 2147483648.0f;
+    if (!(minutes < kIntRange)) return std::numeric_limits<int>::max();
+    return static_cast<int>(minutes);
 }
 
 void draw_sea_chart_contents(ImDrawList* dl, ImVec2 o, ImVec2 size, const SeaChartView& v, uint8_t& target) {

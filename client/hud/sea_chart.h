@@ -45,6 +45,9 @@ struct KrakenMark {
     float radius_m = 0.0f;  // the ring's radius in world units before the 8-pixel floor
 };
 KrakenMark kraken_mark(float age_s);
+// The whole minutes max(t / 60, 0) of a report t seconds old, held at the
+// counter's largest value for an age older than it can count.
+int kraken_minutes(float age_s);
 
 // What the chart reads.
 struct SeaChartView {

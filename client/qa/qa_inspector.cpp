@@ -134,7 +134,11 @@ AdminTuningMsg inspector_teleport_request(ClientApp& a, const Vec3& target) {
 void settle_inspector_input(ClientApp& a, bool was_live) {
     if (a.qa_inspector_open && was_live == a.qa_inspector_passthrough) return;
     release_all_input(a);
-    set_mouse_lock(!any_gameplay_modal_open(a));
+    // Free while any window (the clickable inspector among them) wants the
+    // pointer, before a welcome and under the touch HUD; otherwise captured
+    // again as a closing window captures it.
+    if (any_gameplay_modal_open(a) || !a.session.welcomed || a.touch_preview[0]) set_mouse_lock(false);
+    else relock_after_modal(a);
 }
 
 // The frame's automatic mesh scan: once a second while it is switched on and

@@ -1,6 +1,7 @@
 #include "client/qa/qa_tuner.h"
 
 #include "client/main/client_app.h"
+#include "client/main/input_routing.h"
 #include "client/world/world_requests.h"
 #include "client/platform/imgui_compat.h"
 #include "client/session/session.h"
@@ -146,6 +147,11 @@ void draw_tuner_for_app(ClientApp& a, float display_w, float display_h) {
     f.preview = &a.studio_levels;
     TunerRequests out;
     draw_tuner(f, display_w, display_h, a.tuner_open, out);
+    // Its close box gives the game its input back as the tuner's key does.
+    if (!a.tuner_open) {
+        release_all_input(a);
+        relock_after_modal(a);
+    }
     for (const AdminTuningMsg& m : out.admin) send_message(s, serialize_admin(m), true);
     if (out.lineage) {
         EquipActionMsg m;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 
 #include "client/hud/parchment_map.h"
 #include "client/hud/support/hud_harness.h"
@@ -56,6 +57,11 @@ TEST(ParchmentRules, ChoiceFireCluesAndLevels) {
     me.pos.x = 1.0f;
     EXPECT_FALSE(near_fire(&me, false, {})) << "never by an unlit basecamp";
     EXPECT_FALSE(near_fire(nullptr, true, {}));
+    // The basecamp's place comes from the server: one that is not a number
+    // is no fire within 6 m, and reveals no fire ink.
+    for (const Vec3 camp : {Vec3{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f},
+                            Vec3{0.0f, std::numeric_limits<float>::infinity(), 0.0f}})
+        EXPECT_FALSE(near_fire(&me, true, camp)) << camp.x << " " << camp.y;
     me.blazing_skull_s = 40;
     me.pos.x = 500.0f;
     EXPECT_TRUE(near_fire(&me, false, {})) << "a burning skull carries fire anywhere";

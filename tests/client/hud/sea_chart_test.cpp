@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "client/hud/sea_chart.h"
@@ -169,6 +170,74 @@ TEST(SeaChartDraw, TheWhaleLabelFollowsItsMaw) {
     DrawRecord d = r.frame(true);
     EXPECT_EQ(d.text_containing("Elder Whale"), nullptr);
     EXPECT_EQ(d.text("ELDER WHALE [MAW OPEN!]"), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::seachart
+
+namespace tw::seachart {
+namespace {
+
+// The kraken's report comes from the server: an age no number can date
+// draws no sighting at all, and an age too old for the minutes' counter
+// reads its largest count instead of wrapping below zero.
+TEST(SeaChartDraw, AKrakenReportOutOfRangeStaysSound) {
+    ChartRun r;
+    r.snap.optional_blocks |= kOptKraken;
+    r.snap.kraken.sighted = 1;
+    r.snap.kraken.sighting_x = 300.0f;
+    r.snap.kraken.sighting_z = -200.0f;
+    r.snap.kraken.drift_octant = 2;
+    struct Case { float age; const char* label; };
+    for (const Case c : {Case{600.0f, "KRAKEN: Spotted 10m ago, drifting E"},
+                         Case{1.0e30f, "KRAKEN: Spotted 2147483647m ago, drifting E"},
+                         Case{std::numeric_limits<float>::infinity(), nullptr},
+                         Case{std::numeric_limits<float>::quiet_NaN(), nullptr}}) {
+        r.snap.kraken.seconds_since_sighting = c.age;
+        DrawRecord d = r.frame(true);
+        if (c.label != nullptr) {
+            EXPECT_NE(d.text(c.label), nullptr) << c.age << d.all_texts();
+        } else {
+            EXPECT_EQ(d.text_containing("KRAKEN:"), nullptr) << c.age << d.all_texts();
+        }
+    }
+    // A sighting that cannot be placed is not drawn either.
+    r.snap.kraken.seconds_since_sighting = 60.0f;
+    r.snap.kraken.sighting_x = std::numeric_limits<float>::quiet_NaN();
+    DrawRecord d = r.frame(true);
+    EXPECT_EQ(d.text_containing("KRAKEN:"), nullptr) << d.all_texts();
+    // The calm seas' line says its grace in hours, or is left off when the
+    // grace is no number.
+    r.snap.kraken.slain = 1;
+    r.snap.kraken.calm_seas_remaining = 5400.0f;
+    d = r.frame(true);
+    EXPECT_NE(d.text("CALM SEAS \xe2\x80\x94 Roaming Kraken Slain (1.5h grace)"), nullptr) << d.all_texts();
+    r.snap.kraken.calm_seas_remaining = std::numeric_limits<float>::quiet_NaN();
+    d = r.frame(true);
+    EXPECT_EQ(d.text_containing("CALM SEAS"), nullptr) << d.all_texts();
+}
+
+
+// The chart X's route starts at the player's ship, which the server places:
+// a ship out of all reach leaves no route, and the chart draws on.
+TEST(SeaChartDraw, ARouteFromAShipOutOfAllReachIsLeftOff) {
+    ChartRun r;
+    r.snap.chart_pin_active = 1;
+    r.snap.chart_pin_x = 8;
+    r.snap.chart_pin_z = 4;
+    ShipState ship;
+    ship.ship_id = 9;
+    r.snap.ships = {ship};
+    r.v.has_local_combatant = true;
+    r.v.local_ship_id = 9;
+    r.v.welcomed = true;
+    r.v.arena = ArenaId::OpenOcean;
+    for (const float x : {1.0e9f, std::numeric_limits<float>::infinity()}) {
+        r.snap.ships[0].pos = {x, 0.0f, 0.0f};
+        const DrawRecord d = r.frame(true);
+        EXPECT_NE(d.text("SeaChart X (8,4)"), nullptr) << x << d.all_texts();
+        EXPECT_LT(d.solid.size(), 20000u) << x;
+    }
 }
 
 }  // namespace

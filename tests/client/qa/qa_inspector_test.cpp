@@ -92,6 +92,34 @@ TEST(QaInspector, ClosingOrSwitchingLiveModeReleasesHeldControls) {
     a.qa_inspector_open = a.qa_inspector_passthrough = a.held.attack_held = false;
 }
 
+// After the inspector closes or changes mode the pointer is captured again
+// only as a closing window captures it: for a welcomed player without the
+// touch HUD, and never while the clickable inspector is still up.
+TEST(QaInspector, TheCaptureAfterwardsNeedsAWelcomeAndNoTouchHud) {
+    ClientApp& a = g_app;
+    const bool tome = a.tome_open, welcomed = a.session.welcomed, touch = a.touch_preview[0];
+    const bool drive = a.qa_act_drive;
+    a.qa_act_drive = true;  // no real window to capture
+    a.tome_open = false;
+    struct Case { bool welcomed, touch, open_after, live_before, live_after, captured; };
+    for (const Case& c : {Case{true, false, false, false, false, true}, Case{false, false, false, false, false, false},
+                          Case{true, true, false, false, false, false}, Case{true, false, true, false, true, true},
+                          Case{true, true, true, false, true, false}, Case{true, false, true, true, false, false}}) {
+        a.session.welcomed = c.welcomed;
+        a.touch_preview[0] = c.touch;
+        a.qa_inspector_open = c.open_after;
+        a.qa_inspector_passthrough = c.live_after;
+        a.mouse_locked = !c.captured;
+        settle_inspector_input(a, c.live_before);
+        EXPECT_EQ(a.mouse_locked, c.captured) << c.welcomed << c.touch << c.open_after << c.live_before << c.live_after;
+    }
+    a.qa_inspector_open = a.qa_inspector_passthrough = a.mouse_locked = false;
+    a.tome_open = tome;
+    a.session.welcomed = welcomed;
+    a.touch_preview[0] = touch;
+    a.qa_act_drive = drive;
+}
+
 }  // namespace
 }  // namespace tw
 

@@ -9,6 +9,7 @@
 #include "client/world/frame_uniforms.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -216,6 +217,47 @@ TEST(DeveloperTuner, ThePreviewSectionSetsTheFramesPreviewLevels) {
     EXPECT_FALSE(world_frame_inputs(a, 1.0 / 60.0).studio_levels.studio_preview_override);
     a.tuner_open = false;
     a.studio_levels = StudioPreviewLevels{};
+}
+
+
+// The close box gives the game its input back as the tuner's key does: the
+// held controls let go and, for a welcomed player without the touch HUD and
+// with no other window up, the pointer captured again.
+TEST(DeveloperTuner, TheCloseBoxGivesTheGameItsInputBack) {
+    ClientApp& a = g_app;
+    const bool tome = a.tome_open, welcomed = a.session.welcomed, touch = a.touch_preview[0];
+    const bool drive = a.qa_act_drive;
+    a.qa_act_drive = true;  // no real window to capture
+    a.tome_open = false;
+    a.session.welcomed = true;
+    for (const bool touch_hud : {false, true}) {
+        a.touch_preview[0] = touch_hud;
+        a.tuner_open = true;
+        a.mouse_locked = false;
+        a.held.attack_held = true;
+        TunerRun r;
+        r.app = &a;
+        r.frame();
+        const ImGuiWindow* w = ImGui::FindWindowByName(kTunerTitle);
+        ASSERT_NE(w, nullptr);
+        // The title bar's close box: one font size square, a frame padding
+        // in from the right edge.
+        const ImGuiStyle& st = ImGui::GetStyle();
+        const float font = ImGui::GetFontSize();
+        const ImVec2 box(w->Pos.x + w->Size.x - st.FramePadding.x - font * 0.5f, w->Pos.y + st.FramePadding.y + font * 0.5f);
+        r.frame(box);
+        r.frame(box, true);
+        r.frame(box);
+        ImGui::GetIO().MouseDown[0] = false;
+        EXPECT_FALSE(a.tuner_open) << touch_hud;
+        EXPECT_FALSE(a.held.attack_held) << touch_hud;
+        EXPECT_EQ(a.mouse_locked, !touch_hud) << touch_hud;
+    }
+    a.tuner_open = a.mouse_locked = false;
+    a.tome_open = tome;
+    a.session.welcomed = welcomed;
+    a.touch_preview[0] = touch;
+    a.qa_act_drive = drive;
 }
 
 }  // namespace
