@@ -91,8 +91,8 @@ void draw_steward_view_for_app(const StewardHudApp& a, const hud::HudFrame& f) {
     x.arena = static_cast<int>(f.arena);
     x.has_snapshot = s.current.held;
     x.authorized = steward_authorized(a);
-    const uint8_t ff = s.current.snapshot.fortress_flags;
-    x.besieged = (ff & input::kFortressSiege) != 0 && (ff & input::kFortressSiegeCleared) == 0;
+    // The command view's siege: the flags' siege or raiders ashore.
+    x.besieged = fortress_siege_active(s);
     x.at_war_table = at_war_table(a);
     const steward::Stay stay = steward::steward_view_verdict(x);
     if (stay != steward::Stay::Keep) {

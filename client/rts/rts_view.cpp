@@ -94,6 +94,12 @@ IslandCommandFacts island_command_facts(const RtsViewApp& a) {
     return f;
 }
 
+bool fortress_siege_active(const ClientSession& s) {
+    if (!s.current.held) return false;
+    const uint8_t f = s.current.snapshot.fortress_flags;
+    return ((f & kRvFortressSiege) != 0 && (f & kRvFortressCleared) == 0) || rts::island_raiders_flag(s.current.snapshot);
+}
+
 bool can_enter_rts_command_view(const RtsViewApp& a) {
     const ClientSession& s = a.session;
     if (!s.welcomed || a.tome_open || a.vr_stereo_preview || a.openxr_requested || a.pocket_mode) return false;
@@ -102,10 +108,7 @@ bool can_enter_rts_command_view(const RtsViewApp& a) {
     // Outside local play a besieged or raided fortress admits only its
     // war-room commander.
     if (facts.local_play || facts.arena != ArenaId::GuildFortress || !s.current.held) return true;
-    const uint8_t f = s.current.snapshot.fortress_flags;
-    const bool siege = ((f & kRvFortressSiege) != 0 && (f & kRvFortressCleared) == 0) ||
-                       rts::island_raiders_flag(s.current.snapshot);
-    return !siege || cf::phase_u8(s.pred.state) == kRvPhaseWarTable;
+    return !fortress_siege_active(s) || cf::phase_u8(s.pred.state) == kRvPhaseWarTable;
 }
 
 void enter_rts_command_view(const RtsViewApp& a) {

@@ -99,6 +99,12 @@ struct IslandCommandFacts {
 bool may_command_island(const IslandCommandFacts& f);
 IslandCommandFacts island_command_facts(const RtsViewApp& a);
 
+// A siege holds the guild fortress: with a held snapshot, the fortress flags
+// carry the siege (bit 2) while the standard is not retaken (bit 1), or
+// raiders are ashore on the island. The command view then admits only the
+// war-room commander, and the steward view ejects a steward who leaves the
+// table.
+bool fortress_siege_active(const ClientSession& s);
 bool can_enter_rts_command_view(const RtsViewApp& a);
 void enter_rts_command_view(const RtsViewApp& a);
 void exit_rts_command_view(const RtsViewApp& a, bool instant);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "shared/protocol/quest_messages.h"
 #include "shared/quests/quest_package.h"
 
 namespace tw {
@@ -246,11 +247,9 @@ const char* quest_reward_item_name(uint16_t item_def_id) {
 }
 
 const char* quest_step_short_description(uint32_t quest_id, uint8_t step, uint8_t status) {
-    constexpr uint8_t kCompleted = 3;
-    constexpr uint8_t kReady = 5;
     const QuestDef* q = QuestCatalog::find(quest_id);
     if (q == nullptr) return "";
-    if (status == kReady) {
+    if (status == kGoalStatusReadyToTurnIn) {
         struct Line { const char* npc; const char* text; };
         static constexpr Line kReturnLines[] = {
             {kVance, "Return to Harbor Master Vance at Port Exchange Pier [E]"},
@@ -266,7 +265,7 @@ const char* quest_step_short_description(uint32_t quest_id, uint8_t step, uint8_
         }
         return "Ready to Turn In!";
     }
-    if (status == kCompleted) {
+    if (status == kGoalStatusCompleted) {
         return quest_id == 1 ? "Weaver's Crag Complete \u2014 Spoils Claimed!" : "Quest Complete \u2014 Spoils Claimed!";
     }
     if (step < q->goal.step_count) {

@@ -65,6 +65,7 @@ struct GoalDef {
     uint8_t reserved = 0;
     uint8_t mode = kGoalModeSequential;
     uint8_t step_count = 0;     // 1..8 in the catalogue
+    uint8_t reserved2 = 0;      // 0 in every built-in quest
     std::array<GoalStep, kGoalStepsMax> steps{};
     uint8_t prerequisite_count = 0;  // 0..6
     std::array<uint32_t, kGoalPrerequisitesMax> prerequisites{};  // 0 = empty slot

@@ -50,8 +50,8 @@ struct QuestInstanceSpec {
     ProcgenDesc level{};            // its seed is used only without fresh_seed
     uint8_t captive = 0;            // 1: a rescuable captive waits in a cocoon
     uint8_t fresh_seed = 0;         // 1: every instance is generated from a new seed
-    const char* captive_name = nullptr;  // null: "Scout Pelleas"
-    const char* thanks_text = nullptr;   // null: "Thank the bones!"
+    const char* captive_name = nullptr;  // null or empty: "Scout Pelleas"
+    const char* thanks_text = nullptr;   // null or empty: "Thank the bones!"
     MobArchetype mob_archetype = MobArchetype::BroodSpiderling;
     uint8_t mob_count = 0;
     MobArchetype guardian_archetype = MobArchetype::Broodmother;

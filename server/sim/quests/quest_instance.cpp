@@ -56,8 +56,10 @@ void ArenaSim::configure_quest_instance(const QuestInstanceSpec& spec) {
     quest_cocoon.present = spec.captive;
     quest_cocoon.cut = 0;
     quest_cocoon.position = captive;
-    quest_cocoon.captive_name = spec.captive_name != nullptr ? spec.captive_name : kDefaultCaptiveName;
-    quest_cocoon.freeing_message = spec.thanks_text != nullptr ? spec.thanks_text : kDefaultCaptiveThanks;
+    // A null or empty text counts as missing and takes the default.
+    const auto given = [](const char* t) { return t != nullptr && t[0] != '\0'; };
+    quest_cocoon.captive_name = given(spec.captive_name) ? spec.captive_name : kDefaultCaptiveName;
+    quest_cocoon.freeing_message = given(spec.thanks_text) ? spec.thanks_text : kDefaultCaptiveThanks;
 
     // 4. The Brood Spiderlings.
     if (spawn_list) {

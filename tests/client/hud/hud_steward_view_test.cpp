@@ -111,6 +111,64 @@ TEST(StewardViewHosting, TheBesiegedFortressEjectsAStewardAwayFromTheTable) {
     a.steward = StewardViewInput{};
 }
 
+// The siege that ejects a steward away from the table is the one the
+// command view's entry reads: the fortress flags' siege while the standard
+// is not retaken, or raiders ashore on the island, each with a held
+// snapshot. A retaken standard and a quiet island keep the bar.
+TEST(StewardViewHosting, RaidersAshoreEjectAsTheSiegeFlagDoes) {
+    HudHarness h;
+    StewardPieces& a = g_steward_pieces;
+    a.tome_open = false;
+    a.pocket_mode = false;
+    a.session.welcomed = true;
+    a.session.server_host = kRemoteHost;
+    a.session.tuning.arena = ArenaId::GuildFortress;
+    a.session.pred.valid = true;
+    a.session.pred.state.guild_id = 9;
+    cf::set_phase(a.session.pred.state, input::kMoveStateIdle);
+    hud::HudFrame f;
+    f.width = h.width();
+    f.height = h.height();
+    f.arena = ArenaId::GuildFortress;
+    struct Case {
+        const char* name;
+        uint8_t fortress_flags;
+        uint8_t raiders;
+        bool ejected;
+    };
+    const Case cases[] = {
+        {"the flags' siege", input::kFortressSiege, 0, true},
+        {"raiders ashore", 0, 1, true},
+        {"raiders ashore, standard retaken", input::kFortressSiege | input::kFortressSiegeCleared, 1, true},
+        {"standard retaken", input::kFortressSiege | input::kFortressSiegeCleared, 0, false},
+        {"no siege", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.session.current.held = true;
+        a.session.current.snapshot.has_personal_island = 1;
+        a.session.current.snapshot.fortress_flags = c.fortress_flags;
+        a.session.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = c.raiders;
+        a.steward_view = true;
+        a.feed.clear();
+        h.new_frame();
+        draw_steward_view_for_app(a, f);
+        h.end_frame();
+        EXPECT_EQ(a.steward_view, !c.ejected);
+        ASSERT_EQ(a.feed.size(), c.ejected ? 1u : 0u);
+        if (c.ejected) EXPECT_EQ(a.feed.front().text, steward::kEjectLine);
+        EXPECT_EQ(fortress_siege_active(a.session), c.ejected) << "the command view reads the same siege";
+    }
+    a.feed.clear();
+    a.session.welcomed = a.session.current.held = a.session.pred.valid = false;
+    a.session.server_host = ClientSession{}.server_host;
+    a.session.tuning.arena = ReraTuning{}.arena;
+    a.session.current.snapshot = WorldSnapshotMsg{};
+    a.session.pred.state = CombatantState{};
+    a.steward = StewardViewInput{};
+    a.steward_view = false;
+}
+
 // The ring colour's vertices within `reach` of a screen point.
 size_t ring_vertices_near(const DrawRecord& d, ImVec2 at, float reach) {
     size_t n = 0;

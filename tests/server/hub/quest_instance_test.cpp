@@ -72,6 +72,18 @@ TEST(QuestInstance, WithoutALevelTheSpiderlingsStandInARowBeforeTheAnchor) {
     EXPECT_EQ(sim->quest_cocoon.freeing_message, "Thank the bones!");
 }
 
+// An empty captive name or line is as missing as a null one: the cocoon
+// still names "Scout Pelleas" and thanks with "Thank the bones!".
+TEST(QuestInstance, AnEmptyCaptiveNameOrLineTakesTheDefault) {
+    auto sim = make_region();
+    QuestInstanceSpec q = qi_spec(0);
+    q.captive_name = "";
+    q.thanks_text = "";
+    sim->configure_quest_instance(q);
+    EXPECT_EQ(sim->quest_cocoon.captive_name, "Scout Pelleas");
+    EXPECT_EQ(sim->quest_cocoon.freeing_message, "Thank the bones!");
+}
+
 TEST(QuestInstance, ALevelsSpawnPointsCapTheSpiderlings) {
     auto sim = make_region();
     ProcgenDesc d{};
