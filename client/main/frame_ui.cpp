@@ -345,7 +345,8 @@ void run_frame_ui_pass(ClientApp& a) {
             qa_hud::gate_physics_wireframe(
                 a.qa_overlay,
                 qa_hud::qa_acting_allowed(s.auto_server, is_loopback_host(s.server_host), s.welcomed, s.sandbox));
-            if (a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.fg, W);
+            // Beneath the windows, as everything the play view draws straight into a list.
+            if (a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.bg, W);
             break;
         }
         case R::EventFeed: hud::draw_event_feed(f, a.feed, feed_top); break;
