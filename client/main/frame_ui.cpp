@@ -320,6 +320,8 @@ void run_frame_ui_pass(ClientApp& a) {
     const float W = f.width, H = f.height;
     float feed_top = hud::kFeedTopWithoutQa;  // row 6 ends where row 7 begins
     a.action_bar_drawn = false;
+    // Written every frame: row 11 sets them when it runs, else no prompt shows.
+    a.interact_prompt_visible = a.pickup_prompt_visible = false;
     using R = hud::HudRow;
     hud::run_hud_rows(hud::hud_rows(hud_gates_of(a, f)), [&](R row) {
         switch (row) {

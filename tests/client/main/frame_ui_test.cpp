@@ -58,6 +58,23 @@ TEST(FrameUiPass, TheQaOverlaysDrawBeneathTheWindows) {
     h.end_frame();
 }
 
+// The prompt flags are written every frame, also when the prompt row does
+// not run: a prompt seen before the connection dropped leaves the touch
+// controls' Use and Hook unlit once no warrior stands in the world.
+TEST(FrameUiPass, ThePromptFlagsAreWrittenEveryFrame) {
+    hud::test::HudHarness h;
+    auto a = std::make_unique<ClientApp>();
+    a->tome_open = false;
+    a->session.welcomed = false;  // no local warrior: row 11 does not run
+    a->interact_prompt_visible = true;
+    a->pickup_prompt_visible = true;
+    h.new_frame();
+    run_frame_ui_pass(*a);
+    h.end_frame();
+    EXPECT_FALSE(a->interact_prompt_visible);
+    EXPECT_FALSE(a->pickup_prompt_visible);
+}
+
 // The pass draws the window rows through the last of them: an open trade's
 // window.
 TEST(FrameUiPass, TheLastWindowRowIsDrawn) {
