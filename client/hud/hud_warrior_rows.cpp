@@ -114,7 +114,9 @@ void draw_warrior_readouts(const WarriorRowsRefs& r, float W, float H, float dt)
 
 void draw_header_row(const WarriorRowsRefs& r, const HudFrame& f) {
     static std::vector<BossRecord> bosses;  // reused from frame to frame
-    draw_top_banners(f, header_inputs(r.feed, bosses));
+    HeaderInputs in = header_inputs(r.feed, bosses);
+    in.icon_atlas = r.icon_atlas;  // the result banner's item picture
+    draw_top_banners(f, in);
 }
 
 void draw_prompts_and_readouts(const WarriorRowsRefs& r, const HudFrame& f, float dt) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/hud/tile_painter.h"
 #include "client/input/hud_glyphs.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/quests/quest_catalog.h"
@@ -34,7 +35,7 @@ void draw_result_banner(const HudFrame& f, const HeaderInputs& in) {
     if (!(in.result_seconds > 0.0f) || in.result_title.empty()) return;
     const std::string title(in.result_title);
     const ImVec2 ts = ImGui::CalcTextSize(title.c_str());
-    const bool icon = in.draw_icon_tile != nullptr;
+    const bool icon = in.icon_atlas != nullptr;
     const float w = ts.x + kResultPad + (icon ? kResultIconSpace : 0.0f);
     const float x = f.width / 2.0f - w / 2.0f;
     const ImU32 colour =
@@ -43,9 +44,9 @@ void draw_result_banner(const HudFrame& f, const HeaderInputs& in) {
     f.bg->AddRectFilled(a, b, IM_COL32(12, 15, 20, 232), kResultRounding);
     f.bg->AddRect(a, b, colour, kResultRounding, 0, kResultLine);
     if (icon) {
-        in.draw_icon_tile(f.bg, ImVec2(x + kResultIconInset, kResultIconTop),
-                          ImVec2(x + kResultIconInset + kResultIconSide, kResultIconTop + kResultIconSide),
-                          in.result_icon);
+        inv::draw_3d_icon_tile_quad(f.bg, in.icon_atlas, in.result_icon, ImVec2(x + kResultIconInset, kResultIconTop),
+                                    ImVec2(x + kResultIconInset + kResultIconSide, kResultIconTop + kResultIconSide),
+                                    IM_COL32_WHITE);
     }
     f.bg->AddText(ImVec2(x + (icon ? kResultTitleAfterIcon : kResultIconInset), kResultTop + (kResultHeight - ts.y) / 2.0f),
                   colour, title.c_str());

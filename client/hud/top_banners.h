@@ -69,8 +69,8 @@ struct HeaderInputs {
     std::string_view result_title;
     float result_r = 1.0f, result_g = 1.0f, result_b = 1.0f;  // 0-1
     uint8_t result_icon = 0;
-    // Draws an icon tile into (min, max); null while the icon atlas is not ready.
-    void (*draw_icon_tile)(ImDrawList*, ImVec2, ImVec2, uint8_t) = nullptr;
+    // The item icon atlas the banner's picture comes from; null while it is not ready.
+    ImTextureID icon_atlas = nullptr;
 };
 // The header rows in order: boss bar or outlaw banner, result banner,
 // tutorial hint or quest header, naumachia scoreboard.

@@ -320,6 +320,8 @@ void run_frame_ui_pass(ClientApp& a) {
     const float W = f.width, H = f.height;
     float feed_top = hud::kFeedTopWithoutQa;  // row 6 ends where row 7 begins
     a.action_bar_drawn = false;
+    // Written every frame: row 11 sets them when it runs, else no prompt shows.
+    a.interact_prompt_visible = a.pickup_prompt_visible = false;
     using R = hud::HudRow;
     hud::run_hud_rows(hud::hud_rows(hud_gates_of(a, f)), [&](R row) {
         switch (row) {
@@ -345,7 +347,8 @@ void run_frame_ui_pass(ClientApp& a) {
             qa_hud::gate_physics_wireframe(
                 a.qa_overlay,
                 qa_hud::qa_acting_allowed(s.auto_server, is_loopback_host(s.server_host), s.welcomed, s.sandbox));
-            if (a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.fg, W);
+            // Beneath the windows, as everything the play view draws straight into a list.
+            if (a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.bg, W);
             break;
         }
         case R::EventFeed: hud::draw_event_feed(f, a.feed, feed_top); break;

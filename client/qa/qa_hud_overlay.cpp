@@ -119,8 +119,10 @@ float draw_qa_overlays(ClientApp& a, ImDrawList* list, float display_w) {
                                           s.tuning, wireframe_world_record(s.pred.state, ships), others,
                                           Vec3{foot.x, support_y, foot.z}, normal);
     }
+    // The pins, then the read-out and banner over them, then the watchdog pill under the read-out.
+    draw_qa_glitch_pins(a, list);
     const float y = draw_qa_hud_and_marker_banner(list, display_w, a.qa_overlay, want_lines ? &lines : nullptr);
-    return draw_qa_inspector_overlays(a, list, y);
+    return draw_qa_watchdog_pill(a, list, y);
 }
 
 }  // namespace tw

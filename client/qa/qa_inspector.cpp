@@ -76,19 +76,20 @@ void reset_qa_diagnostics(ClientApp& a) {
     qa::qa_state().mesh_anomalies = render_diag::MeshAnomalyReport{};
 }
 
-float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y) {
+void draw_qa_glitch_pins(ClientApp& a, ImDrawList* list) {
     using namespace qa_inspector;
     const qa::QaState& qs = qa::qa_state();
+    if (!a.render_debug.glitch_pins_visible || qs.mesh_anomalies.pins.empty() || !inspector_can_observe(a)) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const bool can_observe = inspector_can_observe(a);
-    // 1. The watchdog pill under the QA HUD.
-    if (a.qa_overlay.qa_hud || a.qa_inspector_open)
-        y = draw_qa_watchdog_alert_pill(list, y, a.world.watchdog, qs.mesh_anomalies, a.session.correlator);
-    // 2. The glitch pins in the view.
-    if (a.render_debug.glitch_pins_visible && can_observe && !qs.mesh_anomalies.pins.empty())
-        draw_mesh_glitch_pins_overlay(list, a.world.matrices.view_proj, display.x, display.y, a.world.matrices.eye,
-                                      qs.mesh_anomalies);
-    return y;
+    draw_mesh_glitch_pins_overlay(list, a.world.matrices.view_proj, display.x, display.y, a.world.matrices.eye,
+                                  qs.mesh_anomalies);
+}
+
+float draw_qa_watchdog_pill(ClientApp& a, ImDrawList* list, float y) {
+    using namespace qa_inspector;
+    if (!a.qa_overlay.qa_hud && !a.qa_inspector_open) return y;
+    const qa::QaState& qs = qa::qa_state();
+    return draw_qa_watchdog_alert_pill(list, y, a.world.watchdog, qs.mesh_anomalies, a.session.correlator);
 }
 
 void draw_qa_inspector_window_for_app(ClientApp& a) {

@@ -33,9 +33,11 @@ struct AdminTuningMsg;
 // the held controls are dropped and the mouse lock follows the open panels.
 void toggle_qa_inspector_overlay(ClientApp& a);
 
-// The HUD overlay pass's part of the inspector: the watchdog pill at `y`
-// (returns the y below it) and the glitch pins.
-float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y);
+// The HUD overlay pass's two parts of the inspector: the glitch pins in the
+// view (drawn before the QA read-out, so the read-out stays legible over
+// them), and the watchdog pill at `y` under the read-out (returns the y below it).
+void draw_qa_glitch_pins(ClientApp& a, ImDrawList* list);
+float draw_qa_watchdog_pill(ClientApp& a, ImDrawList* list, float y);
 // The inspector's own row of the HUD, later in the frame: while open with
 // the tome closed, the window; then carries out what the window asked for.
 void draw_qa_inspector_window_for_app(ClientApp& a);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/hud/frame_notices.h"
 #include "client/hud/support/hud_harness.h"
+#include "client/hud/tile_painter.h"
 #include "client/input/keymap.h"
 #include "client/input/touch_controls.h"
 #include "client/session/session.h"
@@ -114,6 +117,61 @@ TEST(WarriorRowsActionBar, TheHudDragLightsItsTargetsAndStagedSpoilsCount) {
     const test::DrawnShape* drop = drawn.shape({84, 238, 164, 255});
     ASSERT_NE(drop, nullptr);
     EXPECT_NEAR(drop->min.x, out.slot_rects[4].min.x, 1.5f);
+}
+
+// A loot outcome's banner carries its item's picture once the icon atlas is
+// ready: the row hands the banner the atlas, which widens the box by the
+// picture and draws the item's tile from the atlas at (x + 13, 53).
+TEST(WarriorRowsHeader, TheResultBannerShowsItsItemPictureFromTheAtlas) {
+    RowsPieces p;
+    p.welcome();
+    LootBanner& b = p.session.panels.banner;
+    b.title = "SPOILS CLAIMED";
+    b.seconds = 3.0f;
+    b.icon = 17;
+    b.colour = FeedColour{0.4f, 0.9f, 0.6f, 1.0f};
+    WarriorRowsRefs r = p.refs();
+    int atlas_tag = 0;
+    r.icon_atlas = static_cast<ImTextureID>(&atlas_tag);
+    HudHarness h;
+    h.new_frame();
+    draw_header_row(r, begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0));
+    const ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    const ImDrawCmd* picture = nullptr;
+    for (const ImDrawCmd& c : bg->CmdBuffer)
+        if (c.TextureId == r.icon_atlas && c.ElemCount > 0) picture = &c;
+    ASSERT_NE(picture, nullptr) << "no draw from the icon atlas";
+    const test::DrawRecord drawn = h.background();
+    const test::DrawnShape* box = drawn.shape({12, 15, 20, 232});
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->max.x - box->min.x, ImGui::CalcTextSize("SPOILS CLAIMED").x + 28.0f + 32.0f, 1e-3f);
+    // The picture's quad: (x + 13, 53)-(x + 37, 77), the tile's cell of the atlas.
+    const ImDrawVert* v = bg->VtxBuffer.Data + picture->VtxOffset;
+    const ImDrawIdx* idx = bg->IdxBuffer.Data + picture->IdxOffset;
+    ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f), uv_lo(1e9f, 1e9f);
+    for (unsigned i = 0; i < picture->ElemCount; ++i) {
+        const ImDrawVert& q = v[idx[i]];
+        lo = ImVec2(std::min(lo.x, q.pos.x), std::min(lo.y, q.pos.y));
+        hi = ImVec2(std::max(hi.x, q.pos.x), std::max(hi.y, q.pos.y));
+        uv_lo = ImVec2(std::min(uv_lo.x, q.uv.x), std::min(uv_lo.y, q.uv.y));
+    }
+    EXPECT_FLOAT_EQ(lo.x, box->min.x + 13.0f);
+    EXPECT_FLOAT_EQ(lo.y, 53.0f);
+    EXPECT_FLOAT_EQ(hi.x, box->min.x + 37.0f);
+    EXPECT_FLOAT_EQ(hi.y, 77.0f);
+    ImVec2 uv0, uv1;
+    inv::icon_tile_uv(17, uv0, uv1);
+    EXPECT_FLOAT_EQ(uv_lo.x, uv0.x);
+    EXPECT_FLOAT_EQ(uv_lo.y, uv0.y);
+    // Without the atlas the box has no room for a picture.
+    r.icon_atlas = nullptr;
+    HudHarness h2;
+    h2.new_frame();
+    draw_header_row(r, begin_hud_frame(ImVec2(h2.width(), h2.height()), false, ArenaId::GraveyardHub, 0.0));
+    const test::DrawRecord bare_drawn = h2.background();
+    const test::DrawnShape* bare = bare_drawn.shape({12, 15, 20, 232});
+    ASSERT_NE(bare, nullptr);
+    EXPECT_NEAR(bare->max.x - bare->min.x, ImGui::CalcTextSize("SPOILS CLAIMED").x + 28.0f, 1e-3f);
 }
 
 TEST(WarriorRowsTouch, UseAndHookLightFromThisFramesPrompts) {

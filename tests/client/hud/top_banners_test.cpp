@@ -93,15 +93,16 @@ TEST(HudHeader, ResultBanner) {
     EXPECT_FLOAT_EQ(box->min.y, 50.0f);
     EXPECT_NEAR(t->pos.x, std::floor(box->min.x + 13.0f), 1.0f);
     // With the icon atlas ready the box widens by 32 and the title moves to x + 45.
-    in.draw_icon_tile = [](ImDrawList* dl, ImVec2 a, ImVec2 b, uint8_t) { dl->AddRectFilled(a, b, IM_COL32(1, 2, 3, 4)); };
+    int atlas_tag = 0;
+    in.icon_atlas = static_cast<ImTextureID>(&atlas_tag);
     r = draw_header(h, ArenaId::GraveyardHub, in);
     box = r.shape({12, 15, 20, 232});
     ASSERT_NE(box, nullptr);
     EXPECT_NEAR(box->max.x - box->min.x, w + 32.0f, 1e-3f);
-    const test::DrawnShape* icon = r.shape({1, 2, 3, 4});
-    ASSERT_NE(icon, nullptr);
-    EXPECT_FLOAT_EQ(icon->min.x, box->min.x + 13.0f);
-    EXPECT_FLOAT_EQ(icon->max.y, 77.0f);
+    bool from_atlas = false;
+    for (const ImDrawCmd& c : ImGui::GetBackgroundDrawList()->CmdBuffer)
+        from_atlas = from_atlas || (c.TextureId == in.icon_atlas && c.ElemCount > 0);
+    EXPECT_TRUE(from_atlas) << "the picture is drawn from the atlas";
     EXPECT_NEAR(r.text("SPOILS LOST")->pos.x, std::floor(box->min.x + 45.0f), 1.0f);
     in.result_seconds = 0.0f;
     EXPECT_EQ(draw_header(h, ArenaId::GraveyardHub, in).shape({12, 15, 20, 232}), nullptr);

@@ -35,6 +35,46 @@ TEST(FrameUiGates, TheCommandOverlaysArenas) {
     }
 }
 
+// The QA overlays (read-out, marker banner, wireframe, pins, watchdog pill)
+// go to the background list like every other item the play view draws
+// straight into a list: beneath the windows, so an open window is never
+// covered by the QA lines.
+ImDrawList* g_qa_overlay_list = nullptr;
+float fui_record_qa_list(ImDrawList* list, float) {
+    g_qa_overlay_list = list;
+    return 16.0f;
+}
+
+TEST(FrameUiPass, TheQaOverlaysDrawBeneathTheWindows) {
+    hud::test::HudHarness h;
+    auto a = std::make_unique<ClientApp>();
+    a->tome_open = false;
+    a->qa_hooks.draw_overlays = fui_record_qa_list;
+    g_qa_overlay_list = nullptr;
+    h.new_frame();
+    run_frame_ui_pass(*a);
+    ASSERT_NE(g_qa_overlay_list, nullptr) << "row 6 ran";
+    EXPECT_EQ(g_qa_overlay_list, ImGui::GetBackgroundDrawList());
+    h.end_frame();
+}
+
+// The prompt flags are written every frame, also when the prompt row does
+// not run: a prompt seen before the connection dropped leaves the touch
+// controls' Use and Hook unlit once no warrior stands in the world.
+TEST(FrameUiPass, ThePromptFlagsAreWrittenEveryFrame) {
+    hud::test::HudHarness h;
+    auto a = std::make_unique<ClientApp>();
+    a->tome_open = false;
+    a->session.welcomed = false;  // no local warrior: row 11 does not run
+    a->interact_prompt_visible = true;
+    a->pickup_prompt_visible = true;
+    h.new_frame();
+    run_frame_ui_pass(*a);
+    h.end_frame();
+    EXPECT_FALSE(a->interact_prompt_visible);
+    EXPECT_FALSE(a->pickup_prompt_visible);
+}
+
 // The pass draws the window rows through the last of them: an open trade's
 // window.
 TEST(FrameUiPass, TheLastWindowRowIsDrawn) {

@@ -336,3 +336,45 @@ TEST(QaInspectorWindow, TheWatchdogPillNamesWhatIsWrong) {
 
 }  // namespace
 }  // namespace tw::qa_inspector
+
+#include "client/qa/qa_hud_overlay.h"
+
+namespace tw {
+namespace {
+
+// The QA overlay pass draws the glitch pins before the QA read-out, so a pin
+// that lands under the read-out's lines never covers them.
+TEST(QaOverlayPass, TheGlitchPinsGoDownBeforeTheReadOut) {
+    ClientApp& a = g_app;
+    const bool hud_was = a.qa_overlay.qa_hud, pins_was = a.render_debug.glitch_pins_visible,
+               override_was = a.geometry_inspection_override;
+    const Mat4 vp_was = a.world.matrices.view_proj;
+    render_diag::MeshAnomalyReport& report = qa::qa_state().mesh_anomalies;
+    const render_diag::MeshAnomalyReport report_was = report;
+    a.qa_overlay.qa_hud = true;
+    a.render_debug.glitch_pins_visible = true;
+    a.geometry_inspection_override = true;  // may observe
+    a.world.matrices.view_proj = Mat4::identity();
+    report = render_diag::MeshAnomalyReport{};
+    report.invalid_normal_tris = 1;
+    report.pins = {qa_inspector::make_pin(4, {0.0f, 0.0f, 0.5f}, 0.0f, "pinned")};
+    hud::test::HudHarness h(800.0f, 600.0f);
+    h.new_frame();
+    draw_qa_overlays(a, ImGui::GetBackgroundDrawList(), 800.0f);
+    const hud::test::DrawRecord r = h.background();
+    const hud::test::DrawnText* pin = r.text_containing("pinned");
+    const hud::test::DrawnText* line = r.text_containing("Tick #");
+    ASSERT_NE(pin, nullptr) << r.all_texts();
+    ASSERT_NE(line, nullptr) << r.all_texts();
+    EXPECT_LT(pin - r.texts.data(), line - r.texts.data()) << "the pin's label first, the read-out over it";
+    EXPECT_NE(r.text_containing("QA WATCHDOG"), nullptr) << "the pill under the read-out";
+    h.end_frame();
+    a.qa_overlay.qa_hud = hud_was;
+    a.render_debug.glitch_pins_visible = pins_was;
+    a.geometry_inspection_override = override_was;
+    a.world.matrices.view_proj = vp_was;
+    report = report_was;
+}
+
+}  // namespace
+}  // namespace tw
