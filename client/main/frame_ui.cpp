@@ -320,6 +320,11 @@ void run_frame_ui_pass(ClientApp& a) {
     const float W = f.width, H = f.height;
     float feed_top = hud::kFeedTopWithoutQa;  // row 6 ends where row 7 begins
     a.action_bar_drawn = false;
+    // The prompt pass writes these when it runs; a frame without a warrior
+    // in the world (or behind the tome) shows no prompt and publishes none,
+    // so the touch buttons and the next frame's input never act on an old one.
+    a.interact_prompt_visible = false;
+    a.pickup_prompt_visible = false;
     using R = hud::HudRow;
     hud::run_hud_rows(hud::hud_rows(hud_gates_of(a, f)), [&](R row) {
         switch (row) {
