@@ -15,6 +15,7 @@ constexpr float kArrowHalfArc_rad = 0.56f, kArrowArcInset_px = 4.0f, kArrowTipIn
 constexpr float kArrowBack_px = 6.0f, kArrowHalfWidth_px = 4.2f;
 constexpr int kArrowSegments = 14;
 constexpr int kButtonSegments = 32;
+constexpr int kCrouchSegments = 28;  // the crouch toggle, a little coarser than the action buttons
 constexpr float kSprintLabelUp_px = 28.0f;
 constexpr float kSlashLabelIn_px = 36.0f, kVerticalLabelIn_px = 22.0f, kSlashLabelDown_px = 14.0f;
 constexpr float kPadInnerRing_px = 22.0f, kTouchDot_px = 15.0f, kHoldLabelUp_px = 16.0f;
@@ -38,9 +39,10 @@ void shadowed_label(ImDrawList* dl, float x, float y, const char* text, ImU32 co
     dl->AddText(p, col, text);
 }
 
-void circle_button(ImDrawList* dl, const TouchCircle& c, const char* label, const ButtonLook& look) {
-    dl->AddCircleFilled(ImVec2(c.c.x, c.c.y), c.r, look.fill, kButtonSegments);
-    dl->AddCircle(ImVec2(c.c.x, c.c.y), c.r, look.ring, kButtonSegments, look.width);
+void circle_button(ImDrawList* dl, const TouchCircle& c, const char* label, const ButtonLook& look,
+                   int segments = kButtonSegments) {
+    dl->AddCircleFilled(ImVec2(c.c.x, c.c.y), c.r, look.fill, segments);
+    dl->AddCircle(ImVec2(c.c.x, c.c.y), c.r, look.ring, segments, look.width);
     shadowed_label(dl, c.c.x, c.c.y, label, look.text);
 }
 
@@ -136,7 +138,8 @@ void draw_touch_hud(ImDrawList* dl, const TouchHudInputs& in) {
     draw_stick(dl, L, t);
     circle_button(dl, L.crouch, "CROUCH",
                   t.crouch ? ButtonLook{IM_COL32(34, 62, 52, 215), IM_COL32(84, 235, 160, 240), IM_COL32(180, 255, 220, 250), 1.8f}
-                           : ButtonLook{IM_COL32(12, 15, 22, 158), IM_COL32(118, 134, 156, 185), IM_COL32(214, 222, 234, 225), 1.8f});
+                           : ButtonLook{IM_COL32(12, 15, 22, 158), IM_COL32(118, 134, 156, 185), IM_COL32(214, 222, 234, 225), 1.8f},
+                  kCrouchSegments);
     draw_blade_pad(dl, L, t);
     // 4. The round buttons.
     const uint8_t phase = in.has_local_combatant ? in.phase : cp::kReady;

@@ -1,6 +1,7 @@
 #include "client/windows/loot_windows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "client/hud/chat_item_links.h"
@@ -199,13 +200,22 @@ std::string roll_waiting_line(const LootRollCardNet& c, uint64_t player_id) {
     return {};
 }
 
-float roll_bar_fraction(float seconds_left) { return std::clamp(seconds_left / kRollVoteFull_s, 0.0f, 1.0f); }
+namespace {
+// A bar's fill from the server's seconds: a value that is not a number
+// (a hostile or broken sync) fills nothing rather than reaching the draw list.
+float loot_bar_fill(float seconds_left, float full_s) {
+    const float f = seconds_left / full_s;
+    return std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
+}
+}  // namespace
+
+float roll_bar_fraction(float seconds_left) { return loot_bar_fill(seconds_left, kRollVoteFull_s); }
 
 std::string corpse_window_title(const std::string& title) {
     return (title.empty() ? std::string("Corpse Spoils") : title) + "  [ESC]###corpse_loot_card";
 }
 
-float corpse_bar_fraction(float seconds_left) { return std::clamp(seconds_left / kCorpseFull_s, 0.0f, 1.0f); }
+float corpse_bar_fraction(float seconds_left) { return loot_bar_fill(seconds_left, kCorpseFull_s); }
 
 ImU32 corpse_slot_outline(bool quest_item, uint8_t rarity) {
     if (quest_item) return IM_COL32(84, 235, 160, 240);

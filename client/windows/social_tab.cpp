@@ -179,8 +179,9 @@ std::string roster_name(const CombatantState& c) {
 }
 
 bool within_trade_range(const Vec3& a, const Vec3& b) {
+    // Written so that a place that is not a number reads as out of range.
     const Vec3 d = a - b;
-    return !(d.x * d.x + d.y * d.y + d.z * d.z > kTradeRangeSq_m2);
+    return d.x * d.x + d.y * d.y + d.z * d.z <= kTradeRangeSq_m2;
 }
 
 Vec3 roster_world_position(const CombatantState& c, const std::vector<ShipState>* ships) {

@@ -117,6 +117,8 @@ void draw_sides(const TradeView& v, TradeUiState& ui, std::vector<TradeActionMsg
     const TradeSyncMsg& s = *v.sync;
     if (!ImGui::BeginTable("##trade_sides_tbl", 2, ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_BordersInnerV))
         return;
+    ImGui::TableSetupColumn("Your Offer");
+    ImGui::TableSetupColumn("Partner Offer");
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
     ImGui::TextColored(s.my_locked ? kSafeGreen : kOpenText, "Your Offer %s", s.my_locked ? "[LOCKED]" : "[OPEN]");

@@ -153,6 +153,36 @@ TEST(TouchHudDraw, ButtonsLightFromTheWarriorAndThePrompts) {
     }
 }
 
+// The crouch toggle is a circle of 28 segments (fill and ring),
+// not the 32 of the round action buttons, lit or idle.
+TEST(TouchHudDraw, CrouchCircleIsCutInTwentyEightSegments) {
+    HudHarness h;
+    h.new_frame();
+    ImDrawList* ref = ImGui::GetBackgroundDrawList();
+    ref->AddCircleFilled(ImVec2(100, 100), 27, IM_COL32(1, 2, 3, 4), 28);
+    ref->AddCircle(ImVec2(100, 100), 27, IM_COL32(5, 6, 7, 8), 28, 1.8f);
+    const test::DrawRecord want = h.background();
+    ASSERT_NE(want.shape({1, 2, 3, 4}), nullptr);
+    ASSERT_NE(want.shape({5, 6, 7, 8}), nullptr);
+    struct Case {
+        bool crouch;
+        Rgba fill, ring;
+    };
+    for (const Case& c : {Case{false, {12, 15, 22, 158}, {118, 134, 156, 185}},
+                          Case{true, {34, 62, 52, 215}, {84, 235, 160, 240}}}) {
+        SCOPED_TRACE(c.crouch ? "crouching" : "standing");
+        TouchScene s(h);
+        s.touch.crouch = c.crouch;
+        const test::DrawRecord r = s.draw(h);
+        const test::DrawnShape* fill = r.shape(c.fill);
+        const test::DrawnShape* ring = r.shape(c.ring);
+        ASSERT_NE(fill, nullptr);
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(fill->vertices, want.shape({1, 2, 3, 4})->vertices);
+        EXPECT_EQ(ring->vertices, want.shape({5, 6, 7, 8})->vertices);
+    }
+}
+
 TEST(TouchHudDraw, UseFollowsTheInteractKeyHookStaysWritten) {
     HudHarness h;
     TouchScene s(h);

@@ -123,5 +123,29 @@ TEST(FrameUiPass, ClosingTheQuestCardResetsTheHeldInput) {
     EXPECT_TRUE(a->mouse_locked) << "the pointer goes back to play";
 }
 
+// The prompt flags the pass publishes for the touch buttons and the input
+// code are this frame's: with no warrior in the world no prompt is chosen,
+// so flags left over from an earlier frame go out, and the touch "Use" and
+// "Hook" buttons stand idle.
+TEST(FrameUiPass, PromptFlagsFromAnEarlierFrameDoNotOutliveIt) {
+    hud::test::HudHarness h;
+    auto a = std::make_unique<ClientApp>();
+    a->tome_open = false;
+    a->touch_preview[0] = true;
+    a->interact_prompt_visible = true;  // as a frame in the world left them
+    a->pickup_prompt_visible = true;
+    const auto pass = [&] { run_frame_ui_pass(*a); };
+    h.frame(pass);
+    const hud::test::DrawRecord d = h.frame(pass);
+    EXPECT_FALSE(a->interact_prompt_visible);
+    EXPECT_FALSE(a->pickup_prompt_visible);
+    const hud::test::DrawnText* use = d.last_text("[G] USE");
+    ASSERT_NE(use, nullptr) << d.all_texts();
+    EXPECT_EQ(use->colour, (hud::test::Rgba{188, 198, 214, 205})) << "the idle Use button";
+    const hud::test::DrawnText* hook = d.last_text("[G] HOOK");
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->colour, (hud::test::Rgba{188, 198, 214, 205})) << "the idle Hook button";
+}
+
 }  // namespace
 }  // namespace tw

@@ -5,6 +5,7 @@
 
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -45,7 +46,9 @@ TEST(LootRules, RollPlacementAndBarTimings) {
     struct Bar { float seconds, roll, corpse; };
     for (const Bar& b : std::initializer_list<Bar>{
              {27.0f, 1.0f, 0.45f}, {18.0f, 1.0f, 0.3f}, {9.0f, 0.5f, 0.15f}, {30.0f, 1.0f, 0.5f},
-             {90.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {-4.0f, 0.0f, 0.0f}}) {
+             {90.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {-4.0f, 0.0f, 0.0f},
+             // The seconds come from the server: one that is not a number shows an empty bar.
+             {NAN, 0.0f, 0.0f}, {INFINITY, 1.0f, 1.0f}, {-INFINITY, 0.0f, 0.0f}}) {
         EXPECT_FLOAT_EQ(roll_bar_fraction(b.seconds), b.roll) << b.seconds;
         EXPECT_FLOAT_EQ(corpse_bar_fraction(b.seconds), b.corpse) << b.seconds;
     }

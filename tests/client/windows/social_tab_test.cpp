@@ -54,7 +54,10 @@ TEST(SocialTabRules, NamesRangeAndCompanionMessages) {
     for (const Range& r : std::initializer_list<Range>{{{4.0f, 0, 0}, true},
                                                        {{0, 0, 4.01f}, false},
                                                        {{2.0f, 2.0f, 2.0f}, true},
-                                                       {{2.4f, 2.4f, 2.4f}, false}})
+                                                       {{2.4f, 2.4f, 2.4f}, false},
+                                                       // A place that is not a number (a broken snapshot) is never near.
+                                                       {{NAN, 0, 0}, false},
+                                                       {{0, INFINITY, 0}, false}})
         EXPECT_EQ(within_trade_range({}, r.other), r.ok) << r.other.x << "," << r.other.z;
 
     const HireMercenaryMsg hire = hire_message(3);

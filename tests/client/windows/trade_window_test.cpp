@@ -4,6 +4,7 @@
 // picker offering into an empty slot, the one cancel a close sends, and
 // each of the two trade rows drawing only its own window.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <initializer_list>
 #include <string>
@@ -199,6 +200,24 @@ TEST(TradeDraw, CooldownClampPickerAndCancel) {
     ASSERT_EQ(sent.size(), 1u) << "one cancel";
     EXPECT_EQ(sent[0].action, TradeActionKind::Cancel);
     EXPECT_EQ(sent[0].session_id, 9u);
+}
+
+// The two sides are the table's columns "Your Offer" and "Partner Offer",
+// of equal stretch width, with no header row drawn.
+TEST(TradeDraw, TheSidesAreNamedColumnsOfEqualWidth) {
+    TradeRun r;
+    r.sync.trade_open = true;
+    r.frame();
+    const DrawRecord d = r.frame();
+    const ImGuiTable* table = nullptr;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i); t != nullptr && t->ColumnsCount == 2) table = t;
+    ASSERT_NE(table, nullptr);
+    EXPECT_STREQ(ImGui::TableGetColumnName(table, 0), "Your Offer");
+    EXPECT_STREQ(ImGui::TableGetColumnName(table, 1), "Partner Offer");
+    EXPECT_NEAR(table->Columns[0].WidthGiven, table->Columns[1].WidthGiven, 1.0f);
+    EXPECT_EQ(d.text("Partner Offer"), nullptr) << "no header row";
 }
 
 // Each of the two trade rows draws its own window and not the other's: the
