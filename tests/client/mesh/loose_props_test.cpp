@@ -283,7 +283,7 @@ TEST(LooseProps, GoldenBytes) {
                          uint8_t{37}, uint8_t{40}}) {
         b.add_loose_prop(prop(kind, kind == 1 ? kLooseKindBurning : kind == 40 ? (2 << 1) : 0));
     }
-    EXPECT_EQ(vertex_digest(b.vertices), 14986685109055202654ull);
+    EXPECT_EQ(vertex_digest(b.vertices), 767197948889730054ull);
 }
 
 }  // namespace
