@@ -1254,12 +1254,20 @@ TEST(WorldSceneMends, EachWarriorOfTheRowShowsTheValueItsRecordCarries) {
 // a crown, with the record's display flag ("crowned") and without it
 // ("helmed"). Its head changes, the bright bone of its skull shows where the
 // dark helmet was, and nothing changes outside the thrall's box.
-TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelmet) {
+// One run for this test and the next: the thrall crowned and helmed, and
+// the shafts carrier behind its shield with and without arrows in it.
+const SceneRun& head_run() {
     static const SceneRun s = run_scene("head", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                  "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
-                                                 "0,5,-10", "--variants", "crowned,helmed"});
+                                                 "0,5,-10", "--variants", "crowned,helmed,shieldshafts,shieldbare"});
+    return s;
+}
+constexpr size_t kHeadShots = 4;
+
+TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelmet) {
+    const SceneRun& s = head_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kHeadShots) << s.run.log;
     const test::PngImage& crowned = s.shots.at("crowned");
     const test::PngImage& helmed = s.shots.at("helmed");
     const auto& c = s.counts.at("mends_thrall");
@@ -1286,6 +1294,41 @@ TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelme
     EXPECT_GE(in_head, 200);
     EXPECT_GE(bright_crowned, bright_helmed + 25);
     EXPECT_LE(outside, changed / 50);
+}
+
+// Arrows stuck in a held shield stand out of the shield: the row's shafts
+// carrier facing the eye with a round shield on its arm, four arrows in the
+// shield ("shieldshafts") and none ("shieldbare"). The picture changes round
+// the shield and beyond it, not before the chest, where shafts without the
+// shield's frame would stand (65 pixels there when they did).
+TEST(WorldSceneMends, ArrowsStuckInAHeldShieldStandOutOfTheShield) {
+    const SceneRun& s = head_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHeadShots) << s.run.log;
+    const test::PngImage& with = s.shots.at("shieldshafts");
+    const test::PngImage& without = s.shots.at("shieldbare");
+    const auto& shield = s.counts.at("mends_shield");
+    const auto& chest = s.counts.at("mends_chest");
+    ASSERT_EQ(shield.at("seen"), 1);
+    ASSERT_EQ(chest.at("seen"), 1);
+    const auto within = [](const auto& mark, int x, int y) {
+        const int dx = x - static_cast<int>(mark.at("x")), dy = y - static_cast<int>(mark.at("y"));
+        const int r = static_cast<int>(mark.at("r"));
+        return dx * dx + dy * dy <= r * r;
+    };
+    int changed = 0, round_shield = 0, before_chest = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            if (!moved(with, without, x, y)) continue;
+            ++changed;
+            round_shield += within(shield, x, y);
+            before_chest += within(chest, x, y) && !within(shield, x, y);
+        }
+    std::printf("[figures] shield shafts: %d pixels changed, %d round the shield, %d before the chest only\n", changed,
+                round_shield, before_chest);
+    EXPECT_GE(changed, 100);
+    EXPECT_GE(round_shield, 30);
+    EXPECT_LE(before_chest, 10);
 }
 
 // The mends row's thrall with flame time on its skull, as a skeleton and as
