@@ -152,6 +152,8 @@ struct Variant {
     bool bare_level = false;  // the frame in the raid sanctum's arena before its level's layout has arrived
     int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
     int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
+    int shield = 0;  // kStaged / kPlain: the mends row's shafts carrier facing the eye behind a round shield, arrows
+                     // stuck in the shield or none, and its first warrior's war spear braced or held
     bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
     bool deck_fire = false;    // with leak: the first brig's deck burning
     int account = 0;  // kStaged / kPlain / kAccountStage: the account panel in view, out of it, or
@@ -343,6 +345,12 @@ constexpr Variant kVariants[] = {
     // way to the crown; "helmed" with the flag clear, the helmet on.
     {.name = "crowned", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kStaged},
     {.name = "helmed", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kPlain},
+    // The mends row as "nomends" (with --eye), its shafts carrier facing the
+    // eye with a round shield on its arm and its first warrior holding a war
+    // spear: "shieldbrace" with four arrows stuck in the shield and the spear
+    // braced, "shieldplain" with no arrows and the spear held.
+    {.name = "shieldbrace", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .shield = kStaged},
+    {.name = "shieldplain", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .shield = kPlain},
     // The mends row as "nomends" (with --eye), its thrall (facing the eye)
     // with flame time on its attached skull: "skullfire" a skeleton, whose
     // skull blazes; "skullhuman" a human, whose attached skull does not.
@@ -1435,6 +1443,30 @@ void stage_mends_head(tw::hub_scene::HubScene& scene, bool staged) {
     }
 }
 
+// The shafts carrier of the mends row turned to the eye with a round shield,
+// four arrows stuck in the shield (staged) or none.
+tw::CombatantState mends_shield_bearer(tw::CombatantState c, bool staged) {
+    c.yaw = kFacingEye;
+    c.offhand = tw::kOffhandRoundShield;
+    c.stuck_arrow_count = staged ? kMendsStuckArrows : 0;
+    tw::cf::stuck_arrow_flags(c) = staged ? tw::cf::kStuckInShield : 0;
+    return c;
+}
+// The row's first warrior with a war spear, braced (staged) or held.
+tw::CombatantState mends_spearman(tw::CombatantState c, bool staged) {
+    c.main_weapon = tw::kWeaponWarSpear;
+    tw::cf::stance_flags(c) = staged ? tw::cf::kStanceSpearBrace : 0;
+    return c;
+}
+void stage_mends_shield(tw::hub_scene::HubScene& scene, bool staged) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        c[1 + kMendsShafts] = mends_shield_bearer(c[1 + kMendsShafts], staged);
+        c[1 + kMendsStandard] = mends_spearman(c[1 + kMendsStandard], staged);
+    }
+}
+
 // The thrall of the mends row with flame time on its skull, a skeleton
 // (staged) or a human.
 constexpr uint8_t kMendsFlameSeconds = 40;
@@ -1551,6 +1583,36 @@ void print_mends_row(const tw::Mat4& view_proj, int w, int h) {
     const bool seen = screen_pixel(view_proj, over, w, h, mx, my) &&
                       screen_pixel(view_proj, over + side * kMendsMarkRadius_m, w, h, rx, ry);
     std::printf("[world-scene] mends_outlaw seen=%d x=%d y=%d r=%d\n", seen ? 1 : 0, mx, my, std::abs(rx - mx));
+}
+
+// The shield bearer's shield centre and the middle of the shafts its chest
+// would carry (0.36 m out before the ribcage), and the braced spearman's
+// ground disc, as screen pixels with the mark's radius there.
+void print_mends_shield(const tw::Mat4& view_proj, int w, int h) {
+    const tw::CombatantState c =
+        mends_shield_bearer(mends_warrior(tw::CombatantState{}, kMendsShafts, false), true);
+    const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(c, tw::ReraTuning{});
+    const tw::Transform& rib = pose.bones[static_cast<size_t>(tw::BoneId::Spine)];
+    const tw::Vec3 side{1.0f, 0.0f, 0.0f};
+    const std::pair<const char*, tw::Vec3> marks[] = {{"shield", pose.offhand_frame.pos},
+                                                      {"chest", rib.transform_point({0.0f, 0.05f, -0.36f})}};
+    for (const auto& [name, at] : marks) {
+        int mx = 0, my = 0, rx = 0, ry = 0;
+        const bool seen = pose.offhand_attached && screen_pixel(view_proj, at, w, h, mx, my) &&
+                          screen_pixel(view_proj, at + side * kMendsMarkRadius_m, w, h, rx, ry);
+        std::printf("[world-scene] mends_%s seen=%d x=%d y=%d r=%d\n", name, seen ? 1 : 0, mx, my, std::abs(rx - mx));
+    }
+    // The braced spearman's ground disc: 0.32 m along its grip's z, 0.03 m
+    // over its feet, 0.22 m across.
+    constexpr float kDiscRadius_m = 0.22f, kDiscLift_m = 0.03f, kDiscAlongGrip_m = 0.32f;
+    const tw::CombatantState spear = mends_spearman(mends_warrior(tw::CombatantState{}, kMendsStandard, false), true);
+    const tw::SkeletonPose spear_pose = tw::evaluate_skeleton_pose(spear, tw::ReraTuning{});
+    const tw::Vec3 along = spear_pose.weapon_grip.transform_point({0.0f, 0.0f, kDiscAlongGrip_m});
+    const tw::Vec3 disc{along.x, spear.pos.y + kDiscLift_m, along.z};
+    int mx = 0, my = 0, rx = 0, ry = 0;
+    const bool seen = spear_pose.weapon_attached && screen_pixel(view_proj, disc, w, h, mx, my) &&
+                      screen_pixel(view_proj, disc + side * kDiscRadius_m, w, h, rx, ry);
+    std::printf("[world-scene] mends_disc seen=%d x=%d y=%d r=%d\n", seen ? 1 : 0, mx, my, std::abs(rx - mx));
 }
 
 // The thrall's ground before its feet (toward the eye), from 0.15 m to
@@ -1894,6 +1956,7 @@ void draw(const Variant& v, double t) {
     if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
+    if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
     // read the last settled weather).
@@ -2421,6 +2484,7 @@ void write_variant(const Variant& v) {
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
     if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
+    if (v.shield != 0) print_mends_shield(s.matrices.view_proj, w, h);
     if (v.mends != 0 && v.lights) print_thrall_ground(v.name, s.fx.lights, s.matrices.view_proj, w, h);
     if (v.dust != 0) print_mends_dust(v.name, s.fx.ripples, s.matrices.view_proj, w, h);
     if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);

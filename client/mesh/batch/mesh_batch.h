@@ -451,7 +451,8 @@ public:
 
     // One loose prop of the snapshot in its own frame (loose_props.cpp):
     // sculpted bones when the detail allows, else primitives and the other
-    // builders; nothing when it would pass the vertex budget.
+    // builders; nothing when it would pass the vertex budget or a float of
+    // the record is not finite.
     void add_loose_prop(const LoosePropNet& prop);
 
     // Props on a posed skeleton (worker_loads_vr_props.cpp), drawn after its body.

@@ -115,8 +115,10 @@ void emit_ghost_rider_blazing_skull_mesh(MeshBatch& batch, const Transform& head
         const float surge = -sc * 0.022f * cos_f(H + 19.0f * time + 1.7f * e.phase);
         const Vec3 tip = base + dir * len + X * sway + Z * surge;
         const Vec3 middle = base + (T.lean + own_lean * 0.55f) * (0.48f * len) + X * (0.5f * sway);
+        // The width axis stands across the flames' common lean, so that all
+        // nine tongues spread in planes the one motion shapes.
         const Vec3 toward = Y * 0.65f + X * (i % 2 == 0 ? 0.75f : -0.75f);
-        Vec3 across = toward - dir * dot(toward, dir);
+        Vec3 across = toward - T.lean * dot(toward, T.lean);
         across = length_sq(across) < kDegenerateAxisSq ? X : normalize_or_zero(across);
         const Vec3 wb = across * (sc * e.width);
         const Vec3 wm = wb * 0.54f;

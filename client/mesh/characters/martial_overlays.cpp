@@ -158,6 +158,13 @@ MartialOverlayView martial_overlay_view(const CombatantState& state, const Skele
     v.shaft_layout = cf::stuck_arrow_flags(state);
     v.style_word = state.martial_flags;
     v.pose = &pose;
+    // The weapon's grip and the point at its far end, which the blade points
+    // carry along the grip; the off-hand item's frame.
+    v.has_a = pose.weapon_attached;
+    v.attach_a = pose.weapon_grip;
+    v.follow_a = pose.blade_points[kBladePointCount - 1];
+    v.has_b = pose.offhand_attached;
+    v.attach_b = pose.offhand_frame;
     return v;
 }
 

@@ -35,15 +35,17 @@ struct MartialOverlayView {
     uint8_t shaft_count = 0, shaft_layout = 0;
     uint16_t style_word = 0;
     const SkeletonPose* pose = nullptr;  // bones 0, 1, 4 and 6 with their visibility, and the head point
-    bool has_a = false, has_b = false;   // the two attachment frames
+    // The pose's two attachment frames with their flags: A the weapon's grip,
+    // B the off-hand item's frame (a shield's, where stuck shafts stand).
+    bool has_a = false, has_b = false;
     Transform attach_a{}, attach_b{};
-    Vec3 follow_a{};  // the attachment point that follows A
+    Vec3 follow_a{};  // the point that rides along A: the weapon's tip
 };
 
 // The view of a warrior from its record and pose: the ranged gear is the
 // bow or sling it wields, the graft level a thrall's plating byte, the
-// shafts the arrows stuck in it. The two attachment frames are carried by no
-// record and read as absent, so shield-stuck shafts stand in the chest.
+// shafts the arrows stuck in it; the attachment frames are the pose's weapon
+// grip and off-hand frame, each while its item is attached.
 MartialOverlayView martial_overlay_view(const CombatantState& state, const SkeletonPose& pose);
 
 // time: the animation clock, seconds.

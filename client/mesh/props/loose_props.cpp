@@ -288,8 +288,12 @@ BoneId loose_bone_of(const Vec3& half_extents) {
 }
 
 void MeshBatch::add_loose_prop(const LoosePropNet& prop) {
-    // 1-2. Nothing when the batch is full; else a rollback point.
+    // 1-2. Nothing when the batch is full; else a rollback point. A record
+    // from the wire whose floats are not all finite places nothing at all.
     if (vertices.size() >= vertex_budget || !filter_accepts()) return;
+    const bool finite_rot = std::isfinite(prop.rot.x) && std::isfinite(prop.rot.y) && std::isfinite(prop.rot.z) &&
+                            std::isfinite(prop.rot.w);
+    if (!finite3(prop.pos) || !finite_rot || !finite3(prop.half_extents)) return;
     const BatchCheckpoint cp = capture_checkpoint();
     // 3. The detail.
     const uint64_t n = vertices.size();

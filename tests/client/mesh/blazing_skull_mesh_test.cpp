@@ -70,6 +70,27 @@ TEST(GhostRiderSkull, JawFrameCarriesTheJawAndItsTwoTongues) {
     }
 }
 
+// Each tongue is as wide as its width axis, which stands at right angles to
+// the flame state's lean: across the flames' common lean, not across the
+// tongue's own tip direction.
+TEST(GhostRiderSkull, TonguesSpreadAcrossTheThermalLean) {
+    const Transform head = mesh_test::test_frame();
+    const Vec3 vel{4.0f, 1.5f, -6.0f};
+    const std::vector<GpuVertex> v = skull(head, nullptr, 1.0f, vel);
+    const martial::BlazingSkullThermal T = martial::evaluate_blazing_skull_thermal(100, vel, 1.75f, 0x1234u);
+    ASSERT_GT(length(T.lean - Vec3{0.0f, 1.0f, 0.0f}), 0.05f) << "a moving skull leans";
+    for (size_t i = 0; i < kTongues; ++i) {
+        const size_t first = kTonguesFirst + i * kTongueVerts;
+        // (base left, base right, middle right), then its back face, then
+        // (base left, middle right, middle left).
+        const Vec3 base_across = mesh_test::pos_of(v[first + 1]) - mesh_test::pos_of(v[first]);
+        const Vec3 middle_across = mesh_test::pos_of(v[first + 7]) - mesh_test::pos_of(v[first + 8]);
+        ASSERT_GT(length(base_across), 1e-4f) << i;
+        EXPECT_NEAR(dot(normalize_or_zero(base_across), T.lean), 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(dot(normalize_or_zero(middle_across), T.lean), 0.0f, 1e-4f) << i;
+    }
+}
+
 TEST(GhostRiderSkull, GoldenBytesAndTheObjectFrameKept) {
     const Transform head = mesh_test::test_frame();
     const Transform jaw{head.pos + Vec3{0.01f, -0.09f, -0.02f}, Quat::from_axis_angle({1, 0, 0}, 0.3f) * head.rot};
@@ -81,7 +102,7 @@ TEST(GhostRiderSkull, GoldenBytesAndTheObjectFrameKept) {
     vfx::emit_ghost_rider_blazing_skull_mesh(b, head, nullptr, {}, 127, 1.05f, 0.4f, 0xFFu);
     EXPECT_EQ(b.object_frame_active, 1);
     EXPECT_EQ(b.object_frame, saved);
-    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 3791746425829393266ull);
+    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 4413267473454196786ull);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <tuple>
 
 namespace tw {
@@ -275,6 +276,30 @@ TEST(LooseProps, BudgetAndObjectFrame) {
     EXPECT_EQ(tight.rollback_count, 1u);
 }
 
+// The snapshot's floats are the server's word, not the truth: a prop whose
+// position, rotation or extents are not finite is left out of the frame
+// whole, as a projectile or a barrier is.
+TEST(LooseProps, ARecordWithANonFiniteFieldDrawsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(LoosePropNet&)> spoil;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"position", [&](LoosePropNet& p) { p.pos.y = nan; }},
+             {"rotation", [&](LoosePropNet& p) { p.rot.w = inf; }},
+             {"extents", [&](LoosePropNet& p) { p.half_extents.x = -inf; }},
+         }) {
+        for (uint8_t kind : {uint8_t{0}, uint8_t{1}, uint8_t{17}, uint8_t{37}}) {
+            LoosePropNet p = prop(kind, kind == 1 ? kLooseKindBurning : 0);
+            ASSERT_FALSE(drawn(p).empty()) << c.name << " " << int(kind);
+            c.spoil(p);
+            EXPECT_TRUE(drawn(p).empty()) << c.name << " " << int(kind);
+        }
+    }
+}
+
 TEST(LooseProps, GoldenBytes) {
     MeshBatch b;
     b.vertex_budget = kRoomy;
@@ -283,7 +308,7 @@ TEST(LooseProps, GoldenBytes) {
                          uint8_t{37}, uint8_t{40}}) {
         b.add_loose_prop(prop(kind, kind == 1 ? kLooseKindBurning : kind == 40 ? (2 << 1) : 0));
     }
-    EXPECT_EQ(vertex_digest(b.vertices), 14986685109055202654ull);
+    EXPECT_EQ(vertex_digest(b.vertices), 767197948889730054ull);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -136,6 +137,50 @@ TEST(MartialOverlays, ViewReadsTheRecord) {
     EXPECT_EQ(stuck.shaft_count, 3);
     EXPECT_EQ(stuck.shaft_layout, vfx::kShaftsOnStrap);
     EXPECT_FALSE(overlays_drawn(stuck).empty()) << "without the strap frame they stand in the chest";
+}
+
+// The pose carries the two mounting frames: arrows stuck in a held shield
+// stand out of the shield, and a braced spear lays its disc on the ground
+// under the weapon with the glint at its point.
+TEST(MartialOverlays, ShieldShaftsAndTheBracedDiscRideThePosesAttachments) {
+    SkeletonPose pose = pose_all_visible();
+    pose.weapon_kind = 16;  // war spear
+    pose.offhand_attached = true;
+    pose.offhand_frame = Transform{{-1.0f, 1.2f, -0.4f}, Quat::from_axis_angle({0, 1, 0}, 0.7f)};
+    CombatantState s;
+    s.pos = {0.0f, 0.0f, 0.0f};
+    s.stuck_arrow_count = 3;
+    cf::stuck_arrow_flags(s) = cf::kStuckInShield;
+    const vfx::MartialOverlayView shield = vfx::martial_overlay_view(s, pose);
+    EXPECT_TRUE(shield.has_b);
+    const std::vector<GpuVertex> shafts = overlays_drawn(shield);
+    ASSERT_FALSE(shafts.empty());
+    float farthest = 0.0f;
+    for (const GpuVertex& g : shafts)
+        farthest = std::max(farthest, length(mesh_test::pos_of(g) - pose.offhand_frame.pos));
+    EXPECT_LT(farthest, 0.7f) << "every shaft stands out of the shield, none out of the chest";
+    pose.offhand_attached = false;
+    EXPECT_FALSE(vfx::martial_overlay_view(s, pose).has_b) << "a shield no longer held carries nothing";
+
+    s.stuck_arrow_count = 0;
+    cf::stuck_arrow_flags(s) = 0;
+    s.martial_flags = vfx::kStyleGroundDisc;
+    pose.weapon_attached = true;
+    pose.weapon_grip = Transform{{0.3f, 1.0f, -0.3f}, Quat{}};
+    pose.blade_points[kBladePointCount - 1] = {0.3f, 2.8f, -0.3f};
+    const std::vector<GpuVertex> braced = overlays_drawn(vfx::martial_overlay_view(s, pose), 0.4f);
+    int on_ground = 0, at_point = 0;
+    for (const GpuVertex& g : braced) {
+        const Vec3 p = mesh_test::pos_of(g);
+        // The disc: 0.32 along the grip's z, on the ground under the feet.
+        if (p.y < 0.06f && length(Vec3{p.x, 0.0f, p.z} - Vec3{0.3f, 0.0f, 0.02f}) <= 0.23f) ++on_ground;
+        if (length(p - pose.blade_points[kBladePointCount - 1]) < 0.12f) ++at_point;
+    }
+    EXPECT_GT(on_ground, 0);
+    EXPECT_EQ(at_point, static_cast<int>(mesh_test::kBoxVertices)) << "the glint box at the spear's point";
+    EXPECT_EQ(on_ground + at_point, static_cast<int>(braced.size()));
+    pose.weapon_attached = false;
+    EXPECT_TRUE(overlays_drawn(vfx::martial_overlay_view(s, pose)).empty()) << "no weapon in hand, no disc";
 }
 
 TEST(MartialOverlays, HiddenRibcageKeepsOnlyStrapShafts) {

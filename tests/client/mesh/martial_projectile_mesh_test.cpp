@@ -147,7 +147,7 @@ TEST(MartialProjectile, GoldenBytesAndTheObjectFrameKept) {
     }
     EXPECT_EQ(b.object_frame_active, 1);
     EXPECT_EQ(b.object_frame, saved);
-    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 3851252275510076483ull);
+    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 6904368869491543875ull);
 }
 
 }  // namespace

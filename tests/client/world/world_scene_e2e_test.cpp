@@ -1254,12 +1254,20 @@ TEST(WorldSceneMends, EachWarriorOfTheRowShowsTheValueItsRecordCarries) {
 // a crown, with the record's display flag ("crowned") and without it
 // ("helmed"). Its head changes, the bright bone of its skull shows where the
 // dark helmet was, and nothing changes outside the thrall's box.
-TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelmet) {
+// One run for this test and the next: the thrall crowned and helmed, and
+// the shafts carrier behind its shield with and without arrows in it.
+const SceneRun& head_run() {
     static const SceneRun s = run_scene("head", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                  "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
-                                                 "0,5,-10", "--variants", "crowned,helmed"});
+                                                 "0,5,-10", "--variants", "crowned,helmed,shieldbrace,shieldplain"});
+    return s;
+}
+constexpr size_t kHeadShots = 4;
+
+TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelmet) {
+    const SceneRun& s = head_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kHeadShots) << s.run.log;
     const test::PngImage& crowned = s.shots.at("crowned");
     const test::PngImage& helmed = s.shots.at("helmed");
     const auto& c = s.counts.at("mends_thrall");
@@ -1286,6 +1294,72 @@ TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelme
     EXPECT_GE(in_head, 200);
     EXPECT_GE(bright_crowned, bright_helmed + 25);
     EXPECT_LE(outside, changed / 50);
+}
+
+// Arrows stuck in a held shield stand out of the shield: the row's shafts
+// carrier facing the eye with a round shield on its arm, four arrows in the
+// shield ("shieldbrace") and none ("shieldplain"). The picture changes round
+// the shield and beyond it, not before the chest, where shafts without the
+// shield's frame would stand (65 pixels there when they did).
+TEST(WorldSceneMends, ArrowsStuckInAHeldShieldStandOutOfTheShield) {
+    const SceneRun& s = head_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHeadShots) << s.run.log;
+    const test::PngImage& with = s.shots.at("shieldbrace");
+    const test::PngImage& without = s.shots.at("shieldplain");
+    const auto& shield = s.counts.at("mends_shield");
+    const auto& chest = s.counts.at("mends_chest");
+    ASSERT_EQ(shield.at("seen"), 1);
+    ASSERT_EQ(chest.at("seen"), 1);
+    // Within `reach` mark radii of the mark.
+    const auto within = [](const auto& mark, int x, int y, int reach = 1) {
+        const int dx = x - static_cast<int>(mark.at("x")), dy = y - static_cast<int>(mark.at("y"));
+        const int r = reach * static_cast<int>(mark.at("r"));
+        return dx * dx + dy * dy <= r * r;
+    };
+    // The shafts reach some two radii past the shield's centre.
+    constexpr int kShaftReach = 3;
+    int changed = 0, round_shield = 0, before_chest = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            if (!moved(with, without, x, y) || !within(shield, x, y, kShaftReach)) continue;
+            ++changed;
+            round_shield += within(shield, x, y);
+            before_chest += within(chest, x, y) && !within(shield, x, y);
+        }
+    std::printf("[figures] shield shafts: %d pixels changed near the shield, %d round it, %d before the chest only\n",
+                changed, round_shield, before_chest);
+    EXPECT_GE(changed, 100);
+    EXPECT_GE(round_shield, 30);
+    EXPECT_LE(before_chest, 10);
+}
+
+// A braced spear lays its disc on the ground under the weapon: the row's
+// first warrior with a war spear, braced ("shieldbrace") and held
+// ("shieldplain"). The disc's brown lies on the dark green ground round its
+// mark only when braced (130 pixels there when braced; none before the disc
+// was drawn, or when the spear is only held).
+TEST(WorldSceneMends, ABracedSpearLaysItsDiscOnTheGround) {
+    const SceneRun& s = head_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHeadShots) << s.run.log;
+    const auto& disc = s.counts.at("mends_disc");
+    ASSERT_EQ(disc.at("seen"), 1);
+    const int dx0 = static_cast<int>(disc.at("x")), dy0 = static_cast<int>(disc.at("y")),
+              r = static_cast<int>(disc.at("r"));
+    const auto brown = [](const uint8_t* p) { return p[0] >= p[1] + 4 && p[0] >= p[2] + 12; };
+    const auto count_round_disc = [&](const test::PngImage& img) {
+        int n = 0;
+        for (int y = std::max(dy0 - r, 0); y <= std::min(dy0 + r, img.height - 1); ++y)
+            for (int x = std::max(dx0 - r, 0); x <= std::min(dx0 + r, img.width - 1); ++x)
+                if ((x - dx0) * (x - dx0) + (y - dy0) * (y - dy0) <= r * r && brown(img.at(x, y))) ++n;
+        return n;
+    };
+    const int braced = count_round_disc(s.shots.at("shieldbrace"));
+    const int held = count_round_disc(s.shots.at("shieldplain"));
+    std::printf("[figures] spear disc: %d brown pixels round its mark braced, %d held (r %d px)\n", braced, held, r);
+    EXPECT_GE(braced, 60);
+    EXPECT_LE(held, 5);
 }
 
 // The mends row's thrall with flame time on its skull, as a skeleton and as
