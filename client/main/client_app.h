@@ -448,6 +448,9 @@ struct ClientApp {
     bool bots_aggressive = true;
     StudioPreviewLevels studio_levels;  // the tuner's fire and regrowth preview; the frame reads it
     bool vr_hold_seachart = false;
+    // The wardrobe's PvP readability switch, a local display setting (never
+    // sent, not saved): other warriors are drawn without their cosmetics.
+    bool pvp_hide_enemy_vanity = false;
     inv::RpgInventoryUiState inventory_ui;  // the tome's inventory tab, for the client's life
     bool inventory_bone_status = false;     // the rig pane shows the twelve bones, not the stands
     ItemIconGpuAtlas item_icon_atlas;  // the item icons and the tome's two previews, baked at start-up

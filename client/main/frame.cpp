@@ -475,6 +475,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.vr_haptics = w.vr && a.haptics != 0;
     w.tome_open = a.tome_open;
     w.vr_seachart = a.vr_hold_seachart;
+    w.hide_other_cosmetics = a.pvp_hide_enemy_vanity;
     w.world_hidden = ui_only_frame({a.tome_open, a.world_map_open, s.welcomed, a.vr_stereo_preview, a.openxr_requested,
                                     a.support.open_requested});
     w.tier = a.tier_profile.tier;
@@ -815,6 +816,7 @@ TomeHostRefs tome_host_refs(ClientApp& a) {
         .safe_area = a.safe_area,
         .vr_stereo = a.vr_stereo_preview || a.openxr_requested,
         .touch_interface = a.touch_preview[0],
+        .pvp_hide_enemy_vanity = &a.pvp_hide_enemy_vanity,
         .trade_open = [&a] { return trade_window_open(a); },
         .close_tome = [] { close_command_tome(true); },
         .open_tome = [](int tab) { open_command_tome(tab); },

@@ -78,6 +78,7 @@ inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a, const Comb
         a.last_chat_activity = a.client_clock;
     };
     cb.sfx = &a.sfx;
+    cb.pvp_hide_enemy_vanity = a.pvp_hide_enemy_vanity;
     cb.trade_open = a.trade_open() ? 1 : 0;
     cb.on_toggle_lock = [&a](uint8_t store, uint16_t index) {
         a.send_equip(inv::toggle_lock_request(store, index));

@@ -80,6 +80,7 @@ struct TomeHostRefs {
     SafeAreaInsets safe_area;
     bool vr_stereo = false;  // the stereo preview or the headset
     bool touch_interface = false;  // the touch HUD: the inventory's larger buttons and tap gestures
+    bool* pvp_hide_enemy_vanity = nullptr;  // the wardrobe's PvP readability switch; null: not offered
     std::function<bool()> trade_open;  // the trade window is up
     std::function<void()> close_tome;  // closed, the pointer captured again
     std::function<void(int tab)> open_tome;

@@ -501,6 +501,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     const int capacity = std::max(in.dynamic_capacity, 0);
     b.vertex_budget = static_cast<uint64_t>(capacity);
     b.reset_combatant_pass();
+    b.hide_other_cosmetics = in.hide_other_cosmetics ? 1 : 0;
     b.cache_pass_mode = CachePassMode::EmitAll;
     // Kits and bones go to the instance batches while their meshes are
     // uploaded; the world's own bones choose their detail by distance from

@@ -109,6 +109,9 @@ struct WorldFrameInputs {
     bool tome_open = false;          // the command tome is open (no VR arms)
     bool vr_seachart = false;        // VR: the own warrior holds the sea-chart scroll in its shield hand
     bool biomech_footwork = true;    // the biomechanical footwork switch
+    // The player's PvP readability switch: other warriors are drawn without
+    // their crowns, mantles and bling (the own warrior keeps them).
+    bool hide_other_cosmetics = false;
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
     // The static caches keep their vertex lists beside their buffers (a
     // reader of the drawn geometry is about: the QA tools).

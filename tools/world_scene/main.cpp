@@ -151,6 +151,7 @@ struct Variant {
     bool raid = false;  // the frame in the raid sanctum's own generated level, before its portal
     bool bare_level = false;  // the frame in the raid sanctum's arena before its level's layout has arrived
     int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
+    bool hide_others = false;  // the PvP readability switch on: other warriors drawn without their cosmetics
     int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
     int shield = 0;  // kStaged / kPlain: the mends row's shafts carrier facing the eye behind a round shield, arrows
                      // stuck in the shield or none, and its first warrior's war spear braced or held
@@ -351,6 +352,10 @@ constexpr Variant kVariants[] = {
     // braced, "shieldplain" with no arrows and the spear held.
     {.name = "shieldbrace", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .shield = kStaged},
     {.name = "shieldplain", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .shield = kPlain},
+    // "crowned" with the PvP readability switch on: the thrall's helmet
+    // still gives way in the safe yard, and its crown is not drawn.
+    {.name = "crownhidden", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kStaged,
+     .hide_others = true},
     // The mends row as "nomends" (with --eye), its thrall (facing the eye)
     // with flame time on its attached skull: "skullfire" a skeleton, whose
     // skull blazes; "skullhuman" a human, whose attached skull does not.
@@ -1972,6 +1977,7 @@ void draw(const Variant& v, double t) {
     in.camera_yaw = r.yaw;
     in.camera_pitch = r.pitch;
     in.technicolor = v.technicolor;
+    in.hide_other_cosmetics = v.hide_others;
     in.still_pieces = r.libraries;
     // With the libraries loaded, kit meshes go in as instances, as in the
     // client (the scatter's trees and rocks would otherwise be millions of

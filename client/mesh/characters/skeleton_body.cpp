@@ -169,13 +169,18 @@ void emit_body_bone(MeshBatch& batch, const SkeletonBodyInputs& in, const BodyCa
     const bool burning = call.head.blazing_skull && head_bone;
     const Vec3 colour = burning && in.bones_instanced ? call.head.thermal.flame_colour : in.bone_colour;
     const bool glow_eyes = (s.flags & cf::kStatusBot) != 0 && !call.head.blazing_skull;
-    // 4-5. The bone itself.
+    // 4-5. The bone itself. An instanced bone takes the body scale in its
+    // instance, and its skull's eye boxes are placed at that scale already:
+    // the scaling of step 10 starts after them, or a big warrior's eyes
+    // would float out in front of its face.
+    size_t scale_from = first;
     if (call.procedural) {
         emit_procedural_bone(batch, in, i, frame, colour, glow_eyes);
     } else {
         const bool full_detail = in.bones_instanced && (in.is_local || (batch.hero_override != 0 && !call.reduced));
         batch.add_sculpted_glb_bone(frame, static_cast<BoneId>(i), colour, glow_eyes, in.eye_colour, call.reduced,
                                     in.body_scale, full_detail);
+        if (in.bones_instanced) scale_from = batch.vertices.size();
     }
     // 6-7. Fire on the skull and jaw, or water on the bones (instanced bones
     // carry their wetness in the instance).
@@ -196,7 +201,7 @@ void emit_body_bone(MeshBatch& batch, const SkeletonBodyInputs& in, const BodyCa
         batch.add_bone_armor(frame, static_cast<BoneId>(i), kind, s.loadout, s.armor_condition[i]);
     }
     // 10. The body scale, about the bone.
-    if (body_scaled(in.body_scale)) scale_appended(batch, first, frame.pos, in.body_scale);
+    if (body_scaled(in.body_scale)) scale_appended(batch, scale_from, frame.pos, in.body_scale);
 }
 
 // Step 5: the vanity cosmetics, on a clock offset per warrior so that
@@ -218,51 +223,57 @@ void emit_vanity_cosmetics(MeshBatch& batch, const SkeletonBodyInputs& in, bool 
         batch.add_vanity_bling(in.pose, s, c.bling_mask, in.first_person, hide_head_gear, in.body_scale, time);
 }
 
-// Steps 7 and 9: the weapon and the off-hand item, drawn or sheathed.
-void emit_held_items(MeshBatch& batch, const SkeletonBodyInputs& in) {
+// Step 7: the weapon, drawn or sheathed.
+void emit_held_weapon(MeshBatch& batch, const SkeletonBodyInputs& in) {
     const SkeletonPose& pose = in.pose;
     const CombatantState& s = in.state;
     const bool sheathed = cf::grapple_whirl(s) != 0;
     const float bs = in.body_scale;
-    if (pose.weapon_attached && !(sheathed && in.first_person)) {
-        Transform frame = pose.weapon_grip;
-        float sheen = 0.0f;
-        if (!sheathed) {
-            if (s.phase == CombatPhase::Release) sheen = kReleaseSheen;
-        } else if (pose.bone_visible[kRibcage] != 0) {
-            frame = pose.bones[kRibcage] * Transform{kSheathedWeaponOffset_m * bs, kSheathedWeaponTurn};
-        }
-        const size_t first = batch.vertices.size();
-        {
-            const ScopedInstanceScale scaled(batch, bs, frame.pos);
-            batch.add_weapon(frame, pose.weapon_kind, sheen, cf::element(s), s.conduit_charge, cf::driver_charge(s),
-                             cf::driver_flags(s), s.ranged_ammo_kind, cf::quiver_count(s), cf::ranged_reserve(s),
-                             cf::stance_flags(s), s.bone_club, s.attack_kind);
-        }
-        if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
+    if (!pose.weapon_attached || (sheathed && in.first_person)) return;
+    Transform frame = pose.weapon_grip;
+    float sheen = 0.0f;
+    if (!sheathed) {
+        if (s.phase == CombatPhase::Release) sheen = kReleaseSheen;
+    } else if (pose.bone_visible[kRibcage] != 0) {
+        frame = pose.bones[kRibcage] * Transform{kSheathedWeaponOffset_m * bs, kSheathedWeaponTurn};
     }
-    if (pose.offhand_attached && !(sheathed && in.first_person)) {
-        const bool at_hip = pose.offhand_kind == kOffhandElementalGrimoire || pose.offhand_kind == kOffhandSoulLantern;
-        Transform frame = pose.offhand_frame;
-        if (!sheathed) {
-            if (in.first_person && at_hip) {
-                float sy, cy;
-                sincos_f(s.yaw, sy, cy);
-                const Vec3 o = kFirstPersonBookOffset_m * bs;
-                frame.pos = frame.pos + Vec3{o.x * cy + o.z * sy, o.y, -o.x * sy + o.z * cy};
-            }
-        } else if (at_hip && pose.bone_visible[kPelvis] != 0) {
-            frame = pose.bones[kPelvis] * Transform{kHipItemOffset_m * bs, Quat{}};
-        } else if (!at_hip && pose.bone_visible[kRibcage] != 0) {
-            frame = pose.bones[kRibcage] * Transform{kBackItemOffset_m * bs, Quat{}};
-        }
-        const size_t first = batch.vertices.size();
-        {
-            const ScopedInstanceScale scaled(batch, bs, frame.pos);
-            batch.add_offhand(frame, pose.offhand_kind, cf::element(s));
-        }
-        if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
+    const size_t first = batch.vertices.size();
+    {
+        const ScopedInstanceScale scaled(batch, bs, frame.pos);
+        batch.add_weapon(frame, pose.weapon_kind, sheen, cf::element(s), s.conduit_charge, cf::driver_charge(s),
+                         cf::driver_flags(s), s.ranged_ammo_kind, cf::quiver_count(s), cf::ranged_reserve(s),
+                         cf::stance_flags(s), s.bone_club, s.attack_kind);
     }
+    if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
+}
+
+// Step 9: the off-hand item, drawn or sheathed.
+void emit_held_offhand(MeshBatch& batch, const SkeletonBodyInputs& in) {
+    const SkeletonPose& pose = in.pose;
+    const CombatantState& s = in.state;
+    const bool sheathed = cf::grapple_whirl(s) != 0;
+    const float bs = in.body_scale;
+    if (!pose.offhand_attached || (sheathed && in.first_person)) return;
+    const bool at_hip = pose.offhand_kind == kOffhandElementalGrimoire || pose.offhand_kind == kOffhandSoulLantern;
+    Transform frame = pose.offhand_frame;
+    if (!sheathed) {
+        if (in.first_person && at_hip) {
+            float sy, cy;
+            sincos_f(s.yaw, sy, cy);
+            const Vec3 o = kFirstPersonBookOffset_m * bs;
+            frame.pos = frame.pos + Vec3{o.x * cy + o.z * sy, o.y, -o.x * sy + o.z * cy};
+        }
+    } else if (at_hip && pose.bone_visible[kPelvis] != 0) {
+        frame = pose.bones[kPelvis] * Transform{kHipItemOffset_m * bs, Quat{}};
+    } else if (!at_hip && pose.bone_visible[kRibcage] != 0) {
+        frame = pose.bones[kRibcage] * Transform{kBackItemOffset_m * bs, Quat{}};
+    }
+    const size_t first = batch.vertices.size();
+    {
+        const ScopedInstanceScale scaled(batch, bs, frame.pos);
+        batch.add_offhand(frame, pose.offhand_kind, cf::element(s));
+    }
+    if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
 }
 
 }  // namespace
@@ -290,10 +301,10 @@ bool emit_skeleton_body(Batch& batch, const SkeletonBodyInputs& in, bool procedu
     const CarriedAttachmentView carried = carried_attachment_view(in.state);
     emit_attachments_before_weapon(batch, in, AttachmentCall{call.head.blazing_skull, call.head.hip_lantern, reduced},
                                    carried);
-    // 7, 9. What the warrior holds.
-    emit_held_items(batch, in);
-    // 8. The martial overlays, after the weapons.
+    // 7-9. The weapon, the martial overlays, then the off-hand item.
+    emit_held_weapon(batch, in);
     vfx::add_combatant_martial_overlays(batch, in.state, in.pose, batch.clock);
+    emit_held_offhand(batch, in);
     // 10. What it carries after its off-hand item: the boss marks, the
     // crate, the standard, the shot, the instrument and the grapple.
     emit_attachments_after_offhand(batch, in, carried);

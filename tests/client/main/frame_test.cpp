@@ -261,6 +261,18 @@ TEST(FrameWorld, TheHeldSeaChartReachesTheWorldFrame) {
         }
 }
 
+// The wardrobe's PvP readability switch is the application's: the tome's
+// wardrobe is handed it (so it offers the checkbox), and the world frame
+// draws other warriors without their cosmetics while it is on.
+TEST(FrameWorld, TheReadabilitySwitchReachesTheWardrobeAndTheWorldFrame) {
+    for (const bool on : {false, true}) {
+        ClientApp a;
+        a.pvp_hide_enemy_vanity = on;
+        EXPECT_EQ(world_frame_inputs(a, 1.0 / 60.0).hide_other_cosmetics, on);
+        EXPECT_EQ(tome_host_refs(a).pvp_hide_enemy_vanity, &a.pvp_hide_enemy_vanity);
+    }
+}
+
 // The world frame hears of the latest snapshot's pit covers (its floor-door
 // byte, 0 before any snapshot) and of the playout pair's interval.
 TEST(FrameWorld, ThePitCoversAndThePairIntervalReachTheWorldFrame) {

@@ -307,7 +307,9 @@ double hw_field(const std::string& line, const std::string& key) {
 // tooltip over the band), then the picture.
 constexpr const char* kClassShiftTomeScript =
     "10:click;30:key:I;40:await:standing;60:mouse:42,143;62:mouse_down;64:mouse_up;70:wait;100:wait;110:mouse:1200,790;"
-    "130:screenshot;132:quit";
+    "130:screenshot;132:mouse:850,207;134:mouse_down;136:mouse_up;138:mouse:690,420;"
+    "140:wheel_down;142:wheel_down;144:wheel_down;146:wheel_down;148:wheel_down;150:wheel_down;152:wheel_down;154:wheel_down;156:wheel_down;158:wheel_down;160:wheel_down;162:wheel_down;164:wheel_down;166:wheel_down;168:wheel_down;170:wheel_down;"
+    "172:mouse:1200,790;176:screenshot;178:quit";
 // The red of the "[ HALF-DRESSED! ... ]" button the tab draws under the
 // class strip when the snapshot's class runtime flag says a shift was cut
 // short.
@@ -315,29 +317,52 @@ bool hw_half_dressed_red(const uint8_t* p) {
     return std::abs(p[0] - 225) < 20 && std::abs(p[1] - 45) < 20 && std::abs(p[2] - 57) < 20;
 }
 
+// The class shift run: the tome's CHARACTER tab after the shift, then its
+// Wardrobe tab scrolled to its end, where its two switches stand. One run
+// for the two tests below.
+struct ShiftRun {
+    test::RunResult run;
+    test::PngImage shifted, wardrobe;
+    std::string why, wardrobe_why;
+    bool read = false, wardrobe_read = false;
+};
+const ShiftRun& shift_run() {
+    static const ShiftRun s = [] {
+        ShiftRun out;
+        const fs::path home = test::fresh_client_home("tw_client_shift_");
+        test::RunningServer srv;
+        if (!srv.start(TW_SERVER_BIN)) {
+            out.why = out.wardrobe_why = "the server did not start: " + srv.child.out();
+            return out;
+        }
+        const std::string shot = (home / "shift.png").string();
+        out.run = test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames",
+                                    "3000", "--target-fps", "60", "--no-world", "--screenshot", shot},
+                                   {{"TW_INPUT_SCRIPT", kClassShiftTomeScript}}, home);
+        out.read = test::read_stored_png(test::read_whole_file((home / "shift_1.png").string()), out.shifted, out.why);
+        out.wardrobe_read = test::read_stored_png(test::read_whole_file((home / "shift_2.png").string()), out.wardrobe,
+                                                  out.wardrobe_why);
+        std::error_code ec;
+        fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+        fs::copy_file(home / "shift_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "tome_class_put_on.png",
+                      fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(home / "shift_2.png", fs::path(TW_WORLD_SHOTS_DIR) / "tome_wardrobe_switches.png",
+                      fs::copy_options::overwrite_existing, ec);
+        fs::remove_all(home);
+        return out;
+    }();
+    return s;
+}
+
 // A warrior who shifted into a class in full shows no half-dressed button:
 // the class being active is not a shift cut short.
 TEST(ClientHudWindow, AClassPutOnAtOnceShowsNoHalfDressedButton) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = test::fresh_client_home("tw_client_shift_");
-    test::RunningServer srv;
-    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
-    const std::string shot = (home / "shift.png").string();
-    const test::RunResult r = test::run_client(
-        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "3000", "--target-fps", "60",
-         "--no-world", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", kClassShiftTomeScript}}, home);
-    test::PngImage img;
-    std::string why;
-    const bool read = test::read_stored_png(test::read_whole_file((home / "shift_1.png").string()), img, why);
-    std::error_code ec;
-    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
-    fs::copy_file(home / "shift_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "tome_class_put_on.png",
-                  fs::copy_options::overwrite_existing, ec);
-    fs::remove_all(home);
-    ASSERT_FALSE(r.timed_out);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    ASSERT_TRUE(read) << why;
+    const ShiftRun& s = shift_run();
+    ASSERT_FALSE(s.run.timed_out);
+    ASSERT_EQ(s.run.exit_code, 0) << s.run.err;
+    ASSERT_TRUE(s.read) << s.why;
+    const test::PngImage& img = s.shifted;
     EXPECT_EQ(img.width, 1360);
     // The full-width button's band under the class strip, in the left and the
     // right column (the middle one has red filter tabs of its own there).
@@ -345,6 +370,27 @@ TEST(ClientHudWindow, AClassPutOnAtOnceShowsNoHalfDressedButton) {
         << "no half-dressed button under the class strip (left)";
     EXPECT_LT(test::count_pixels(img, 960, 192, 1336, 226, hw_half_dressed_red), 100)
         << "no half-dressed button under the class strip (right)";
+}
+
+// The wardrobe offers the client's PvP readability switch: scrolled to its
+// end, two switches stand one over the other, the helmet's and, last, the
+// readability one. Without the switch the helmet's would be the last row,
+// and where its label begins the row above would show no text.
+TEST(ClientHudWindow, TheWardrobeOffersThePvpReadabilitySwitch) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const ShiftRun& s = shift_run();
+    ASSERT_FALSE(s.run.timed_out);
+    ASSERT_EQ(s.run.exit_code, 0) << s.run.err;
+    ASSERT_TRUE(s.wardrobe_read) << s.wardrobe_why;
+    const test::PngImage& img = s.wardrobe;
+    ASSERT_EQ(img.width, 1360);
+    const auto text = [](const uint8_t* p) { return p[0] + p[1] + p[2] > 400; };
+    // The first letters of each switch's label, right of its box.
+    const int upper = test::count_pixels(img, 504, 512, 540, 531, text);
+    const int lower = test::count_pixels(img, 504, 555, 540, 575, text);
+    std::printf("[figures] wardrobe switches: %d label pixels in the upper row, %d in the lower\n", upper, lower);
+    EXPECT_GE(upper, 30) << "the helmet's switch over the readability switch";
+    EXPECT_GE(lower, 30) << "the readability switch, last";
 }
 
 constexpr const char* kSupportThenWindowsScript =

@@ -3,6 +3,7 @@
 #include "client/mesh/characters/bone_armor.h"
 #include "client/mesh/props/harbor_crate_hook.h"
 #include "client/mesh/characters/skeleton_attachments.h"
+#include "client/mesh/characters/martial_overlays.h"
 #include "client/mesh/characters/offhand_items.h"
 #include "client/render/blazing_skull_thermal.h"
 #include "mesh_test_support.h"
@@ -37,6 +38,13 @@ SkeletonBodyInputs inputs(const SkeletonPose& pose, const CombatantState& state,
 }
 
 bool procedural_body(MeshBatch& b, const SkeletonBodyInputs& in) { return emit_skeleton_body(b, in, true, false, false); }
+
+// The centre of the 36 vertices from `first`.
+Vec3 box_centre(const std::vector<GpuVertex>& v, size_t first) {
+    Vec3 sum{};
+    for (size_t k = first; k < first + 36; ++k) sum = sum + mesh_test::pos_of(v[k]);
+    return sum * (1.0f / 36.0f);
+}
 
 TEST(SkeletonBody, ArmourOnABone) {
     // The pelvis alone: its intact plate tells the kind apart by size.
@@ -296,6 +304,67 @@ TEST(SkeletonBody, SculptedBonesAsInstances) {
     }
 }
 
+// A big warrior's glowing eyes sit in its instanced skull: the skull goes
+// as one instance at the body's scale, and its eye boxes are placed at that
+// scale once, not scaled about the skull a second time.
+TEST(SkeletonBody, AScaledInstancedSkullKeepsItsEyesInItsFace) {
+    SkeletonPose pose = standing_pose();
+    for (int i = 0; i < kBoneCount; ++i) pose.bone_visible[i] = i == static_cast<int>(BoneId::Skull) ? 1 : 0;
+    const Transform& skull = pose.bones[static_cast<int>(BoneId::Skull)];
+    for (const float scale : {1.0f, 2.5f}) {
+        CombatantState s;
+        s.flags = cf::kStatusBot;  // glowing eyes
+        BoneInstanceBatch bones;
+        MeshBatch b;
+        b.bone_instance_batch = &bones;
+        b.own_skeleton_library.loaded = 1;
+        SkeletonBodyInputs in = inputs(pose, s, scale);
+        in.bones_instanced = true;
+        ASSERT_TRUE(emit_skeleton_body(b, in, false, false, false)) << scale;
+        ASSERT_EQ(b.vertices.size(), 2u * mesh_test::kBoxVertices) << scale;
+        // The left eye, then the right, each at its brow offset times the scale.
+        const Vec3 eyes[2] = {{-0.043f, 0.024f, -0.098f}, {0.043f, 0.024f, -0.098f}};
+        for (int e = 0; e < 2; ++e) {
+            const Vec3 want = skull.transform_point(eyes[e] * scale);
+            EXPECT_NEAR(length(box_centre(b.vertices, e * mesh_test::kBoxVertices) - want), 0.0f, 1e-5f)
+                << scale << " eye " << e;
+        }
+        // And the size of a box scaled once: 0.018 across at scale 1.
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t v = 0; v < mesh_test::kBoxVertices; ++v) {
+            const Vec3 local = skull.inverse().transform_point(mesh_test::pos_of(b.vertices[v]));
+            lo = std::min(lo, local.x);
+            hi = std::max(hi, local.x);
+        }
+        EXPECT_NEAR(hi - lo, 0.018f * scale, 1e-5f) << scale;
+    }
+}
+
+// The martial overlays come after the weapon and before the off-hand item,
+// so the item is the last thing of a body that carries nothing else.
+TEST(SkeletonBody, TheOverlaysComeBetweenTheWeaponAndTheOffhandItem) {
+    SkeletonPose pose = standing_pose();
+    for (uint8_t& v : pose.bone_visible) v = 0;
+    pose.offhand_attached = true;
+    pose.offhand_kind = kOffhandKiteShield;
+    pose.offhand_frame = mesh_test::test_frame();
+    CombatantState s;
+    cf::stance_flags(s) = vfx::kStyleHeadBar;  // one glowing bar above the head
+    MeshBatch item;
+    item.add_offhand(pose.offhand_frame, pose.offhand_kind, cf::element(s));
+    ASSERT_FALSE(item.vertices.empty());
+    MeshBatch b;
+    procedural_body(b, inputs(pose, s));
+    ASSERT_EQ(b.vertices.size(), mesh_test::kBoxVertices + item.vertices.size());
+    // The head bar first, at its place over the head point.
+    const Vec3 bar = pose.head_point + Vec3{0.0f, 0.16f, 0.0f};
+    EXPECT_NEAR(length(box_centre(b.vertices, 0) - bar), 0.0f, 1e-5f);
+    // Then the item, byte for byte.
+    EXPECT_EQ(std::memcmp(b.vertices.data() + mesh_test::kBoxVertices, item.vertices.data(),
+                          item.vertices.size() * sizeof(GpuVertex)),
+              0);
+}
+
 TEST(SkeletonBody, ScaledBodyStaysInsideItsShadowRange) {
     // One long thigh: at three times its size its ends leave the sphere of
     // the unscaled bone by more than the range's half-metre margin.
@@ -327,13 +396,6 @@ TEST(SkeletonBody, FireAndVoidCreaturesGlowInTheRibcage) {
         EXPECT_EQ(mesh_test::colour_of(v), variant == kCinderCoreVariant ? kCinderCoreColour : kVoidCoreColour);
         EXPECT_EQ(mesh_test::normal_of(v), Vec3{});
     }
-}
-
-// The centre of the 36 vertices from `first`.
-Vec3 box_centre(const std::vector<GpuVertex>& v, size_t first) {
-    Vec3 sum{};
-    for (size_t k = first; k < first + 36; ++k) sum = sum + mesh_test::pos_of(v[k]);
-    return sum * (1.0f / 36.0f);
 }
 
 TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {

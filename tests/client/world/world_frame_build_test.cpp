@@ -21,6 +21,7 @@
 #include "client/render/instance_batch.h"
 #include "client/render/render_diag.h"
 #include "tests/support/hub_test_scene.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/world/building_spec.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/world/island_content.h"
@@ -649,6 +650,27 @@ TEST(WorldFrameBuild, TheBatchAnimatesOnTheWorldsTime) {
         build_world_frame(f.st, f.in, f.sink);
         EXPECT_EQ(f.st.batch.clock, float(t));
     }
+}
+
+// The PvP readability switch reaches the warriors' bodies: another player's
+// crown is drawn while it is off and left out while it is on, and the
+// frame draws exactly what it draws for that warrior without a crown.
+TEST(WorldFrameBuild, TheReadabilitySwitchHidesOtherWarriorsCosmetics) {
+    const auto frame = [](uint8_t crown, bool hide) {
+        WfbHubFrame f;
+        CombatantState other;
+        other.entity_id = 2;
+        other.player_id = 2;
+        other.pos = {3.0f, 0.5f, 6.0f};
+        cf::crown_wire_id(other) = crown;
+        f.ts.snapshot.combatants.push_back(other);
+        f.in.hide_other_cosmetics = hide;
+        build_world_frame(f.st, f.in, f.sink);
+        return f.st.batch.vertices.size();
+    };
+    const size_t bare = frame(0, false);
+    EXPECT_GT(frame(3, false), bare);
+    EXPECT_EQ(frame(3, true), bare);
 }
 
 // The pipeline draws the frame's batch by its ranges alone, so the frame

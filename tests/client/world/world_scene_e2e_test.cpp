@@ -1254,15 +1254,16 @@ TEST(WorldSceneMends, EachWarriorOfTheRowShowsTheValueItsRecordCarries) {
 // a crown, with the record's display flag ("crowned") and without it
 // ("helmed"). Its head changes, the bright bone of its skull shows where the
 // dark helmet was, and nothing changes outside the thrall's box.
-// One run for this test and the next: the thrall crowned and helmed, and
-// the shafts carrier behind its shield with and without arrows in it.
+// One run for this test and the next three: the thrall crowned and helmed,
+// crowned with the readability switch on, and the shafts carrier behind its
+// shield with and without arrows in it.
 const SceneRun& head_run() {
     static const SceneRun s = run_scene("head", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                  "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
-                                                 "0,5,-10", "--variants", "crowned,helmed,shieldbrace,shieldplain"});
+                                                 "0,5,-10", "--variants", "crowned,helmed,crownhidden,shieldbrace,shieldplain"});
     return s;
 }
-constexpr size_t kHeadShots = 4;
+constexpr size_t kHeadShots = 5;
 
 TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelmet) {
     const SceneRun& s = head_run();
@@ -1360,6 +1361,45 @@ TEST(WorldSceneMends, ABracedSpearLaysItsDiscOnTheGround) {
     std::printf("[figures] spear disc: %d brown pixels round its mark braced, %d held (r %d px)\n", braced, held, r);
     EXPECT_GE(braced, 60);
     EXPECT_LE(held, 5);
+}
+
+// The PvP readability switch takes another warrior's cosmetics off: the
+// crowned thrall in the safe yard ("crowned") and the same moment with the
+// switch on ("crownhidden"). Only the thrall's head changes, where its crown
+// sat over its bare skull, and the skull stays bare (the helmet still gives
+// way to the cosmetics it no longer shows).
+TEST(WorldSceneMends, TheReadabilitySwitchTakesAnotherWarriorsCrownOff) {
+    const SceneRun& s = head_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHeadShots) << s.run.log;
+    const test::PngImage& crowned = s.shots.at("crowned");
+    const test::PngImage& hidden = s.shots.at("crownhidden");
+    const test::PngImage& helmed = s.shots.at("helmed");
+    const auto& c = s.counts.at("mends_thrall");
+    ASSERT_EQ(c.at("seen"), 1);
+    const MendBox box = mend_box(c);
+    // The crown and the head: the upper half of the box (its top is 2.9 m up).
+    const int h = box.y1 - box.y0;
+    const MendBox top{box.x0, box.y0, box.x1, box.y0 + h / 2};
+    int in_top = 0, outside = 0, changed = 0;
+    for (int y = 0; y < crowned.height; ++y)
+        for (int x = 0; x < crowned.width; ++x) {
+            if (!moved(crowned, hidden, x, y)) continue;
+            ++changed;
+            in_top += top.holds(x, y);
+            outside += !box.holds(x, y);
+        }
+    // The bare skull: as bright as under the crown, brighter than the helmet.
+    const MendBox head{box.x0, box.y0 + h * 3 / 10, box.x1, box.y0 + h * 55 / 100};
+    const auto bone_bright = [](const uint8_t* p) { return p[0] + p[1] + p[2] > 480; };
+    const int bright_hidden = test::count_pixels(hidden, head.x0, head.y0, head.x1 + 1, head.y1 + 1, bone_bright);
+    const int bright_helmed = test::count_pixels(helmed, head.x0, head.y0, head.x1 + 1, head.y1 + 1, bone_bright);
+    std::printf("[figures] readability: %d pixels changed, %d in the top half of the thrall's box, %d outside it; "
+                "bright bone %d with the switch, %d helmed\n",
+                changed, in_top, outside, bright_hidden, bright_helmed);
+    EXPECT_GE(in_top, 50);  // the crown is some 87 pixels at this size
+    EXPECT_LE(outside, changed / 50);
+    EXPECT_GE(bright_hidden, bright_helmed + 25);
 }
 
 // The mends row's thrall with flame time on its skull, as a skeleton and as
