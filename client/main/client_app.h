@@ -287,6 +287,9 @@ struct ClientApp {
     float account_fade = 0.0f;        // the account panel's fade-in, 0..1
     WeaponHintBanner weapon_hint;     // the banner shown when the weapon changes
     bool auth_ticket_given = false;
+    // The ticket came from TW_AUTH_TICKET or TW_AUTH_TICKET_FILE: the
+    // operator's, never written to the player file (the altar's own is).
+    bool auth_ticket_from_environment = false;
     char auth_ticket[kAuthTicketBytes] = {};  // never logged
     double client_clock = 0.0;
     bool quest_log_open = false;

@@ -159,6 +159,7 @@ void ticket_from_environment(ClientApp& a) {
     const char* env = std::getenv("TW_AUTH_TICKET");
     if (env != nullptr && env[0] != '\0') {
         set_auth_ticket(a, env);
+        a.auth_ticket_from_environment = true;
         return;
     }
     const char* file = std::getenv("TW_AUTH_TICKET_FILE");
@@ -173,7 +174,10 @@ void ticket_from_environment(ClientApp& a) {
         std::fprintf(stderr, "[warn] TW_AUTH_TICKET_FILE holds an over-long ticket; no session ticket\n");
         return;
     }
-    if (!text.empty()) set_auth_ticket(a, text);
+    if (!text.empty()) {
+        set_auth_ticket(a, text);
+        a.auth_ticket_from_environment = true;
+    }
 }
 
 void apply_gfx_tier(ClientApp& a, int n) {

@@ -906,6 +906,7 @@ StationHostRefs station_host_refs(ClientApp& a) {
         .auth_ticket = a.auth_ticket,
         .ticket_bytes = sizeof a.auth_ticket,
         .auth_ticket_given = a.auth_ticket_given,
+        .auth_ticket_from_environment = a.auth_ticket_from_environment,
         .pairing_pad = a.pairing_pad,
         .ritual_pairing = a.ritual_pairing,
         .sea_chart_destination = a.sea_chart_destination,

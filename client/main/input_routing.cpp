@@ -817,6 +817,7 @@ bool submit_account_pairing(ClientApp& a) {
     if (!a.pairing_pad.submit_local_pairing(ticket)) return false;
     copy_cut(a.auth_ticket, sizeof a.auth_ticket, ticket);
     a.auth_ticket_given = true;
+    a.auth_ticket_from_environment = false;
     a.session.session_ticket = ticket;
     std::fill(ticket.begin(), ticket.end(), '\0');
     save_player_prefs(a);

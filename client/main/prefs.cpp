@@ -43,6 +43,11 @@ struct Setting {
     [](const ClientApp& a) { return static_cast<double>(a.expr); }, \
     [](ClientApp& a, double v) { a.expr = static_cast<type>(v); }
 
+// The player file's account lines, after its settings: the altar's bound
+// flag and its ticket, written together or not at all (a flag kept without
+// its ticket would make the next press of the bind button unbind).
+constexpr const char* kAccountBoundKey = "account_bound=";
+constexpr const char* kAuthTicketKey = "auth_ticket=";
 constexpr size_t kTierSetting = 0;  // "gfx_tier=", the first row
 
 const Setting kSettings[kSettingCount] = {
@@ -198,6 +203,32 @@ std::string prefs_header_text(const char* buf, size_t cap) {
     return t;
 }
 
+// A ticket the player file may hold: printable text (no control bytes, which
+// would end or split its line) that fits the ticket's buffer.
+bool storable_ticket(const std::string& t) {
+    if (t.empty() || t.size() >= kAuthTicketBytes) return false;
+    return std::none_of(t.begin(), t.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+}
+
+// The account lines of the player file: the bound flag and the ticket,
+// taken together when both are whole and no ticket came from the
+// environment (the operator's ticket wins over the file's).
+void apply_account_lines(ClientApp& a, const std::string& bound, const std::string& ticket,
+                         const std::string& file_label, std::vector<std::string>* warnings) {
+    if (bound != "1" || !storable_ticket(ticket)) {
+        warn(warnings, "[warn] " + file_label + ": the account lines are not whole; the name stays unbound");
+        return;
+    }
+    if (a.auth_ticket[0] != '\0') return;
+    copy_cut(a.auth_ticket, sizeof a.auth_ticket, ticket);
+    a.account_bound = true;
+    a.auth_ticket_given = true;
+    a.auth_ticket_from_environment = false;
+}
+
 }  // namespace
 
 std::filesystem::path prefs_file_path() {
@@ -224,7 +255,8 @@ void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, co
         ++line_no;
         return true;
     };
-    std::string line;
+    std::string line, bound_value, ticket_value;
+    bool ticket_line = false;
     if (with_header) {
         // Cut on a character boundary: half a character would make the next
         // save a file this reader refuses as not text.
@@ -236,6 +268,15 @@ void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, co
         }
     }
     while (next_line(line)) {
+        if (with_header && line.rfind(kAccountBoundKey, 0) == 0) {
+            bound_value = line.substr(std::strlen(kAccountBoundKey));
+            continue;
+        }
+        if (with_header && line.rfind(kAuthTicketKey, 0) == 0) {
+            ticket_value = line.substr(std::strlen(kAuthTicketKey));
+            ticket_line = true;
+            continue;
+        }
         for (const Setting& s : kSettings) {
             const std::string key = s.key;
             if (line.compare(0, key.size(), key) != 0) continue;
@@ -258,6 +299,7 @@ void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, co
             break;
         }
     }
+    if (ticket_line) apply_account_lines(a, bound_value, ticket_value, file_label, warnings);
 }
 
 std::string format_prefs(const ClientApp& a, bool with_header) {
@@ -273,6 +315,14 @@ std::string format_prefs(const ClientApp& a, bool with_header) {
         if (&s == &kSettings[kTierSetting] && !a.gfx_tier_chosen) continue;
         out += s.key;
         out += format_value(s.get(a), s.is_float);
+        out += "\n";
+    }
+    const std::string ticket(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket));
+    if (with_header && a.account_bound && !a.auth_ticket_from_environment && storable_ticket(ticket)) {
+        out += kAccountBoundKey;
+        out += "1\n";
+        out += kAuthTicketKey;
+        out += ticket;
         out += "\n";
     }
     return out;
@@ -322,8 +372,9 @@ StartGraphics load_preferences_then_options(ClientApp& a, bool software_renderer
 void save_player_prefs(ClientApp& a) {
     std::string error;
     const std::string player = format_prefs(a, true);
-    if (!g_keep_player_file && !platform_io::write_file_atomic(prefs_file_path(), player.data(), player.size(), platform_io::kPlainFileMode,
-                                        &error)) {
+    // The player file may hold the altar's ticket: only its owner reads it.
+    if (!g_keep_player_file && !platform_io::write_file_atomic(prefs_file_path(), player.data(), player.size(),
+                                                               platform_io::kSecretFileMode, &error)) {
         std::fprintf(stderr, "[warn] the player file could not be saved: %s\n", error.c_str());
     }
     const std::filesystem::path settings = settings_cfg_path();

@@ -89,6 +89,7 @@ void draw_account_altar_for_app(const StationHostRefs& a, const hud::HudFrame& f
     if (o.save || o.hello) {
         // The hello carries the ticket the panel left (empty: not registered).
         a.auth_ticket_given = a.auth_ticket[0] != '\0';
+        a.auth_ticket_from_environment = false;
         a.session.session_ticket = a.auth_ticket;
     }
     if (o.save) a.save_prefs();

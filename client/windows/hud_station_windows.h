@@ -50,6 +50,7 @@ struct StationHostRefs {
     char* auth_ticket;
     size_t ticket_bytes;
     bool& auth_ticket_given;
+    bool& auth_ticket_from_environment;  // cleared once the altar sets the ticket
     AccountPairingPad& pairing_pad;
     VrAltarPairingState& ritual_pairing;
     // The sea chart's course.

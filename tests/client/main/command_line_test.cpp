@@ -1,6 +1,7 @@
 #include "client/main/command_line.h"
 
 #include "client/main/client_app.h"
+#include "client/main/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,10 @@ TEST_F(CommandLine, TheTicketNeverComesFromTheCommandLine) {
     a = parse({"--auth-ticket="});
     EXPECT_STREQ(a->auth_ticket, "tw1.fromenv");
     EXPECT_EQ(a->pocket_auth_ticket, "tw1.fromenv");
+    // The operator's ticket is never written to the player file, even bound.
+    a->account_bound = true;
+    EXPECT_TRUE(a->auth_ticket_from_environment);
+    EXPECT_EQ(format_prefs(*a, true).find("tw1.fromenv"), std::string::npos);
     ::unsetenv("TW_AUTH_TICKET");
     const std::string file = ::testing::TempDir() + "tw_ticket_test.txt";
     FILE* f = std::fopen(file.c_str(), "w");
@@ -244,6 +249,7 @@ TEST_F(CommandLine, TheTicketNeverComesFromTheCommandLine) {
     a = parse({});
     EXPECT_STREQ(a->auth_ticket, "tw1.fromfile");
     EXPECT_TRUE(a->auth_ticket_given);
+    EXPECT_TRUE(a->auth_ticket_from_environment);
     std::remove(file.c_str());
     ::unsetenv("TW_AUTH_TICKET_FILE");
 }

@@ -147,6 +147,54 @@ TEST(PrefsFormat, NineteenLinesInOrderAndARoundTrip) {
     EXPECT_EQ(format_prefs(a, false), unchosen);
 }
 
+// The altar's bound name and its ticket live in the player file, together
+// or not at all; the operator's ticket from the environment is never
+// written, and wins over the file's; a ticket the file cannot hold whole (a
+// control byte, no bound flag) leaves the name unbound, with a warning that
+// does not show it.
+TEST(PrefsFormat, TheAltarsTicketIsKeptInThePlayerFileAlone) {
+    ClientApp a;
+    std::strcpy(a.player_name, "Marrow");
+    a.account_bound = true;
+    std::strcpy(a.auth_ticket, "ember-wharf");
+    const std::string text = format_prefs(a, true);
+    EXPECT_NE(text.find("\naccount_bound=1\nauth_ticket=ember-wharf\n"), std::string::npos) << text;
+    EXPECT_EQ(format_prefs(a, false).find("auth_ticket"), std::string::npos);
+    const auto b = read(text, true);
+    EXPECT_TRUE(b->account_bound);
+    EXPECT_STREQ(b->auth_ticket, "ember-wharf");
+    EXPECT_TRUE(b->auth_ticket_given);
+    EXPECT_EQ(format_prefs(*b, true), text);
+    // The settings file's reader takes no account lines.
+    EXPECT_FALSE(read(text.substr(text.find("gfx_autofps=")), false)->account_bound);
+    // Unbound, or the ticket the environment gave: no account lines.
+    a.account_bound = false;
+    EXPECT_EQ(format_prefs(a, true).find("auth_ticket"), std::string::npos);
+    a.account_bound = true;
+    a.auth_ticket_from_environment = true;
+    EXPECT_EQ(format_prefs(a, true).find("auth_ticket"), std::string::npos);
+    // The environment's ticket, already held, stays over the file's.
+    ClientApp c;
+    std::strcpy(c.auth_ticket, "tw1.operator");
+    c.auth_ticket_from_environment = true;
+    read_prefs_text(c, text, true, ".tarnwick_player.cfg", nullptr);
+    EXPECT_STREQ(c.auth_ticket, "tw1.operator");
+    EXPECT_TRUE(c.auth_ticket_from_environment);
+    // Lines that are not whole bind nothing.
+    for (const std::string bad : {std::string("N\nh\nauth_ticket=ember-wharf\n"),
+                                  std::string("N\nh\naccount_bound=0\nauth_ticket=ember-wharf\n"),
+                                  std::string("N\nh\naccount_bound=1\nauth_ticket=\n"),
+                                  std::string("N\nh\naccount_bound=1\nauth_ticket=ember\x01wharf\n"),
+                                  std::string("N\nh\naccount_bound=1\nauth_ticket=") + std::string(kAuthTicketBytes, 'k') + "\n"}) {
+        std::vector<std::string> warnings;
+        const auto d = read(bad, true, &warnings);
+        EXPECT_FALSE(d->account_bound) << bad;
+        EXPECT_EQ(d->auth_ticket[0], '\0') << bad;
+        ASSERT_EQ(warnings.size(), 1u) << bad;
+        EXPECT_EQ(warnings[0].find("ember"), std::string::npos) << warnings[0];
+    }
+}
+
 // Which tier a run starts at: the player's choice, the one-off options over
 // it, and on a software renderer the lowest tier unless a tier was chosen.
 TEST(StartGraphics, DecisionAsATable) {
@@ -221,6 +269,9 @@ TEST_F(PrefsFiles, SaveThenLoadRoundTripsAndTheSettingsFileWins) {
     struct stat st{};
     ASSERT_EQ(::stat((home_ / ".tarnwick").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The player file may hold the altar's ticket: its owner alone reads it.
+    ASSERT_EQ(::stat(prefs_file_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left beside either file.
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(home_ / ".tarnwick")) n += e.is_regular_file();
