@@ -47,6 +47,29 @@ TEST(FireGridFuel, TheOutputsStartAtNoGroveAndHeightZero) {
     }
 }
 
+// The home fjord never burns; on the great isles only the ground within 18 m
+// of the exit portal at (0, z) is spared, z the biome row's trail end.
+TEST(FireGridSanctuary, TheExitPortalOfEachGreatIsleNeverBurns) {
+    EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, IslandBiome::HomeFjord, 0, Vec3{60.0f, 0.0f, 60.0f}));
+    struct Case { IslandBiome biome; float portal_z; };
+    for (const Case& c : std::initializer_list<Case>{{IslandBiome::Earth, 116.0f},
+                                                     {IslandBiome::Wind, 111.0f},
+                                                     {IslandBiome::Fire, 126.0f},
+                                                     {IslandBiome::Aether, 136.0f}}) {
+        const int b = static_cast<int>(c.biome);
+        EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, c.biome, 0, Vec3{0.0f, 5.0f, c.portal_z - 17.9f}))
+            << "biome " << b;
+        EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, c.biome, 0, Vec3{17.9f, 5.0f, c.portal_z}))
+            << "biome " << b;
+        EXPECT_FALSE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, c.biome, 0, Vec3{0.0f, 5.0f, c.portal_z - 18.1f}))
+            << "biome " << b;
+        // A biome value past the table reads the row of biome mod 5.
+        EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, static_cast<IslandBiome>(b + 5), 0,
+                                              Vec3{0.0f, 5.0f, c.portal_z}))
+            << "biome " << b + 5;
+    }
+}
+
 TEST(FireGridSpread, DownwindFiguresAndCatchAfterFourSpreadingSteps) {
     FireGridSim g;
     const uint32_t t0 = 600;   // a spreading tick (divisible by 6)
