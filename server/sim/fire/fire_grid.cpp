@@ -16,8 +16,8 @@ namespace tw {
 namespace {
 
 constexpr uint64_t kFireOceanSafeZoneSeed = 0x7E5EA1420001ull;
-// The exit portal's z on each biome island (biomes 1-4); no fire within 18 m of it.
-constexpr float kFirePortalZ_m[5] = {0.0f, 116.0f, 111.0f, 126.0f, 136.0f};
+// No fire within this of a biome island's exit portal, which stands at x = 0
+// on the trail's +z end (the biome row's trail_end_z).
 constexpr float kFirePortalSanctuary_m = 18.0f;
 // No steeper than 38 degrees: the least up component of a normal that burns or is not rock.
 constexpr float kFireFlatNormalY = 0.7880108f;
@@ -89,9 +89,9 @@ bool is_fire_sanctuary_blocked(ArenaId arena, IslandBiome biome, uint64_t, const
         case ArenaId::PersonalCrypt:
             return true;
         case ArenaId::BiomeIsland: {
-            const int b = static_cast<int>(biome) % 5;
-            if (b == 0) return true;
-            return fg_horizontal(p.x, p.z - kFirePortalZ_m[b]) <= kFirePortalSanctuary_m;
+            const IslandBiomeConfig& row = island_biome_config(biome);
+            if (row.id == static_cast<uint8_t>(IslandBiome::HomeFjord)) return true;
+            return fg_horizontal(p.x, p.z - row.trail_end_z) <= kFirePortalSanctuary_m;
         }
         case ArenaId::OpenOcean:
             return is_in_ocean_safe_zone(p, kFireOceanSafeZoneSeed);

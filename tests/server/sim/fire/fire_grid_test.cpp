@@ -47,6 +47,29 @@ TEST(FireGridFuel, TheOutputsStartAtNoGroveAndHeightZero) {
     }
 }
 
+// The home fjord never burns; on the great isles only the ground within 18 m
+// of the exit portal at (0, z) is spared, z the biome row's trail end.
+TEST(FireGridSanctuary, TheExitPortalOfEachGreatIsleNeverBurns) {
+    EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, IslandBiome::HomeFjord, 0, Vec3{60.0f, 0.0f, 60.0f}));
+    struct Case { IslandBiome biome; float portal_z; };
+    for (const Case& c : std::initializer_list<Case>{{IslandBiome::Earth, 116.0f},
+                                                     {IslandBiome::Wind, 111.0f},
+                                                     {IslandBiome::Fire, 126.0f},
+                                                     {IslandBiome::Aether, 136.0f}}) {
+        const int b = static_cast<int>(c.biome);
+        EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, c.biome, 0, Vec3{0.0f, 5.0f, c.portal_z - 17.9f}))
+            << "biome " << b;
+        EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, c.biome, 0, Vec3{17.9f, 5.0f, c.portal_z}))
+            << "biome " << b;
+        EXPECT_FALSE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, c.biome, 0, Vec3{0.0f, 5.0f, c.portal_z - 18.1f}))
+            << "biome " << b;
+        // A biome value past the table reads the row of biome mod 5.
+        EXPECT_TRUE(is_fire_sanctuary_blocked(ArenaId::BiomeIsland, static_cast<IslandBiome>(b + 5), 0,
+                                              Vec3{0.0f, 5.0f, c.portal_z}))
+            << "biome " << b + 5;
+    }
+}
+
 TEST(FireGridSpread, DownwindFiguresAndCatchAfterFourSpreadingSteps) {
     FireGridSim g;
     const uint32_t t0 = 600;   // a spreading tick (divisible by 6)
@@ -89,6 +112,49 @@ TEST(FireGridSpread, CalmWindAndRainGiveNoSpread) {
         for (uint32_t t = 6; t < 300; ++t) g.step(fgt_forest(), t, kFgtDt, c.wind, c.wetness, c.storm);
         for (const FireCell& f : g.cells) EXPECT_TRUE(f.x == 0 && f.z == 0) << c.name;
     }
+}
+
+// A gust carries a burning cell's fire 2 m and 4 m downwind; the new cells
+// belong to the fire the gust fanned. Calm air fans nothing.
+TEST(FireGridFan, AGustLightsTwoAndFourMetresDownwindUnderTheSameFire) {
+    FireGridSim g;
+    ASSERT_TRUE(g.ignite_cell_direct(0, 0, 0, FireFuelKind::Grass, 0.0f, 10, 0.0f, false, -1, 7, 9));
+    g.cells[0].origin_x = -2;   // this fire started two cells upwind
+    EXPECT_EQ(g.fan_flames_with_wind(fgt_forest(), Vec3{1.0f, 0.0f, 1.0f}, Vec3{}, 8.0f, 11, 0.0f, 5, 6, true), 0)
+        << "calm air";
+    EXPECT_EQ(g.fan_flames_with_wind(fgt_forest(), Vec3{1.0f, 0.0f, 1.0f}, Vec3{3.0f, 0.0f, 0.0f}, 8.0f, 12, 0.0f, 5,
+                                     6, true),
+              2);
+    for (int16_t x : {int16_t{1}, int16_t{2}}) {
+        const FireCell* c = fgt_cell_at(g, x, 0);
+        ASSERT_NE(c, nullptr) << x;
+        EXPECT_EQ(c->state, kFireCellBurning) << x;
+        EXPECT_EQ(c->origin_x, -2) << x;
+        EXPECT_EQ(c->origin_z, 0) << x;
+        EXPECT_EQ(c->player_id, 6u) << x;
+    }
+    EXPECT_EQ(g.fan_flames_with_wind(fgt_forest(), Vec3{30.0f, 0.0f, 30.0f}, Vec3{3.0f, 0.0f, 0.0f}, 8.0f, 13, 0.0f,
+                                     5, 6, true),
+              0)
+        << "no burning cell within the gust's reach";
+}
+
+// Where spread is limited, a gust whose first leap lands beyond 9.5 m of the
+// fire's origin does not try the second, even when that one lies nearer.
+TEST(FireGridFan, ALimitedGustRefusedAtTwoMetresDoesNotLeapFour) {
+    FireGridSim g;
+    g.spread_limit_mode = 1;
+    ASSERT_TRUE(g.ignite_cell_direct(0, 0, 0, FireFuelKind::Grass, 0.0f, 10, 0.0f, false, -1, 0, 0));
+    g.cells[0].origin_x = 6;   // origin centre (13, 1): the 2 m leap lands 10 m off, the 4 m one 8 m
+    EXPECT_EQ(g.fan_flames_with_wind(fgt_forest(), Vec3{1.0f, 0.0f, 1.0f}, Vec3{1.0f, 0.0f, 0.0f}, 8.0f, 11, 0.0f, 0,
+                                     0, true),
+              0);
+    EXPECT_EQ(g.cells.size(), 1u);
+    g.spread_limit_mode = 0;
+    EXPECT_EQ(g.fan_flames_with_wind(fgt_forest(), Vec3{1.0f, 0.0f, 1.0f}, Vec3{1.0f, 0.0f, 0.0f}, 8.0f, 12, 0.0f, 0,
+                                     0, true),
+              2)
+        << "unlimited, both leaps light";
 }
 
 TEST(FireGridWeather, RainQuenchesOrdinaryCellsButNotTar) {
