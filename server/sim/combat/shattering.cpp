@@ -9,6 +9,7 @@
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/fauna/wildlife.h"
+#include "server/sim/quests/quest_site.h"
 #include "shared/character/mount_rig.h"
 #include "shared/protocol/combat_kinds.h"
 
@@ -24,8 +25,6 @@ constexpr float kNoFloorBelow_m = -60.0f;
 constexpr float kReassemblyAboveFloor_m = 2.45f;
 constexpr float kReassemblyBelowFloor_m = 1.5f;
 constexpr float kReassemblyLift_m = 0.35f;
-constexpr uint8_t kQuestKillKind = 6;
-constexpr uint32_t kQuestKillValue = 1012;
 constexpr PropKind kPropBloodiedCacheShattering = 19;
 
 // Step 4: the bones fly apart from the struck point (a downed human keeps its body); the
@@ -244,7 +243,8 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
         attacker_player = A.player_id != 0 ? A.player_id : A.owner_id;
     }
     if (!downed && !thrall && non_player && S.quest_exempt == 0 && attacker_player != 0)
-        quest_interactions.push_back(QuestInteractionEvent{attacker_player, st.entity_id, kQuestKillKind, kQuestKillValue});
+        quest_interactions.push_back(QuestInteractionEvent{attacker_player, st.entity_id, kQuestSkeletonShattered,
+                                                              kQuestSkeletonShatteredId});
     if (losing_outlaw) report_outlaw_death(*this, S, point, killer_id, attacker_player, gear_value, bloodied);
     const uint8_t a = static_cast<uint8_t>(arena);
     if (!thrall && !(a >= 3 && a <= 9)) gather_crows(*this, point);

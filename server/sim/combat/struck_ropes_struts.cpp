@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/quests/quest_site.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/scene/support_floor.h"
@@ -196,7 +197,7 @@ void ArenaSim::cut_quest_cocoon(uint64_t player_id, uint64_t cutter_entity_id) {
         emit(CombatEventKind::SpokenLine, captive, 0, Vec3{c.x, c.y + 1.85f, c.z}, 0, 1.0f,
              quest_cocoon.freeing_message);
     }
-    if (player_id != 0) quest_interactions.push_back(QuestInteractionEvent{player_id, cutter_entity_id, 5, 1006});
+    if (player_id != 0) quest_interactions.push_back(QuestInteractionEvent{player_id, cutter_entity_id, kQuestCocoonCut, kQuestCocoonCutId});
 }
 
 bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id) {

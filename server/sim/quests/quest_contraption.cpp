@@ -145,8 +145,9 @@ float ArenaSim::quest_ground_height(float x, float z) const {
     const IslandBiome biome = active_island_biome();
     const float cx = std::floor(x / kQcCell_m) * kQcCell_m;
     const float cz = std::floor(z / kQcCell_m) * kQcCell_m;
-    const float fx = (x - cx) / kQcCell_m;
-    const float fz = (z - cz) / kQcCell_m;
+    // The fractions are held to the cell, as the triangle blend below expects.
+    const float fx = std::clamp((x - cx) / kQcCell_m, 0.0f, 1.0f);
+    const float fz = std::clamp((z - cz) / kQcCell_m, 0.0f, 1.0f);
     const float h00 = sample_island_height(seed, biome, cx, cz);
     const float h10 = sample_island_height(seed, biome, cx + kQcCell_m, cz);
     const float h01 = sample_island_height(seed, biome, cx, cz + kQcCell_m);

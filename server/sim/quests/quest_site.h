@@ -46,6 +46,7 @@ inline constexpr uint8_t kQuestSkeletonShattered = 6;
 inline constexpr uint32_t kQuestBasecampId = 1004;
 inline constexpr uint32_t kQuestUnsealedId = 1005;
 inline constexpr uint32_t kQuestCocoonCutId = 1006;
+inline constexpr uint32_t kQuestSkeletonShatteredId = 1012;
 
 // The graveyard hub's quest NPC talk spots, tested in this order.
 struct QuestTalkSpot {

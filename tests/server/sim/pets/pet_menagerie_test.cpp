@@ -21,7 +21,7 @@ struct PetRegion {
     uint64_t player = 0;
     explicit PetRegion(ArenaId arena = ArenaId::TempleCourtyard) {
         sim->arena = arena;
-        sim->pet_epoch_override = kPmNow;
+        sim->pet_epoch_override_s = kPmNow;
         owner = &place_player(*sim, 0, kPmSpot);
         player = owner->state.player_id;
     }
@@ -111,6 +111,28 @@ TEST(PetMenagerie, AForagersIdIsNeverACompanions) {
         for (const GroundPetRoamerNet& p : r.sim->pet_roamers) spider_shown |= p.id == companion_id;
         EXPECT_TRUE(spider_shown);
     }
+}
+
+// A pet added to the ground followers is shown at once: the forced pet step
+// runs off the 15 Hz beat. An unfed prime pet added so goes foraging there.
+TEST(PetMenagerie, AGroundRoamerAddedFollowsAtOnce) {
+    PetRegion r;
+    r.sim->tick = 5;  // off the pet step's beat
+    ASSERT_TRUE(r.sim->add_player_ground_roamer(r.player, kPetWharfRat));
+    EXPECT_EQ(r.men().ground_roamers, (std::vector<PetSpecies>{kPetWharfRat}));
+    ASSERT_EQ(r.sim->pet_roamers.size(), 1u);
+    const GroundPetRoamerNet& rat = r.sim->pet_roamers[0];
+    EXPECT_EQ(rat.id, 1000 + 32 * (r.player % 32));
+    EXPECT_EQ(rat.owner_id, r.player);
+    EXPECT_EQ(rat.species, kPetWharfRat);
+    EXPECT_LT(rat.pet_state, pet_roamer_state::kForaging) << "a companion";
+
+    ASSERT_TRUE(r.sim->add_player_ground_roamer(r.player, kPetRibcageCat));
+    EXPECT_EQ(r.men().ground_roamers, (std::vector<PetSpecies>{kPetWharfRat})) << "the unfed cat left";
+    EXPECT_EQ(r.roamers_in_state(pet_roamer_state::kForaging).size(), 1u);
+
+    EXPECT_FALSE(r.sim->add_player_ground_roamer(0, kPetWharfRat));
+    EXPECT_EQ(r.sim->find_player_menagerie(0), nullptr);
 }
 
 TEST(PetMenagerie, FeedingSetsTheSpiritAndCallsForagersHome) {
