@@ -829,8 +829,6 @@ public:
     bool clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies* out);
     // A pet onto a socket; an unforced prime pet follows on the ground instead.
     bool set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies species, bool force);
-    // A pet joins the player's ground followers; a forced pet step shows it.
-    bool add_player_ground_roamer(uint64_t player_id, PetSpecies species);
     void feed_player_prime_spirit(uint64_t player_id, int64_t duration_s, int64_t now_s);
     void expire_player_prime_spirit(uint64_t player_id, int64_t now_s);
     void sync_slot_pet_perches(CombatantSlot& slot);

@@ -158,13 +158,6 @@ bool ArenaSim::set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, P
     return true;
 }
 
-bool ArenaSim::add_player_ground_roamer(uint64_t player_id, PetSpecies species) {
-    if (player_id == 0) return false;
-    ensure_player_menagerie(player_id).first.ground_roamers.push_back(species);
-    step_pet_menagerie(true);
-    return true;
-}
-
 void ArenaSim::feed_player_prime_spirit(uint64_t player_id, int64_t duration_s, int64_t now_s) {
     if (player_id == 0) return;
     PlayerPetMenagerieState& m = ensure_player_menagerie(player_id).first;

@@ -113,28 +113,6 @@ TEST(PetMenagerie, AForagersIdIsNeverACompanions) {
     }
 }
 
-// A pet added to the ground followers is shown at once: the forced pet step
-// runs off the 15 Hz beat. An unfed prime pet added so goes foraging there.
-TEST(PetMenagerie, AGroundRoamerAddedFollowsAtOnce) {
-    PetRegion r;
-    r.sim->tick = 5;  // off the pet step's beat
-    ASSERT_TRUE(r.sim->add_player_ground_roamer(r.player, kPetWharfRat));
-    EXPECT_EQ(r.men().ground_roamers, (std::vector<PetSpecies>{kPetWharfRat}));
-    ASSERT_EQ(r.sim->pet_roamers.size(), 1u);
-    const GroundPetRoamerNet& rat = r.sim->pet_roamers[0];
-    EXPECT_EQ(rat.id, 1000 + 32 * (r.player % 32));
-    EXPECT_EQ(rat.owner_id, r.player);
-    EXPECT_EQ(rat.species, kPetWharfRat);
-    EXPECT_LT(rat.pet_state, pet_roamer_state::kForaging) << "a companion";
-
-    ASSERT_TRUE(r.sim->add_player_ground_roamer(r.player, kPetRibcageCat));
-    EXPECT_EQ(r.men().ground_roamers, (std::vector<PetSpecies>{kPetWharfRat})) << "the unfed cat left";
-    EXPECT_EQ(r.roamers_in_state(pet_roamer_state::kForaging).size(), 1u);
-
-    EXPECT_FALSE(r.sim->add_player_ground_roamer(0, kPetWharfRat));
-    EXPECT_EQ(r.sim->find_player_menagerie(0), nullptr);
-}
-
 TEST(PetMenagerie, FeedingSetsTheSpiritAndCallsForagersHome) {
     PetRegion r;
     r.sim->feed_player_prime_spirit(r.player, 30, kPmNow);
