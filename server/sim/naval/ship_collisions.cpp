@@ -171,7 +171,6 @@ void ArenaSim::douse_ship_under_waterfall(ShipState& n) {
 }
 
 bool ArenaSim::ship_protected_by_place(const ShipState& n) const {
-    if (shipf::outlaw_crew(n) != 0) return false;
     switch (arena) {
         case ArenaId::GraveyardHub: return !naval::in_ellipse(n.pos, naval::kColosseumBasinHalfX_m, naval::kColosseumBasinHalfZ_m);
         case ArenaId::BiomeIsland: {
@@ -214,8 +213,8 @@ void ArenaSim::sync_ocean_ships_post_step() {
         }
         const Vec3 dv = n.vel - vel0;
         if (dot(dv, dv) > kVelChangedSq) phys::body_set_linear_velocity(s.body, n.vel);
-        // 6. Safe water.
-        if (coll_place_can_protect(arena) && ship_protected_by_place(n)) {
+        // 6. Safe water, for a crew that bears no outlaw mark.
+        if (shipf::outlaw_crew(n) == 0 && coll_place_can_protect(arena) && ship_protected_by_place(n)) {
             n.flags |= shipf::kFlagProtected;
         } else {
             n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagProtected);

@@ -323,15 +323,17 @@ TEST(PostStep, TheProtectedFlagByArena) {
 // Plunder aboard (a crew member carrying crates, or crates stowed from a
 // carried load) takes a ship's protection by place away. In the hub's harbour
 // waters outside the pool two ships that meet at 10 m/s only separate while
-// either of them is still protected.
+// either of them is still protected. The outlaw mark alone (plunder carried
+// once, none aboard now) does not: ramming asks the place and the plunder.
 TEST(Ramming, PlunderAboardIsNeverProtected) {
-    enum Plunder { kNone, kCarried, kStowed };
+    enum Plunder { kNone, kCarried, kStowed, kMarked };
     struct Case { const char* name; Plunder a, b; bool hurts; };
     for (const Case& c : std::initializer_list<Case>{
              {"no plunder: they only separate", kNone, kNone, false},
              {"plunder on one: the other is still protected", kCarried, kNone, false},
              {"crews carrying plunder on both", kCarried, kCarried, true},
              {"plunder stowed on both", kStowed, kStowed, true},
+             {"outlaw marks but no plunder: the place still protects", kMarked, kMarked, false},
          }) {
         SCOPED_TRACE(c.name);
         auto sim = region_test::make_region();
@@ -348,6 +350,8 @@ TEST(Ramming, PlunderAboardIsNeverProtected) {
                 cf::carried_cargo(crew.state) = 1;
             } else if (p == kStowed) {
                 sim->find_ship(id)->net.flags |= shipf::kFlagCarriedCargo;
+            } else if (p == kMarked) {
+                shipf::outlaw_crew(sim->find_ship(id)->net) = 1;   // an earlier haul; nothing aboard now
             }
         }
         sim->collide_ships_with_ships();
