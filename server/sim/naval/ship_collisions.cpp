@@ -297,10 +297,12 @@ void ArenaSim::collide_ships_with_ships() {
             const float to_a = kRamStrikerBase + kRamStrikerPerSpeed * g;
             const float hit_b = dot(naval::bow_of(a.yaw), nrm) > kRamBowCos ? to_b * kRamBowFactor : to_b;
             const float hit_a = dot(naval::bow_of(b.yaw), nrm) < -kRamBowCos ? to_a * kRamBowFactor : to_a;
-            a.vel = a.vel - nrm * (kRamMomentum * g);
-            b.vel = b.vel + nrm * (kRamMomentum * g);
+            // The blows first: a hull they sink throws its crew overboard with
+            // the motion it had when struck. Then the hulls trade momentum.
             damage_ship_hull(id_b, hit_b, id_a);
             damage_ship_hull(id_a, hit_a, id_b);
+            a.vel = a.vel - nrm * (kRamMomentum * g);
+            b.vel = b.vel + nrm * (kRamMomentum * g);
         }
     }
 }

@@ -50,6 +50,26 @@ TEST(Ramming, OnlyAboveFourAndAHalfMetresPerSecond) {
     EXPECT_EQ(safe->find_ship(c)->net.hull_hp, 200.0f);
 }
 
+// The hits land before the hulls trade momentum: a ship sunk by the blow
+// throws its crew into the sea with the motion it had when struck, and the
+// shove reaches the sinking hull after them.
+TEST(Ramming, TheHitsLandBeforeTheHullsTradeMomentum) {
+    auto sim = ocean();
+    const uint64_t a = sim->spawn_ship_of_class(0, kOpenSea, kPi / 2.0f, ShipHullClass::ClassicCutter, "");
+    const uint64_t b = sim->spawn_ship_of_class(0, kOpenSea + Vec3{5.0f, 0, 0}, 0.0f, ShipHullClass::ClassicCutter, "");
+    sim->find_ship(a)->net.vel = Vec3{10.0f, 0, 0};
+    sim->find_ship(b)->net.hull_hp = 1.0f;
+    ArenaSim::CombatantSlot& crew = region_test::place_player(*sim, 3, kOpenSea + Vec3{5.0f, 0, 0});
+    crew.state.parent_ship_id = b;
+    crew.state.pos = Vec3{};   // at the deck origin
+    crew.state.vel = Vec3{};
+    sim->collide_ships_with_ships();
+    ASSERT_TRUE(naval::is_sinking(sim->find_ship(b)->net));
+    EXPECT_EQ(crew.state.parent_ship_id, 0u) << "thrown overboard";
+    EXPECT_NEAR(crew.state.vel.x, 0.0f, 1e-4f) << "the struck hull lay still when the blow sank it";
+    EXPECT_NEAR(sim->find_ship(b)->net.vel.x, 0.45f * 10.0f, 1e-4f) << "the shove still reaches the hull";
+}
+
 TEST(PostStep, TheOceanEndsAt12000AndThePoseIsSynced) {
     auto sim = ocean();
     const uint64_t id = sim->spawn_ship_of_class(0, Vec3{11990.0f, 0, 3000.0f}, 0.0f, ShipHullClass::OarSkiff, "");
