@@ -83,8 +83,9 @@ uint16_t rts_burning_parts(const ArenaSim& sim, uint16_t id) {
     return 0;
 }
 
-bool rts_building_ruined(const DestructibleBuildingNet& b) { return (b.flags & 0x10u) != 0; }
-// Underground buildings have no bodies: nobody walks into them from above.
+// Underground buildings have no bodies: nobody walks into them from above. A
+// ruin is drawn like any other building: the stumps of its walls stand as
+// bodies, and its solved plan holds just those.
 bool rts_building_underground(const DestructibleBuildingNet& b) { return b.material == 2; }
 
 void rts_rebuild_entry(const void* ctx, RtsFlowFieldCacheEntry& e, const Vec3& goal) {
@@ -93,9 +94,9 @@ void rts_rebuild_entry(const void* ctx, RtsFlowFieldCacheEntry& e, const Vec3& g
     // 1. The arena's frame.
     const RtsFrame f = rts_frame(sim.arena, e.hub_west != 0);
     g.reset(f.ox, f.oz);
-    // 2. Buildings that stand.
+    // 2. Buildings above ground, ruins included.
     for (const DestructibleBuildingNet& b : sim.building_nets) {
-        if (rts_building_ruined(b) || rts_building_underground(b)) continue;
+        if (rts_building_underground(b)) continue;
         const procgen::BuildingSpec spec = region_building_spec(sim, b);
         const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(spec);
         rts::rasterize_building_layout_to_flow_field<64>(g, spec, layout, rts::kRtsFlowBuildingMargin_m,

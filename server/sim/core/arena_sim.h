@@ -379,6 +379,9 @@ public:
     void keep_ship_off_coast(ShipSlot& ship, bool last_pass);
     void push_ship_out_of_great_whales(ShipState& ship);
     void douse_ship_under_waterfall(ShipState& ship);
+    // The place alone: the hub outside its pool, a biome island's dock (every
+    // spot of biome 0), the ocean's safe water, elsewhere the protected flag.
+    // The outlaw mark is the protected flag's own rule, not ramming's.
     bool ship_protected_by_place(const ShipState& ship) const;
     void fire_harbour_defences();
     void collide_ships_with_ships();

@@ -484,33 +484,38 @@ void ArenaSim::snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldS
 
 // 12. Living flora, first half: the viewer's resend rule. A new revision is
 // always sent; the same one again after 21 ticks while sent at most twice,
-// else after 300. The blob is rebuilt only when its revision or flora time
-// changed.
+// else after 300. A snapshot for no recipient (viewer 0) always carries it.
+// The blob is rebuilt only when its revision or flora time changed.
 bool ArenaSim::advance_flora_sync(uint64_t viewer) const {
     // The revision is the flora's change counter: every disturbance, claimed
     // charcoal and moving eviction pass counts it up, and a fresh island
     // (0) has nothing a client's own seeding lacks.
     const uint32_t flora_revision = static_cast<uint32_t>(flora.change_counter);
     if (flora_revision == 0) return false;
-    FloraClientSync& sync = flora_sync[viewer];
-    const uint32_t since = tick - sync.last_tick;
-    bool send = false;
-    if (sync.revision != flora_revision) {
-        send = true;
-        sync.revision = flora_revision;
-        sync.sends = 0;
-    } else if ((since >= 21 && sync.sends <= 2) || since >= 300) {
-        send = true;
+    FloraClientSync* sync = nullptr;
+    if (viewer != 0) {
+        sync = &flora_sync[viewer];
+        const uint32_t since = tick - sync->last_tick;
+        bool send = false;
+        if (sync->revision != flora_revision) {
+            send = true;
+            sync->revision = flora_revision;
+            sync->sends = 0;
+        } else if ((since >= 21 && sync->sends <= 2) || since >= 300) {
+            send = true;
+        }
+        if (!send) return false;
     }
-    if (!send) return false;
     const uint32_t ftime = static_cast<uint32_t>(flora_clock_offset + static_cast<int32_t>(tick / 60) + 100000);
     if (flora_blob_cache.empty() || flora_blob_revision != flora_revision || flora_blob_time != ftime) {
         flora_blob_cache = flora.serialize_binary(ftime);
         flora_blob_revision = flora_revision;
         flora_blob_time = ftime;
     }
-    sync.sends += 1;
-    sync.last_tick = tick;
+    if (sync != nullptr) {
+        sync->sends += 1;
+        sync->last_tick = tick;
+    }
     return true;
 }
 

@@ -171,7 +171,6 @@ void ArenaSim::douse_ship_under_waterfall(ShipState& n) {
 }
 
 bool ArenaSim::ship_protected_by_place(const ShipState& n) const {
-    if (shipf::outlaw_crew(n) != 0) return false;
     switch (arena) {
         case ArenaId::GraveyardHub: return !naval::in_ellipse(n.pos, naval::kColosseumBasinHalfX_m, naval::kColosseumBasinHalfZ_m);
         case ArenaId::BiomeIsland: {
@@ -214,8 +213,8 @@ void ArenaSim::sync_ocean_ships_post_step() {
         }
         const Vec3 dv = n.vel - vel0;
         if (dot(dv, dv) > kVelChangedSq) phys::body_set_linear_velocity(s.body, n.vel);
-        // 6. Safe water.
-        if (coll_place_can_protect(arena) && ship_protected_by_place(n)) {
+        // 6. Safe water, for a crew that bears no outlaw mark.
+        if (shipf::outlaw_crew(n) == 0 && coll_place_can_protect(arena) && ship_protected_by_place(n)) {
             n.flags |= shipf::kFlagProtected;
         } else {
             n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagProtected);
@@ -298,10 +297,12 @@ void ArenaSim::collide_ships_with_ships() {
             const float to_a = kRamStrikerBase + kRamStrikerPerSpeed * g;
             const float hit_b = dot(naval::bow_of(a.yaw), nrm) > kRamBowCos ? to_b * kRamBowFactor : to_b;
             const float hit_a = dot(naval::bow_of(b.yaw), nrm) < -kRamBowCos ? to_a * kRamBowFactor : to_a;
-            a.vel = a.vel - nrm * (kRamMomentum * g);
-            b.vel = b.vel + nrm * (kRamMomentum * g);
+            // The blows first: a hull they sink throws its crew overboard with
+            // the motion it had when struck. Then the hulls trade momentum.
             damage_ship_hull(id_b, hit_b, id_a);
             damage_ship_hull(id_a, hit_a, id_b);
+            a.vel = a.vel - nrm * (kRamMomentum * g);
+            b.vel = b.vel + nrm * (kRamMomentum * g);
         }
     }
 }

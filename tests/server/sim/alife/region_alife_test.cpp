@@ -8,6 +8,7 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/alife/rts_flow_fields.h"
+#include "server/sim/world/destructible_buildings.h"
 #include "shared/scene/arena_floor.h"
 
 namespace tw {
@@ -367,11 +368,43 @@ TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
     int costly = 0;
     for (uint8_t c : g->cost) costly += c == kFlowCostBurning ? 1 : 0;
     EXPECT_GT(costly, 0);
-    // A ruined building draws nothing.
-    sim->building_nets[0].flags = 0x10;
+    // An underground building draws nothing: it has no walls above ground.
+    sim->building_nets[0].material = 2;
     sim->building_fires.clear();
     g = sim->ensure_rts_flow_field_for_goal(goal);
     for (uint8_t c : g->cost) ASSERT_EQ(c, kFlowCostOpen);
+}
+
+// A ruin keeps the stumps of its walls, and they stand as bodies in the
+// region: a worker's field goes round them as round a whole building's walls.
+TEST(RegionRtsFlow, ARuinsStandingWallsStillBlockTheField) {
+    auto sim = make_region();
+    sim->building_nets.clear();
+    sim->building_fires.clear();
+    DestructibleBuildingNet b;
+    b.id = 41;
+    b.kind = 2;
+    b.flags = 0x10;   // ruined
+    b.position = Vec3{20.0f, 0.0f, 40.0f};
+    b.half_extents = Vec3{4.0f, 3.0f, 4.0f};
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    b.hit_points = 1000;
+    sim->building_nets.push_back(b);
+    // The ruin's collision parts: some of them span a walker's body band.
+    const procgen::BuildingSpec spec = region_building_spec(*sim, b);
+    const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(spec);
+    int standing = 0;
+    for (const procgen::BuildingColliderBox& p : layout.boxes) {
+        if (((p.post | p.walkable | p.ramp) & 1u) != 0 || p.storey != 0) continue;
+        if (p.center.y - p.half.y < spec.origin.y + 1.8f && p.center.y + p.half.y > spec.origin.y + 0.42f) ++standing;
+    }
+    ASSERT_GT(standing, 0) << "a ruin keeps walls a walker meets";
+    const FlowFieldGrid<64>* g = sim->ensure_rts_flow_field_for_goal(Vec3{0.0f, 0.0f, 40.0f});
+    ASSERT_NE(g, nullptr);
+    int blocked = 0;
+    for (uint8_t c : g->cost) blocked += c == kFlowCostBlocked ? 1 : 0;
+    EXPECT_GT(blocked, 8) << "the ruin's standing walls";
 }
 
 }  // namespace

@@ -154,6 +154,22 @@ TEST(ViewerSnapshot, FloraResentAtMostTwicePerTwentyOneTicksThenNotBeforeThreeHu
     EXPECT_EQ(sim->build_snapshot(viewer, 64).flora_revision, 0u);
 }
 
+// A snapshot made for nobody in particular (recipient 0) has no resend record
+// to spare: it carries the blob every time, as long as the flora has changed.
+TEST(ViewerSnapshot, FloraAlwaysRidesASnapshotWithoutARecipient) {
+    auto sim = make_region();
+    sim->flora.change_counter = 7;
+    for (uint32_t t = 1000; t < 1005; ++t) {
+        sim->tick = t;
+        const WorldSnapshotMsg m = sim->build_snapshot(0, 64);
+        EXPECT_EQ(m.flora_revision, 7u);
+        EXPECT_FALSE(m.flora_blob.empty()) << "tick " << t;
+    }
+    EXPECT_TRUE(sim->flora_sync.empty()) << "no record is kept for recipient 0";
+    sim->flora.change_counter = 0;
+    EXPECT_TRUE(sim->build_snapshot(0, 64).flora_blob.empty());
+}
+
 // A tree felled in the region reaches the viewer: the snapshot carries the
 // flora's change counter, and with it a blob that a client's own seeding of
 // the island reads back to the felled tree.

@@ -50,6 +50,26 @@ TEST(Ramming, OnlyAboveFourAndAHalfMetresPerSecond) {
     EXPECT_EQ(safe->find_ship(c)->net.hull_hp, 200.0f);
 }
 
+// The hits land before the hulls trade momentum: a ship sunk by the blow
+// throws its crew into the sea with the motion it had when struck, and the
+// shove reaches the sinking hull after them.
+TEST(Ramming, TheHitsLandBeforeTheHullsTradeMomentum) {
+    auto sim = ocean();
+    const uint64_t a = sim->spawn_ship_of_class(0, kOpenSea, kPi / 2.0f, ShipHullClass::ClassicCutter, "");
+    const uint64_t b = sim->spawn_ship_of_class(0, kOpenSea + Vec3{5.0f, 0, 0}, 0.0f, ShipHullClass::ClassicCutter, "");
+    sim->find_ship(a)->net.vel = Vec3{10.0f, 0, 0};
+    sim->find_ship(b)->net.hull_hp = 1.0f;
+    ArenaSim::CombatantSlot& crew = region_test::place_player(*sim, 3, kOpenSea + Vec3{5.0f, 0, 0});
+    crew.state.parent_ship_id = b;
+    crew.state.pos = Vec3{};   // at the deck origin
+    crew.state.vel = Vec3{};
+    sim->collide_ships_with_ships();
+    ASSERT_TRUE(naval::is_sinking(sim->find_ship(b)->net));
+    EXPECT_EQ(crew.state.parent_ship_id, 0u) << "thrown overboard";
+    EXPECT_NEAR(crew.state.vel.x, 0.0f, 1e-4f) << "the struck hull lay still when the blow sank it";
+    EXPECT_NEAR(sim->find_ship(b)->net.vel.x, 0.45f * 10.0f, 1e-4f) << "the shove still reaches the hull";
+}
+
 TEST(PostStep, TheOceanEndsAt12000AndThePoseIsSynced) {
     auto sim = ocean();
     const uint64_t id = sim->spawn_ship_of_class(0, Vec3{11990.0f, 0, 3000.0f}, 0.0f, ShipHullClass::OarSkiff, "");
@@ -323,15 +343,17 @@ TEST(PostStep, TheProtectedFlagByArena) {
 // Plunder aboard (a crew member carrying crates, or crates stowed from a
 // carried load) takes a ship's protection by place away. In the hub's harbour
 // waters outside the pool two ships that meet at 10 m/s only separate while
-// either of them is still protected.
+// either of them is still protected. The outlaw mark alone (plunder carried
+// once, none aboard now) does not: ramming asks the place and the plunder.
 TEST(Ramming, PlunderAboardIsNeverProtected) {
-    enum Plunder { kNone, kCarried, kStowed };
+    enum Plunder { kNone, kCarried, kStowed, kMarked };
     struct Case { const char* name; Plunder a, b; bool hurts; };
     for (const Case& c : std::initializer_list<Case>{
              {"no plunder: they only separate", kNone, kNone, false},
              {"plunder on one: the other is still protected", kCarried, kNone, false},
              {"crews carrying plunder on both", kCarried, kCarried, true},
              {"plunder stowed on both", kStowed, kStowed, true},
+             {"outlaw marks but no plunder: the place still protects", kMarked, kMarked, false},
          }) {
         SCOPED_TRACE(c.name);
         auto sim = region_test::make_region();
@@ -348,6 +370,8 @@ TEST(Ramming, PlunderAboardIsNeverProtected) {
                 cf::carried_cargo(crew.state) = 1;
             } else if (p == kStowed) {
                 sim->find_ship(id)->net.flags |= shipf::kFlagCarriedCargo;
+            } else if (p == kMarked) {
+                shipf::outlaw_crew(sim->find_ship(id)->net) = 1;   // an earlier haul; nothing aboard now
             }
         }
         sim->collide_ships_with_ships();
