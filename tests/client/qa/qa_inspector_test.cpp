@@ -259,14 +259,16 @@ TEST(QaInspectorWindow, ChoicesBarsAndGraph) {
         EXPECT_FLOAT_EQ(r.fill, b.fill) << b.used << "/" << b.cap;
         EXPECT_EQ(r.alert, b.alert) << b.used << "/" << b.cap << " clamps " << b.clamps;
     }
+    // Three frames in a row cut their dynamic vertices to the buffer: the
+    // bar counts three, the one on screen among them, not a fourth for it.
     render_diag::RenderBufferWatchdog w;
-    w.world_vertices_used = 120;
-    w.world_vertices_capacity = 100;
-    w.world_vertex_overflow_events = 3;
+    for (int frame = 0; frame < 3; ++frame) render_diag::watch_world_vertices(w, 120, 100);
     w.bone_instances_used = render_diag::kBoneInstanceCapacity / 2;
     const auto all = buffer_bars(w);
     EXPECT_STREQ(all[0].label, "Dynamic Verts");
-    EXPECT_EQ(all[0].clamps, 4u) << "truncated now plus the frames before";
+    EXPECT_EQ(all[0].used, 120u);
+    EXPECT_EQ(all[0].clamps, 3u) << "the frames that truncated, each once";
+    EXPECT_TRUE(all[0].alert);
     EXPECT_FLOAT_EQ(all[2].fill, 0.5f);
     EXPECT_STREQ(all[4].label, "Billboard FX");
     // The frame-time graph: 0 ms at the bottom inset, 50 ms and above at the top inset.
