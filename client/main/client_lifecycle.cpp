@@ -58,16 +58,10 @@ void start_vr(ClientApp& a) {
     c.allow_mock_fallback = c.use_mock_runtime;
     // The preview runs on the in-process mock; both bind the window's GL
     // context (this build's only binding).
-    c.graphics_api = vr::VrGraphicsApi::OpenGl;
     c.refresh_hz = kVrRefreshRequest_hz;
     c.foveation_preset = kVrFoveationPreset;
     c.sample_count = kVrSwapchainSamples;
-    const gfx::GlxBinding glx = gfx::current_glx_binding();
-    c.x11_display = glx.display;
-    c.glx_visual_id = glx.visual_id;
-    c.glx_fb_config = glx.fb_config;
-    c.glx_drawable = glx.drawable;
-    c.glx_context = glx.context;
+    bind_headset_to_window_gl(c);
     std::string reason;
     if (a.openxr.init(c, &reason)) {
         std::printf("[openxr] session ready: eyes %dx%d and %dx%d, %.1f Hz, foveation preset %d\n",
@@ -240,6 +234,16 @@ void end_session(ClientApp& a) {
 }
 
 }  // namespace
+
+void bind_headset_to_window_gl(vr::OpenXrHostConfig& c) {
+    c.graphics_api = vr::VrGraphicsApi::OpenGl;
+    const gfx::GlxBinding glx = gfx::current_glx_binding();
+    c.x11_display = glx.display;
+    c.glx_visual_id = glx.visual_id;
+    c.glx_fb_config = glx.fb_config;
+    c.glx_drawable = glx.drawable;
+    c.glx_context = glx.context;
+}
 
 void init_cb() {
     ClientApp& a = g_app;

@@ -3,12 +3,12 @@
 #include "client/qa/agent_json.h"
 #include "client/qa/agent_state.h"
 #include "client/qa/agent_tools.h"
+#include "client/main/callbacks.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/frame.h"
 #include "client/main/input_routing.h"
 #include "client/platform/app.h"
-#include "client/platform/glx_binding.h"
 #include "client/platform/platform_glue.h"
 #include "shared/character/equipment.h"
 #include "shared/character/ship_frames.h"
@@ -334,13 +334,7 @@ void gm_start_preview_headset(ClientApp& a) {
     c.refresh_hz = kGmPreviewRefresh_hz;
     c.foveation_preset = kGmPreviewFoveation;
     c.sample_count = kGmPreviewSamples;
-    c.graphics_api = vr::VrGraphicsApi::OpenGl;
-    const gfx::GlxBinding glx = gfx::current_glx_binding();
-    c.x11_display = glx.display;
-    c.glx_visual_id = glx.visual_id;
-    c.glx_fb_config = glx.fb_config;
-    c.glx_drawable = glx.drawable;
-    c.glx_context = glx.context;
+    bind_headset_to_window_gl(c);
     a.openxr.init(c, nullptr);
 }
 

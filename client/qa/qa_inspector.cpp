@@ -18,6 +18,19 @@
 
 namespace tw {
 
+namespace {
+
+// The pointer after the inspector opened, closed or changed mode: free while
+// any window (the clickable inspector among them) wants it, before a welcome
+// and under the touch HUD; otherwise captured again as a closing window
+// captures it.
+void apply_inspector_pointer_rule(ClientApp& a) {
+    if (any_gameplay_modal_open(a) || !a.session.welcomed || a.touch_preview[0]) set_mouse_lock(false);
+    else relock_after_modal(a);
+}
+
+}  // namespace
+
 void toggle_qa_inspector_overlay(ClientApp& a) {
     // 1. Open or close; an inspector in live overlay mode first becomes clickable.
     if (a.qa_inspector_open) {
@@ -35,7 +48,7 @@ void toggle_qa_inspector_overlay(ClientApp& a) {
     // 3. No control stays held across the switch; the mouse follows the panels.
     a.held = HeldControls{};
     a.held_input = input::HeldInputState{};
-    set_mouse_lock(!any_gameplay_modal_open(a));
+    apply_inspector_pointer_rule(a);
 }
 
 }  // namespace tw
@@ -135,11 +148,7 @@ AdminTuningMsg inspector_teleport_request(ClientApp& a, const Vec3& target) {
 void settle_inspector_input(ClientApp& a, bool was_live) {
     if (a.qa_inspector_open && was_live == a.qa_inspector_passthrough) return;
     release_all_input(a);
-    // Free while any window (the clickable inspector among them) wants the
-    // pointer, before a welcome and under the touch HUD; otherwise captured
-    // again as a closing window captures it.
-    if (any_gameplay_modal_open(a) || !a.session.welcomed || a.touch_preview[0]) set_mouse_lock(false);
-    else relock_after_modal(a);
+    apply_inspector_pointer_rule(a);
 }
 
 // The frame's automatic mesh scan: once a second while it is switched on and

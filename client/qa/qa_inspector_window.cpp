@@ -340,9 +340,9 @@ BufferBar buffer_bar(const char* label, uint64_t used, uint64_t capacity, uint64
 }
 
 std::array<BufferBar, kBufferBarCount> buffer_bars(const RenderBufferWatchdog& w) {
-    const uint64_t truncated_now = w.world_vertices_capacity > 0 && w.world_vertices_used > w.world_vertices_capacity;
-    return {buffer_bar("Dynamic Verts", w.world_vertices_used, w.world_vertices_capacity,
-                       w.world_vertex_overflow_events + truncated_now),
+    // The dynamic vertices count the frames that cut their list to the
+    // buffer; the frame on screen is among them already once it truncated.
+    return {buffer_bar("Dynamic Verts", w.world_vertices_used, w.world_vertices_capacity, w.world_vertex_overflow_events),
             buffer_bar("World Kit Inst", w.kit_instances_used, w.kit_instances_capacity, w.kit_drop_frames),
             buffer_bar("Rigid Bone Inst", w.bone_instances_used, render_diag::kBoneInstanceCapacity, w.bone_drop_frames),
             buffer_bar("Pt-Shadow Proxy", w.pt_proxy_vertices, render_diag::kPointShadowProxyCapacity,

@@ -120,6 +120,40 @@ TEST(QaInspector, TheCaptureAfterwardsNeedsAWelcomeAndNoTouchHud) {
     a.qa_act_drive = drive;
 }
 
+// F7 follows the same rule: closing the inspector captures the pointer only
+// for a welcomed player without the touch HUD; opening it, or making a live
+// overlay clickable, frees the pointer.
+TEST(QaInspector, TheToggleCapturesOnlyAWelcomedPlayerWithoutTheTouchHud) {
+    ClientApp& a = g_app;
+    const std::string host = a.server_host;
+    const bool tome = a.tome_open, welcomed = a.session.welcomed, touch = a.touch_preview[0];
+    const bool drive = a.qa_act_drive;
+    a.server_host = "play.tarnwick.net";  // no telemetry request leaves the test
+    a.qa_act_drive = true;                // no real window to capture
+    a.tome_open = false;
+    qa::qa_state() = qa::QaState{};
+    qa::qa_state().mesh_anomalies.scanned_tris = 1;  // no scan on opening
+    struct Case { bool welcomed, touch, open_before, live_before, captured; };
+    for (const Case& c : {Case{true, false, true, false, true}, Case{false, false, true, false, false},
+                          Case{true, true, true, false, false}, Case{true, false, false, false, false},
+                          Case{true, false, true, true, false}}) {
+        a.session.welcomed = c.welcomed;
+        a.touch_preview[0] = c.touch;
+        a.qa_inspector_open = c.open_before;
+        a.qa_inspector_passthrough = c.live_before;
+        a.mouse_locked = !c.captured;
+        toggle_qa_inspector_overlay(a);
+        EXPECT_EQ(a.mouse_locked, c.captured) << c.welcomed << c.touch << c.open_before << c.live_before;
+    }
+    a.qa_inspector_open = a.qa_inspector_passthrough = a.mouse_locked = false;
+    qa::qa_state() = qa::QaState{};
+    a.server_host = host;
+    a.tome_open = tome;
+    a.session.welcomed = welcomed;
+    a.touch_preview[0] = touch;
+    a.qa_act_drive = drive;
+}
+
 }  // namespace
 }  // namespace tw
 
@@ -225,14 +259,16 @@ TEST(QaInspectorWindow, ChoicesBarsAndGraph) {
         EXPECT_FLOAT_EQ(r.fill, b.fill) << b.used << "/" << b.cap;
         EXPECT_EQ(r.alert, b.alert) << b.used << "/" << b.cap << " clamps " << b.clamps;
     }
+    // Three frames in a row cut their dynamic vertices to the buffer: the
+    // bar counts three, the one on screen among them, not a fourth for it.
     render_diag::RenderBufferWatchdog w;
-    w.world_vertices_used = 120;
-    w.world_vertices_capacity = 100;
-    w.world_vertex_overflow_events = 3;
+    for (int frame = 0; frame < 3; ++frame) render_diag::watch_world_vertices(w, 120, 100);
     w.bone_instances_used = render_diag::kBoneInstanceCapacity / 2;
     const auto all = buffer_bars(w);
     EXPECT_STREQ(all[0].label, "Dynamic Verts");
-    EXPECT_EQ(all[0].clamps, 4u) << "truncated now plus the frames before";
+    EXPECT_EQ(all[0].used, 120u);
+    EXPECT_EQ(all[0].clamps, 3u) << "the frames that truncated, each once";
+    EXPECT_TRUE(all[0].alert);
     EXPECT_FLOAT_EQ(all[2].fill, 0.5f);
     EXPECT_STREQ(all[4].label, "Billboard FX");
     // The frame-time graph: 0 ms at the bottom inset, 50 ms and above at the top inset.
