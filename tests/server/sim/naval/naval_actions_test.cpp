@@ -57,7 +57,7 @@ TEST(BrigCannon, ChainShotFromStarboardCannon4AfterSixtyTicks) {
 // A cannon shot flies for 4.5 s and passes through the hull that fired it
 // only for the first 0.3 s of that flight: a ball lobbed straight up off a
 // brig's deck comes down on that same deck and holes it.
-TEST(BrigCannon, AShotSparesItsOwnHullOnlyForItsFirstTenthsOfASecond) {
+TEST(BrigCannon, AShotSparesItsOwnHullOnlyForItsFirst300Milliseconds) {
     auto sim = ocean();
     const uint64_t brig = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::BroadsideBrig, "");
     const ArenaSim::ShipSlot& ship = *sim->find_ship(brig);
