@@ -86,6 +86,9 @@ void apply_kraken_throw(ArenaSim& sim, const KrakenStepEvents& ev) {
     }
     st.pos = ev.throw_pos;
     st.vel = ev.throw_vel;
+    // Off the deck and in the air: the movers that run after the kraken this
+    // tick give him gravity, not the footing of a warrior on the planks.
+    cf::status_flags(st) = static_cast<uint8_t>(cf::status_flags(st) & ~cf::kStatusGrounded);
     sim.emit(CombatEventKind::WaterSplash, 0, ev.thrown_entity, ev.throw_pos, kThrowSplashCode, 1.0f, "");
 }
 

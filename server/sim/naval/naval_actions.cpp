@@ -45,7 +45,9 @@ constexpr uint8_t kActionsFuseTicks = 60;
 constexpr float kRecoilPerShot = 0.48f;
 constexpr float kShooterSearchSq = 9999.0f;
 constexpr float kCannonGravity = 9.81f;
-constexpr float kCannonShotLife_s = 8.0f;
+// A shot's flight lasts 4.5 s; the projectile pass spares the hull that fired
+// it while more than 4.2 s remain (its first 0.3 s), so the two go together.
+constexpr float kCannonShotLife_s = 4.5f;
 constexpr uint8_t kFirePotFlag = 2;
 constexpr uint8_t kProjectileFirePot = 21;
 

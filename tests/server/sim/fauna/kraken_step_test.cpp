@@ -450,5 +450,35 @@ TEST(KrakenInTheRegion, AThrownHelmsmanLeavesTheHelm) {
     EXPECT_EQ(sim->find_ship(ship)->net.helmsman_id, 0u) << "nobody steers from the sea";
 }
 
+// The throw itself lets go of the deck: besides his ship id the warrior loses
+// bit 0 of his flags (the bit a boarder gets), so the mover that runs next
+// in the same tick treats him as airborne: gravity takes him and he cannot
+// jump off the air.
+TEST(KrakenInTheRegion, AThrownWarriorIsNoLongerAttachedToTheDeck) {
+    auto sim = naval_test::ocean();
+    sim->kraken.reset_for_ocean(kOpenSea);
+    for (KrakenTentacle& t : sim->kraken.tentacles) t.cooldown = 100.0f;
+    const uint64_t ship = sim->spawn_ship(0, kOpenSea + Vec3{18.0f, 0.0f, 0.0f}, 0.0f, "Bait");
+    ASSERT_NE(ship, 0u);
+    ArenaSim::CombatantSlot& crew = region_test::place_player(*sim, 0, Vec3{});
+    ASSERT_TRUE(sim->board_ship(crew.state.player_id, ship));
+    ASSERT_NE(cf::status_flags(crew.state) & cf::kStatusGrounded, 0) << "boarding sets bit 0";
+    KrakenTentacle& arm = sim->kraken.tentacles[0];
+    arm.state = kKrakenArmHold;
+    arm.ship_id = ship;
+    arm.held_id = crew.state.entity_id;
+    arm.duration = 4.0f;
+    arm.timer = 4.0f - 0.5f / 60.0f;
+    sim->drain_events();
+    sim->step_ocean_megafauna();
+    bool thrown = false;
+    for (const CombatEventMsg& e : sim->drain_events())
+        if (e.kind == CombatEventKind::WaterSplash && e.target_id == crew.state.entity_id) thrown = true;
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(crew.state.parent_ship_id, 0u);
+    EXPECT_EQ(cf::status_flags(crew.state) & cf::kStatusGrounded, 0) << "hurled, not standing";
+    EXPECT_GT(crew.state.vel.y, 6.0f);
+}
+
 }  // namespace
 }  // namespace tw

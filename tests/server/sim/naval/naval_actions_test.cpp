@@ -54,6 +54,33 @@ TEST(BrigCannon, ChainShotFromStarboardCannon4AfterSixtyTicks) {
     EXPECT_EQ(sim->events.back().value, 44.0f);
 }
 
+// A cannon shot flies for 4.5 s and passes through the hull that fired it
+// only for the first 0.3 s of that flight: a ball lobbed straight up off a
+// brig's deck comes down on that same deck and holes it.
+TEST(BrigCannon, AShotSparesItsOwnHullOnlyForItsFirst300Milliseconds) {
+    auto sim = ocean();
+    const uint64_t brig = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::BroadsideBrig, "");
+    const ArenaSim::ShipSlot& ship = *sim->find_ship(brig);
+    ASSERT_FALSE(sim->ship_protected_from_damage(ship));
+    sim->spawn_cannon_projectile(brig, brig, 19, kOpenSea + Vec3{0.0f, 1.5f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, 5.0f,
+                                 85.0f, Vec3{});
+    ASSERT_EQ(sim->projectiles.size(), 1u);
+    EXPECT_FLOAT_EQ(sim->projectiles.back().life, 4.5f);
+    sim->drain_events();
+    int struck_tick = -1;
+    for (int tick = 1; tick <= 120 && struck_tick < 0; ++tick) {
+        sim->step_projectiles_and_barriers();
+        for (const CombatEventMsg& e : sim->drain_events())
+            if (e.kind == CombatEventKind::RamImpact && e.target_id == brig) struck_tick = tick;
+    }
+    ASSERT_GT(struck_tick, 0) << "the ball falls back onto its own deck";
+    // Spared while more than 4.2 s of its flight remain: 0.3 s, 18 ticks (the
+    // tick that lands on 4.2 itself may fall either side in float).
+    EXPECT_GE(struck_tick, 18);
+    EXPECT_LE(struck_tick, 19);
+    EXPECT_LT(ship.net.hull_hp, ship.net.hull_max_hp);
+}
+
 // A warrior whose skull blazes lights a loaded cannon's touch-hole by
 // standing at it, as a burning one does.
 TEST(BrigCannon, ABlazingSkullAtTheTouchHoleLightsTheFuse) {
