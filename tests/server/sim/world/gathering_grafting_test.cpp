@@ -563,6 +563,51 @@ TEST(TimberOrRepair, FellingOnTheOwnersIslandFillsTheIslandStockToo) {
     }
 }
 
+// The owner's own hands raise a foundation a unit a press, with nothing
+// spent; the press that finishes it counts the building at once: a Stone
+// Keep lifts the island's tech stage and its supply cap in that same call.
+// A member of the island's guild does not build it.
+TEST(TimberOrRepair, TheOwnerRaisesAFoundationAndTheIslandCountsItAtOnce) {
+    constexpr uint64_t kOwner = 777;
+    constexpr uint32_t kGuild = 0xABCDu;
+    for (const bool owner : {true, false}) {
+        SCOPED_TRACE(owner ? "the owner" : "a guild member");
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalIsland;
+        sim->configure_personal_island(kOwner, "Cay", 0, 0);
+        sim->fortress.guild_id = kGuild;
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.state.player_id = owner ? kOwner : kOwner + 1;
+        s.state.guild_id = kGuild;
+        IslandBuildingNet keep;
+        keep.kind = static_cast<uint8_t>(IslandBuildingKind::StoneKeep);
+        keep.construction_stage = kIslandStageFoundation;
+        keep.building_level = 2;
+        keep.status_flags = kIslandFlagScaffolding;
+        keep.position = kGatherSpot + Vec3{3.0f, 0.0f, 0.0f};
+        keep.half_extents = Vec3{2.0f, 2.0f, 2.0f};
+        keep.destructible_value = 0xFFFFFFFFu;
+        keep.destructible_byte = 255;
+        ASSERT_TRUE(sim->add_island_building(keep));
+        const uint8_t stage_before = sim->personal_island.tech_stage;
+        const uint8_t cap_before = sim->personal_island.worker_supply_cap;
+        ASSERT_LT(stage_before, 2);
+        const IslandBuildingNet& b = sim->personal_island.buildings.back();
+        EXPECT_EQ(sim->harvest_timber_or_repair(s.state.player_id), owner);
+        EXPECT_EQ(b.building_byte_7, owner ? 1 : 0);
+        EXPECT_EQ(b.construction_stage, kIslandStageFoundation);
+        EXPECT_EQ(sim->harvest_timber_or_repair(s.state.player_id), owner);
+        if (!owner) {
+            EXPECT_EQ(b.construction_stage, kIslandStageFoundation);
+            continue;
+        }
+        EXPECT_EQ(b.construction_stage, kIslandStageConstructed);
+        EXPECT_EQ(sim->personal_island.tech_stage, 2) << "the keep counts before the island step runs";
+        EXPECT_EQ(sim->personal_island.worker_supply_cap, cap_before + 2);
+        EXPECT_EQ(s.resource_timber + s.resource_stone + s.resource_ore, 0) << "nothing spent";
+    }
+}
+
 // A bone or bundle pinned in place (to a wall, by a shot) is not taken:
 // neither grafted back nor gathered.
 TEST(LimbGraft, APinnedBoneOrBundleIsNotTaken) {
