@@ -237,7 +237,9 @@ bool ArenaSim::build_with_carried_materials(CombatantSlot& s, const Vec3& me) {
             }
         }
         if (DestructibleBuildingNet* again = i < building_nets.size() ? &building_nets[i] : nullptr) {
+            // The island record and the solid parts follow the unit at once.
             sync_personal_island_from_destructible_slot(*again);
+            sync_dirty_destructible_buildings(true);
             emit(CombatEventKind::TimberRepaired, s.state.entity_id, id,
                  again->position + Vec3{0.0f, kMendedEventLift_m, 0.0f}, static_cast<uint8_t>(id % 256), 1.0f, {});
         }

@@ -365,6 +365,37 @@ TEST(TimberOrRepair, ARebuildTakesTheBuildingsOwnMaterialFirstThenAnyUntilDone) 
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
 }
 
+// A unit of rebuilding or mending takes shape at once: the building's solid
+// parts follow its new state within the press, not only at the tick's end.
+TEST(TimberOrRepair, TheBuildingsSolidPartsFollowThePress) {
+    for (const bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild ? "a rebuild under way" : "a broken part mended");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.resource_timber = 2;
+        DestructibleBuildingNet b = gg_building(0, 0);
+        if (rebuild) {
+            b.destructible_byte = 100;
+            b.destructible_word = 300;
+            b.flags = 1u << 3;
+        } else {
+            b.destructible_value &= ~(3u << 4);
+            b.destructible_value &= ~(3u << 10);
+            b.flags = 1u << 1;
+        }
+        sim->building_nets = {b};
+        sim->sync_dirty_destructible_buildings(true);
+        ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+        const DestructibleBuildingNet& r = sim->building_nets[0];
+        ASSERT_EQ(sim->building_bodies.count(r.id), 1u);
+        const ArenaSim::BuildingBodies& bb = sim->building_bodies.at(r.id);
+        EXPECT_EQ(bb.key.part_levels, r.destructible_value);
+        EXPECT_EQ(bb.key.repair_progress, r.destructible_byte);
+        EXPECT_EQ(r.destructible_byte, rebuild ? 132 : 255);
+        if (!rebuild) EXPECT_NE(r.destructible_value, 0xFFFFFFFFu) << "one part of two mended: not yet whole";
+    }
+}
+
 TEST(TimberOrRepair, AMendPaysThePartsMaterial) {
     struct Case {
         const char* name;
