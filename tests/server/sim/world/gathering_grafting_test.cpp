@@ -7,6 +7,7 @@
 #include "shared/collision/static_tri_colliders.h"
 #include "server/sim/loadout/loadout_builds.h"
 #include "shared/character/weapons.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -283,6 +284,36 @@ TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
     EXPECT_EQ(sim->events.back().text, std::string("Greeted Ribcage Cat \u2014 happy chitter!"));
     sim->pet_roamers[1].position = kGatherSpot + Vec3{3.3f, 0.0f, 0.0f};
     EXPECT_FALSE(sim->try_greet_or_feed_nearby_pet(0));
+}
+
+// Aboard a ship the owner and its pet both stand in the deck's frame: the
+// pet a metre away on the deck is the one greeted, and the greeting is
+// raised above it in the world.
+TEST(GreetPet, APetOnTheDeckIsGreetedWhereItStands) {
+    auto sim = make_region();
+    const uint64_t ship = region_test::hang_test_ship(*sim, kGatherSpot + Vec3{40.0f, 0.0f, 30.0f}, 0.7f,
+                                                      ShipHullClass{});
+    ASSERT_NE(ship, 0u);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+    s.state.parent_ship_id = ship;
+    s.state.pos = Vec3{1.0f, 0.5f, 2.0f};
+    sim->ensure_player_menagerie(s.state.player_id).first.ground_roamers = {3};
+    GroundPetRoamerNet pet;
+    pet.id = static_cast<uint16_t>(1000 + 32 * (s.state.player_id % 32));
+    pet.owner_id = s.state.player_id;
+    pet.parent_ship_id = ship;
+    pet.species = 3;
+    pet.position = Vec3{2.0f, 0.5f, 2.0f};
+    sim->pet_roamers = {pet};
+    const Transform deck = ship_world_transform(sim->find_ship(ship)->net);
+    const Vec3 above = deck.transform_point(pet.position) + Vec3{0.0f, 0.45f, 0.0f};
+    ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0)) << "the pet beside its owner on the deck";
+    const CombatEventMsg& e = sim->events.back();
+    EXPECT_EQ(e.kind, CombatEventKind::FamiliarGreeted);
+    EXPECT_EQ(e.detail, 3);
+    EXPECT_NEAR(e.pos.x, above.x, 1e-4f);
+    EXPECT_NEAR(e.pos.y, above.y, 1e-4f);
+    EXPECT_NEAR(e.pos.z, above.z, 1e-4f);
 }
 
 }  // namespace
