@@ -163,7 +163,7 @@ void ArenaSim::step_jousting_lance_impacts() {
                 struck = true;
                 lr.impact_cooldown = kLanceCooldown_s;
                 const float spin = std::clamp(1.75f * l, 6.5f, 24.0f);
-                training_target_spin[q] = q == 0 ? spin : -spin;
+                quintain_spins[q] = q == 0 ? spin : -spin;
                 if (l >= kSplinterSpeed_mps) {
                     const Vec3 v[2] = {dir * 4.8f + Vec3{-1.4f, 2.8f, 0}, dir * 6.2f + Vec3{1.4f, 2.8f, 0}};
                     splinters(*this, kQuintains[q], v, 2);

@@ -120,8 +120,8 @@ bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, cons
         if (t.arena != sim.arena) continue;
         const float r = p.net.size + t.radius_m;
         if (point_segment_dist_sq(t.centre, s.start, s.end) > r * r) continue;
-        if (t.spin == 0) sim.training_target_spin[0] = kTargetSpin_radps;
-        if (t.spin == 1) sim.training_target_spin[1] = -kTargetSpin_radps;
+        if (t.spin == 0) sim.quintain_spins[0] = kTargetSpin_radps;
+        if (t.spin == 1) sim.quintain_spins[1] = -kTargetSpin_radps;
         ev_projectile_world(sim, CombatEventKind::Hit, p.net.owner_id, 0, t.centre, 1, p.damage);
         ev_projectile_world(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, t.centre, 0, 1.2f);
         return true;

@@ -108,9 +108,9 @@ struct RegionCombatState {
     MausoleumLiftState mausoleum_lift{};
     LiftAnimation lift_animation{};
     std::unordered_map<uint64_t, float> tracer_cooldowns;
-    // Spin rates of the hub's two spinning training targets, rad/s (a struck one spins).
-    float training_target_spin[2] = {0.0f, 0.0f};
-    float quintain_spins[2] = {0.0f, 0.0f};  // the hub's two quintains, radians per second
+    // The hub's two quintains, radians per second: a blade, a shot or a lance
+    // that strikes one sets it here, and the colosseum step turns and slows it.
+    float quintain_spins[2] = {0.0f, 0.0f};
 };
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 
@@ -222,15 +223,23 @@ bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) {
         if (empty) return grant_player_starter_familiar(player, static_cast<PetSpecies>(spot), false);
     }
 
-    // 2. The nearest own pet reacts.
+    // 2. The nearest own pet reacts. A pet aboard keeps its place in the
+    // deck's frame, as its owner does: both are measured in the world.
+    auto pet_world = [this](const GroundPetRoamerNet& r) {
+        const ShipSlot* ship = r.parent_ship_id != 0 ? find_ship(r.parent_ship_id) : nullptr;
+        return ship != nullptr ? ship_world_transform(ship->net).transform_point(r.position) : r.position;
+    };
     GroundPetRoamerNet* pet = nullptr;
+    Vec3 pet_at{};
     float best = kGreetReach_m;
     for (GroundPetRoamerNet& r : pet_roamers) {
         if (r.owner_id != player) continue;
-        const float d = length(r.position - p);
+        const Vec3 w = pet_world(r);
+        const float d = length(w - p);
         if (d <= best) {  // at equal distance the later pet wins
             best = d;
             pet = &r;
+            pet_at = w;
         }
     }
     Vec3 at{};
@@ -239,7 +248,7 @@ bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) {
         pet->pet_state = 0;
         pet->velocity.y = std::max(pet->velocity.y, kGreetHop_mps);
         pet->heading = wrap_angle(pet->heading + kGreetTurn);
-        at = pet->position + Vec3{0.0f, kGreetEventLift_m, 0.0f};
+        at = pet_at + Vec3{0.0f, kGreetEventLift_m, 0.0f};
         species = pet->species;
     } else if (spot >= 0) {
         at = spot_pos + Vec3{0.0f, kGreetEventLift_m, 0.0f};

@@ -306,7 +306,8 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
     st.pos = Vec3{rig.saddle_position.x, seat_y, rig.saddle_position.z};
     st.vel = best->velocity;
     s.fall_peak_y = seat_y;
-    emit(CombatEventKind::MountToggle, st.entity_id, best->mount_id, st.pos, 1, 1.0f, {});
+    // Raised at the steed (its sounds play there), not at the seat below the saddle.
+    emit(CombatEventKind::MountToggle, st.entity_id, best->mount_id, best->position, 1, 1.0f, {});
     return true;
 }
 

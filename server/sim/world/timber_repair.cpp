@@ -9,6 +9,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/fire/building_fires.h"
+#include "server/sim/islands/island_rules.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
 #include "server/sim/world/destructible_buildings.h"
@@ -134,6 +135,11 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
             if (!(length(ib.position - me) <= reach)) continue;
             const uint16_t id = ib.id;
             deliver_island_crate(id, 1, false);
+            // A finished building counts at once: the crate delivery recounts
+            // the supply cap, and the tech stage it may lift follows here.
+            if (ib.construction_stage == kIslandStageConstructed)
+                personal_island.tech_stage =
+                    compute_island_effective_tech_stage(personal_island.tech_stage, personal_island.buildings);
             emit(CombatEventKind::TimberRepaired, st.entity_id, id, ib.position + Vec3{0.0f, kMendedEventLift_m, 0.0f},
                  static_cast<uint8_t>(id % 256), 1.0f, {});
             return true;
@@ -231,7 +237,9 @@ bool ArenaSim::build_with_carried_materials(CombatantSlot& s, const Vec3& me) {
             }
         }
         if (DestructibleBuildingNet* again = i < building_nets.size() ? &building_nets[i] : nullptr) {
+            // The island record and the solid parts follow the unit at once.
             sync_personal_island_from_destructible_slot(*again);
+            sync_dirty_destructible_buildings(true);
             emit(CombatEventKind::TimberRepaired, s.state.entity_id, id,
                  again->position + Vec3{0.0f, kMendedEventLift_m, 0.0f}, static_cast<uint8_t>(id % 256), 1.0f, {});
         }

@@ -373,13 +373,13 @@ TEST(LanceImpact, AQuintainSpinsFrom3MetresPerSecond) {
         Joust j(c.speed);
         const size_t props = j.sim->loose_props.size();
         j.sim->step_jousting_lance_impacts();
-        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], c.spin);
+        EXPECT_FLOAT_EQ(j.sim->quintain_spins[0], c.spin);
         EXPECT_FLOAT_EQ(j.rider->lance_runtime.impact_cooldown, c.spins ? 0.85f : 0.0f);
         EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
         EXPECT_EQ(count_events(*j.sim, 4), c.spins ? 1 : 0);
-        j.sim->training_target_spin[0] = 0.0f;
+        j.sim->quintain_spins[0] = 0.0f;
         j.sim->step_jousting_lance_impacts();
-        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], 0.0f) << "the lance rests after a hit or never struck";
+        EXPECT_FLOAT_EQ(j.sim->quintain_spins[0], 0.0f) << "the lance rests after a hit or never struck";
     }
 }
 

@@ -633,6 +633,22 @@ TEST(MountInteract, ARiderSitsUprightWhateverItsFeetWereDoing) {
     EXPECT_EQ(pose_fields::roll_timer(s.state), 0);
 }
 
+// The mount event is raised where the steed stands (clients play it there),
+// not at the rider's seat below the saddle; the dismount's at the rider.
+TEST(MountInteract, TheMountEventStandsAtTheSteed) {
+    auto sim = bare_region();
+    ArenaSim::CombatantSlot& s = standing_player(*sim);
+    const Vec3 at = s.state.pos + Vec3{1.0f, 0.0f, 1.5f};
+    sim->mounts.push_back(steed(7, 0, at));
+    ASSERT_TRUE(sim->try_mount_or_dismount_interact(kSlot));
+    const CombatEventMsg* e = last_event_mounts(*sim, CombatEventKind::MountToggle);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->pos, sim->mounts[0].position);
+    EXPECT_NE(e->pos, s.state.pos) << "the rider sits elsewhere, below the saddle";
+    EXPECT_EQ(e->actor_id, s.state.entity_id);
+    EXPECT_EQ(e->value, 1.0f);
+}
+
 TEST(MountInteract, TheInteractKeyMountsAndThenDismountsInTheRegion) {
     auto sim = bare_region();
     ArenaSim::CombatantSlot& s = standing_player(*sim);

@@ -307,6 +307,27 @@ TEST(Colosseum, QuintainsSlowByTheDragAndStop) {
     }
 }
 
+// A spell bolt into a quintain's shield sets the spin that the colosseum
+// step turns and slows: the same spin a blade sets, not a value kept apart.
+TEST(Colosseum, AShotQuintainSpinsInTheColosseumStep) {
+    auto sim = make_region();
+    const Vec3 q0{48.5f, 8.4f, 57.7f};
+    ArenaSim::ProjectileSlot p;
+    p.net.id = 4242;
+    p.net.kind = 1;
+    p.net.pos = q0 + Vec3{0.0f, 0.0f, 1.2f};
+    p.net.vel = Vec3{0.0f, 0.0f, -40.0f};
+    p.net.size = 0.05f;
+    p.life = 1.0f;
+    p.damage = 10.0f;
+    sim->projectiles.push_back(p);
+    sim->step_projectiles_and_barriers();
+    EXPECT_EQ(sim->quintain_spins[0], kQuintainShotSpin);
+    EXPECT_EQ(sim->quintain_spins[1], 0.0f);
+    sim->step_hub_colosseum_and_forest_trap(kColTestDt);
+    EXPECT_NEAR(sim->colosseum.quintain_angle[0], 7.5f / 60.0f, 1e-6f);
+}
+
 TEST(Colosseum, TheMatchBellMustersCrewsClosesTheSluiceAndStarts) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& ringer = place_player(*sim, 0, Vec3{77.0f, 6.4f, 40.2f});

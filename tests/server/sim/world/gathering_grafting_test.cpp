@@ -7,6 +7,7 @@
 #include "shared/collision/static_tri_colliders.h"
 #include "server/sim/loadout/loadout_builds.h"
 #include "shared/character/weapons.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -285,6 +286,36 @@ TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
     EXPECT_FALSE(sim->try_greet_or_feed_nearby_pet(0));
 }
 
+// Aboard a ship the owner and its pet both stand in the deck's frame: the
+// pet a metre away on the deck is the one greeted, and the greeting is
+// raised above it in the world.
+TEST(GreetPet, APetOnTheDeckIsGreetedWhereItStands) {
+    auto sim = make_region();
+    const uint64_t ship = region_test::hang_test_ship(*sim, kGatherSpot + Vec3{40.0f, 0.0f, 30.0f}, 0.7f,
+                                                      ShipHullClass{});
+    ASSERT_NE(ship, 0u);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+    s.state.parent_ship_id = ship;
+    s.state.pos = Vec3{1.0f, 0.5f, 2.0f};
+    sim->ensure_player_menagerie(s.state.player_id).first.ground_roamers = {3};
+    GroundPetRoamerNet pet;
+    pet.id = static_cast<uint16_t>(1000 + 32 * (s.state.player_id % 32));
+    pet.owner_id = s.state.player_id;
+    pet.parent_ship_id = ship;
+    pet.species = 3;
+    pet.position = Vec3{2.0f, 0.5f, 2.0f};
+    sim->pet_roamers = {pet};
+    const Transform deck = ship_world_transform(sim->find_ship(ship)->net);
+    const Vec3 above = deck.transform_point(pet.position) + Vec3{0.0f, 0.45f, 0.0f};
+    ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0)) << "the pet beside its owner on the deck";
+    const CombatEventMsg& e = sim->events.back();
+    EXPECT_EQ(e.kind, CombatEventKind::FamiliarGreeted);
+    EXPECT_EQ(e.detail, 3);
+    EXPECT_NEAR(e.pos.x, above.x, 1e-4f);
+    EXPECT_NEAR(e.pos.y, above.y, 1e-4f);
+    EXPECT_NEAR(e.pos.z, above.z, 1e-4f);
+}
+
 }  // namespace
 }  // namespace tw
 
@@ -363,6 +394,37 @@ TEST(TimberOrRepair, ARebuildTakesTheBuildingsOwnMaterialFirstThenAnyUntilDone) 
     // Nothing carried: no building work (and nothing here to fell).
     sim->building_nets[0].destructible_byte = 10;
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
+}
+
+// A unit of rebuilding or mending takes shape at once: the building's solid
+// parts follow its new state within the press, not only at the tick's end.
+TEST(TimberOrRepair, TheBuildingsSolidPartsFollowThePress) {
+    for (const bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild ? "a rebuild under way" : "a broken part mended");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.resource_timber = 2;
+        DestructibleBuildingNet b = gg_building(0, 0);
+        if (rebuild) {
+            b.destructible_byte = 100;
+            b.destructible_word = 300;
+            b.flags = 1u << 3;
+        } else {
+            b.destructible_value &= ~(3u << 4);
+            b.destructible_value &= ~(3u << 10);
+            b.flags = 1u << 1;
+        }
+        sim->building_nets = {b};
+        sim->sync_dirty_destructible_buildings(true);
+        ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+        const DestructibleBuildingNet& r = sim->building_nets[0];
+        ASSERT_EQ(sim->building_bodies.count(r.id), 1u);
+        const ArenaSim::BuildingBodies& bb = sim->building_bodies.at(r.id);
+        EXPECT_EQ(bb.key.part_levels, r.destructible_value);
+        EXPECT_EQ(bb.key.repair_progress, r.destructible_byte);
+        EXPECT_EQ(r.destructible_byte, rebuild ? 132 : 255);
+        if (!rebuild) EXPECT_NE(r.destructible_value, 0xFFFFFFFFu) << "one part of two mended: not yet whole";
+    }
 }
 
 TEST(TimberOrRepair, AMendPaysThePartsMaterial) {
@@ -560,6 +622,51 @@ TEST(TimberOrRepair, FellingOnTheOwnersIslandFillsTheIslandStockToo) {
         ASSERT_GT(s.resource_timber, 0);
         EXPECT_EQ(sim->personal_island.timber,
                   owner ? std::min<int>(65530 + s.resource_timber, 65535) : 65530);
+    }
+}
+
+// The owner's own hands raise a foundation a unit a press, with nothing
+// spent; the press that finishes it counts the building at once: a Stone
+// Keep lifts the island's tech stage and its supply cap in that same call.
+// A member of the island's guild does not build it.
+TEST(TimberOrRepair, TheOwnerRaisesAFoundationAndTheIslandCountsItAtOnce) {
+    constexpr uint64_t kOwner = 777;
+    constexpr uint32_t kGuild = 0xABCDu;
+    for (const bool owner : {true, false}) {
+        SCOPED_TRACE(owner ? "the owner" : "a guild member");
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalIsland;
+        sim->configure_personal_island(kOwner, "Cay", 0, 0);
+        sim->fortress.guild_id = kGuild;
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.state.player_id = owner ? kOwner : kOwner + 1;
+        s.state.guild_id = kGuild;
+        IslandBuildingNet keep;
+        keep.kind = static_cast<uint8_t>(IslandBuildingKind::StoneKeep);
+        keep.construction_stage = kIslandStageFoundation;
+        keep.building_level = 2;
+        keep.status_flags = kIslandFlagScaffolding;
+        keep.position = kGatherSpot + Vec3{3.0f, 0.0f, 0.0f};
+        keep.half_extents = Vec3{2.0f, 2.0f, 2.0f};
+        keep.destructible_value = 0xFFFFFFFFu;
+        keep.destructible_byte = 255;
+        ASSERT_TRUE(sim->add_island_building(keep));
+        const uint8_t stage_before = sim->personal_island.tech_stage;
+        const uint8_t cap_before = sim->personal_island.worker_supply_cap;
+        ASSERT_LT(stage_before, 2);
+        const IslandBuildingNet& b = sim->personal_island.buildings.back();
+        EXPECT_EQ(sim->harvest_timber_or_repair(s.state.player_id), owner);
+        EXPECT_EQ(b.building_byte_7, owner ? 1 : 0);
+        EXPECT_EQ(b.construction_stage, kIslandStageFoundation);
+        EXPECT_EQ(sim->harvest_timber_or_repair(s.state.player_id), owner);
+        if (!owner) {
+            EXPECT_EQ(b.construction_stage, kIslandStageFoundation);
+            continue;
+        }
+        EXPECT_EQ(b.construction_stage, kIslandStageConstructed);
+        EXPECT_EQ(sim->personal_island.tech_stage, 2) << "the keep counts before the island step runs";
+        EXPECT_EQ(sim->personal_island.worker_supply_cap, cap_before + 2);
+        EXPECT_EQ(s.resource_timber + s.resource_stone + s.resource_ore, 0) << "nothing spent";
     }
 }
 
