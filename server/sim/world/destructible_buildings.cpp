@@ -8,6 +8,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/static_box_body.h"
+#include "server/sim/fire/building_fires.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
 #include "shared/character/walker_world.h"
@@ -146,11 +147,10 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
     // burning part fell is no longer on fire (and may be repaired at once).
     if (BuildingFireState* f = sim.building_fire_of(sim.building_nets[index].id, false)) {
         f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
-        if (f->burning_parts == 0) {
-            DestructibleBuildingNet& live = sim.building_nets[index];
-            live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
-            sim.sync_personal_island_from_destructible_slot(live);
-        }
+        DestructibleBuildingNet& live = sim.building_nets[index];
+        if (f->burning_parts == 0) live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
+        // The island building carries the burning parts too: the fallen ones leave it now.
+        sim.sync_personal_island_from_destructible_slot(live);
     }
     const DestructibleBuildingNet b = sim.building_nets[index];
     for (int n = 0; n < 16; ++n) {
@@ -478,12 +478,15 @@ void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBui
         if (ib.id != r.id) continue;
         ib.material = r.material;
         ib.status_flags = r.flags;
+        // The island building holds the damage state in its own order: part
+        // levels, burning parts, build progress, scorch, integrity. The live
+        // record's word is its integrity and its hit-point field the maximum,
+        // and its burning parts are kept beside it in the building fires.
+        const BuildingFireState* flames = building_fire_of(r.id, false);
         ib.destructible_value = r.destructible_value;
-        ib.destructible_word = r.destructible_word;
+        ib.destructible_word = static_cast<uint16_t>(r.burning_parts | (flames != nullptr ? flames->burning_parts : 0));
         ib.destructible_byte = r.destructible_byte;
         ib.layout_fraction = r.layout_fraction;
-        // The record's word is the live integrity; its own hit-point field
-        // is the maximum. The island reads the integrity as its hit points.
         ib.hit_points = r.destructible_word;
         ib.integrity_pct = island_building_integrity_pct(r.destructible_word);
         if ((r.flags & kBuildingFlagRuined) != 0) {
