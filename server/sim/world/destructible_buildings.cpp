@@ -145,10 +145,12 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
     const int source_slot = slot_of_entity(sim, source_id);
     // A fallen part stops burning there and then: a building whose last
     // burning part fell is no longer on fire (and may be repaired at once).
-    if (BuildingFireState* f = sim.building_fire_of(sim.building_nets[index].id, false)) {
-        f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
+    // One on fire by its flag alone has no part burning once anything falls.
+    {
         DestructibleBuildingNet& live = sim.building_nets[index];
-        if (f->burning_parts == 0) live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
+        BuildingFireState* f = sim.building_fire_of(live.id, false);
+        if (f != nullptr) f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
+        if (f == nullptr || f->burning_parts == 0) live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
         // The island building carries the burning parts too: the fallen ones leave it now.
         sim.sync_personal_island_from_destructible_slot(live);
     }

@@ -347,6 +347,19 @@ TEST(BuildingPartDamage, AFallenBurningPartGoesOut) {
     EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
     EXPECT_EQ(sim->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
     EXPECT_TRUE(sim->repair_destructible_building(3));
+
+    // On fire by its flag alone (no part burns): any part that falls leaves
+    // nothing burning, and the flag goes with it.
+    auto flagged = island();
+    IslandBuildingNet hot = smithy(3);
+    hot.status_flags = kBuildingFlagOnFire;
+    ASSERT_TRUE(flagged->add_island_building(hot));
+    ASSERT_NE(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    ASSERT_TRUE(flagged->damage_building_part_by_id(3, 0, 1, 0, 0));
+    EXPECT_NE(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0) << "nothing fell";
+    ASSERT_TRUE(flagged->damage_building_part_by_id(3, 0, 2, 0, 0));
+    EXPECT_EQ(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(flagged->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
 }
 
 TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
