@@ -466,12 +466,22 @@ void ArenaSim::seed_destructible_buildings_for_arena() {
         case ArenaId::BiomeIsland: db_seed_settlement_buildings(*this); break;
         case ArenaId::GuildFortress: db_seed_fortress_buildings(*this); break;
         case ArenaId::PersonalIsland:
-            for (const IslandBuildingNet& ib : personal_island.buildings)
+            for (const IslandBuildingNet& ib : personal_island.buildings) {
                 building_nets.push_back(destructible_record_of_island_building(ib));
+                restore_island_building_fire(ib);
+            }
             break;
         default: break;
     }
     sync_dirty_destructible_buildings(true);
+}
+
+// The island building's burning parts go on burning in its live building:
+// they are kept beside the live record, in the building fires.
+void ArenaSim::restore_island_building_fire(const IslandBuildingNet& b) {
+    if (b.destructible_word == 0 || b.kind == kUndergroundBunkerKind) return;
+    BuildingFireState* f = building_fire_of(b.id, true);
+    f->burning_parts = static_cast<uint16_t>(f->burning_parts | b.destructible_word);
 }
 
 void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& r) {

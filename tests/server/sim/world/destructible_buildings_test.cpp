@@ -210,6 +210,29 @@ TEST(BuildingPartDamage, TheIslandBuildingCarriesTheBurningPartsBesideItsIntegri
     EXPECT_EQ(ib.destructible_word, 0);
 }
 
+// A building the island records as burning goes on burning when it is laid
+// out: as it is added, and when the arena's buildings are seeded afresh.
+TEST(IslandBuildings, ABuildingRecordedBurningGoesOnBurning) {
+    auto sim = island();
+    IslandBuildingNet hot = smithy(6);
+    hot.destructible_word = (1u << 2) | (1u << 10);
+    hot.status_flags = kBuildingFlagOnFire;
+    ASSERT_TRUE(sim->add_island_building(hot));
+    ASSERT_NE(sim->building_fire_of(6, false), nullptr);
+    EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
+    EXPECT_EQ(sim->personal_island.buildings[0].destructible_word, hot.destructible_word);
+
+    sim->building_fires.clear();
+    sim->seed_destructible_buildings_for_arena();
+    ASSERT_NE(sim->building_fire_of(6, false), nullptr);
+    EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
+
+    // A record that burns nowhere lights nothing.
+    auto calm = island();
+    ASSERT_TRUE(calm->add_island_building(smithy(7)));
+    EXPECT_EQ(calm->building_fire_of(7, false), nullptr);
+}
+
 TEST(BuildingPartDamage, FallenPartsThrowDebrisAndTheSixthRuinsTheBuilding) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
