@@ -273,7 +273,8 @@ bool building_damage_allowed(const ArenaSim& sim, uint64_t attacker_player_id) {
     if (sim.fortress.siege_active != 1) return false;
     if (attacker_player_id == 0 || sim.fortress.guild_id == 0) return true;
     for (const ArenaSim::CombatantSlot& s : sim.slots) {
-        if (s.active == 0 || (s.state.flags & 0x80u) != 0 || s.state.player_id != attacker_player_id) continue;
+        if (s.active == 0 || (cf::status_flags(s.state) & cf::kStatusBot) != 0 || s.state.player_id != attacker_player_id)
+            continue;
         return s.state.guild_id != sim.fortress.guild_id;
     }
     return true;
