@@ -59,11 +59,12 @@ procgen::BuildingSpec island_building_spec(const IslandBuildingNet& building, fl
         building.kind, building.material == kIslandMaterialStone, building.construction_stage == kIslandStageNotStarted,
         building.position, building.half_extents, fire, time, building.id, building.yaw);
     if (building.construction_stage == kIslandStageRuin) s.condition = kIslandStageRuin;
+    // The island record keeps its integrity as its hit points; its word is
+    // the burning parts, which the live record beside it carries as well.
     s.damage.part_levels = building.destructible_value;
-    s.damage.integrity_hp = building.destructible_word;
+    s.damage.integrity_hp = building.hit_points;
     s.damage.build_progress = building.destructible_byte;
     s.damage.weathering_byte = building.layout_fraction;
-    s.max_hp = building.hit_points;
     s.weathering = std::max(s.weathering, static_cast<float>(building.layout_fraction) / kByteScale);
     return s;
 }

@@ -161,6 +161,8 @@ public:
     bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
                                     uint64_t attacker_player_id);
     void sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& record);
+    // The island building's burning parts, kept on in the building fires of its live building.
+    void restore_island_building_fire(const IslandBuildingNet& building);
     // Full repair of a building; false when no building has the id or it is burning.
     bool repair_destructible_building(uint16_t id);
     // Whether that part of the building may catch fire.

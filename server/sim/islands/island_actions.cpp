@@ -127,8 +127,9 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     }
     // 4. The flora keeps clear of it.
     flora.sync_building_exclusions(fire.structures, personal_island.buildings);
-    // 5. Its destructible slot.
+    // 5. Its destructible slot, with whatever of it burns.
     building_nets.push_back(live);
+    restore_island_building_fire(b);
     sync_dirty_destructible_buildings(true);
     return true;
 }

@@ -266,9 +266,11 @@ bool ArenaSim::can_issue_overhead_rts_command(uint64_t player_id, uint32_t guild
     guild_id = guild_or_own(*this, player_id, guild_id);
     const bool same_guild = fortress.guild_id != 0 && guild_id == fortress.guild_id;
     // 3-5.
+    // A fortress's own command check decides there, though the hub gives a
+    // fortress an island record too.
     bool pass = false;
-    if (island) pass = player_id == personal_island.owner_id || (same_guild && steward);
-    else pass = is_player_authorized_for_island_rts(player_id, nullptr);
+    if (fortress_region) pass = is_player_authorized_for_island_rts(player_id, nullptr);
+    else pass = player_id == personal_island.owner_id || (same_guild && steward);
     if (!pass && guild_members_allowed && same_guild) pass = true;
     if (!pass) return false;
     // 6. Under attack only from the war-room table.
@@ -286,10 +288,13 @@ bool ArenaSim::toggle_island_dueling_ring(uint64_t player_id, uint32_t guild_id,
 bool ArenaSim::is_player_commanding_war_room_table(uint64_t player_id) const {
     const CombatantSlot* s = own_slot(*this, player_id);
     if (s == nullptr || s->state.phase != CombatPhase::CommandingWarTable) return false;
+    // A fortress's tables are its own, whatever its island record says: the
+    // hub configures a fortress as an island too, and its buildings are live
+    // records only, never island buildings.
+    if (arena == ArenaId::GuildFortress) return fortress_table_near(*this, s->state.pos, nullptr);
     if (personal_island.active != 0)
         return is_near_constructed_war_room_table(arena, s->state.pos, personal_island.buildings, nullptr,
                                                   kWarRoomReach_m);
-    if (arena == ArenaId::GuildFortress) return fortress_table_near(*this, s->state.pos, nullptr);
     return false;
 }
 
@@ -313,10 +318,10 @@ bool ArenaSim::assume_war_room_command(uint64_t player_id, uint32_t guild_id, bo
         return false;
     // 4. The table.
     Vec3 table{};
-    const bool found = personal_island.active != 0
-                           ? is_near_constructed_war_room_table(arena, st.pos, personal_island.buildings, &table,
-                                                                kWarRoomReach_m)
-                           : fortress_table_near(*this, st.pos, &table);
+    const bool found = arena == ArenaId::GuildFortress
+                           ? fortress_table_near(*this, st.pos, &table)
+                           : is_near_constructed_war_room_table(arena, st.pos, personal_island.buildings, &table,
+                                                                kWarRoomReach_m);
     if (!found) return false;
     // 5. Face it and take command.
     const float dx = table.x - st.pos.x, dz = table.z - st.pos.z;

@@ -142,7 +142,9 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 (b->flags & kIslandFlagOnFire) != 0)
                 return refuse("Extinguish active fire before upgrading to Cut Stone");
             const uint16_t id = b->id;
-            if (personal_island.active != 0) {
+            // A fortress's buildings are live records only, though the hub
+            // gives a fortress an island record too.
+            if (arena == ArenaId::PersonalIsland && personal_island.active != 0) {
                 if (!deliver_island_crate(id, 1, true)) return false;
             } else {
                 for (DestructibleBuildingNet& d : building_nets) {

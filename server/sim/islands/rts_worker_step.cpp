@@ -77,11 +77,15 @@ bool record_burns(const ArenaSim& sim, const DestructibleBuildingNet& b) {
     return false;
 }
 
-bool record_needs_repair(const DestructibleBuildingNet& b, bool with_flags) {
+// With `with_marks`, the damaged and ruined marks count, and so does the
+// char: a foundation that burned comes out of its rebuild with the marks
+// cleared but its frame still charred, and only a worker's whole-building
+// step (or a hand patch) takes that char away again.
+bool record_needs_repair(const DestructibleBuildingNet& b, bool with_marks) {
     if (b.destructible_byte != kBuildingRepairIdle || b.destructible_value != kBuildingAllPartsIntact ||
         b.destructible_word < kBuildingMaxHp)
         return true;
-    return with_flags && (b.flags & (kBuildingFlagDamaged | kBuildingFlagRuined)) != 0;
+    return with_marks && ((b.flags & (kBuildingFlagDamaged | kBuildingFlagRuined)) != 0 || b.layout_fraction != 0);
 }
 
 DestructibleBuildingNet* building_by_id(ArenaSim& sim, uint16_t id) {

@@ -13,6 +13,7 @@ namespace {
 constexpr uint8_t kDepotStyleA = 4, kDepotStyleB = 5;
 constexpr uint16_t kBuildingDepotIdOffset = 100;
 constexpr float kBuildingDepotOut_m = 1.0f;
+constexpr uint8_t kDepotOnFireFlag = 1u << 0;   // the live record's on-fire flag
 
 struct FixedPoint {
     uint16_t id;
@@ -143,7 +144,7 @@ void collect_arena_dropoff_depots(ArenaId arena, IslandBiome, uint64_t, const Pr
     // reach; the on-fire flag is raised when any part catches and drops only
     // when the last goes out, so it stands for them here.
     for (const DestructibleBuildingNet& b : buildings) {
-        if (b.destructible_byte != kBuildingRepairIdle || (b.flags & 1u) != 0) continue;
+        if (b.destructible_byte != kBuildingRepairIdle || (b.flags & kDepotOnFireFlag) != 0) continue;
         if (b.spec_kind != kDepotStyleA && b.spec_kind != kDepotStyleB) continue;
         out.push_back({static_cast<uint16_t>(b.id + kBuildingDepotIdOffset),
                        Vec3{b.position.x, b.position.y, b.position.z + b.half_extents.z + kBuildingDepotOut_m}});

@@ -8,6 +8,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/static_box_body.h"
+#include "server/sim/fire/building_fires.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
 #include "shared/character/walker_world.h"
@@ -144,13 +145,14 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
     const int source_slot = slot_of_entity(sim, source_id);
     // A fallen part stops burning there and then: a building whose last
     // burning part fell is no longer on fire (and may be repaired at once).
-    if (BuildingFireState* f = sim.building_fire_of(sim.building_nets[index].id, false)) {
-        f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
-        if (f->burning_parts == 0) {
-            DestructibleBuildingNet& live = sim.building_nets[index];
-            live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
-            sim.sync_personal_island_from_destructible_slot(live);
-        }
+    // One on fire by its flag alone has no part burning once anything falls.
+    {
+        DestructibleBuildingNet& live = sim.building_nets[index];
+        BuildingFireState* f = sim.building_fire_of(live.id, false);
+        if (f != nullptr) f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
+        if (f == nullptr || f->burning_parts == 0) live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
+        // The island building carries the burning parts too: the fallen ones leave it now.
+        sim.sync_personal_island_from_destructible_slot(live);
     }
     const DestructibleBuildingNet b = sim.building_nets[index];
     for (int n = 0; n < 16; ++n) {
@@ -271,7 +273,8 @@ bool building_damage_allowed(const ArenaSim& sim, uint64_t attacker_player_id) {
     if (sim.fortress.siege_active != 1) return false;
     if (attacker_player_id == 0 || sim.fortress.guild_id == 0) return true;
     for (const ArenaSim::CombatantSlot& s : sim.slots) {
-        if (s.active == 0 || (s.state.flags & 0x80u) != 0 || s.state.player_id != attacker_player_id) continue;
+        if (s.active == 0 || (cf::status_flags(s.state) & cf::kStatusBot) != 0 || s.state.player_id != attacker_player_id)
+            continue;
         return s.state.guild_id != sim.fortress.guild_id;
     }
     return true;
@@ -464,12 +467,22 @@ void ArenaSim::seed_destructible_buildings_for_arena() {
         case ArenaId::BiomeIsland: db_seed_settlement_buildings(*this); break;
         case ArenaId::GuildFortress: db_seed_fortress_buildings(*this); break;
         case ArenaId::PersonalIsland:
-            for (const IslandBuildingNet& ib : personal_island.buildings)
+            for (const IslandBuildingNet& ib : personal_island.buildings) {
                 building_nets.push_back(destructible_record_of_island_building(ib));
+                restore_island_building_fire(ib);
+            }
             break;
         default: break;
     }
     sync_dirty_destructible_buildings(true);
+}
+
+// The island building's burning parts go on burning in its live building:
+// they are kept beside the live record, in the building fires.
+void ArenaSim::restore_island_building_fire(const IslandBuildingNet& b) {
+    if (b.destructible_word == 0 || b.kind == kUndergroundBunkerKind) return;
+    BuildingFireState* f = building_fire_of(b.id, true);
+    f->burning_parts = static_cast<uint16_t>(f->burning_parts | b.destructible_word);
 }
 
 void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& r) {
@@ -478,12 +491,15 @@ void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBui
         if (ib.id != r.id) continue;
         ib.material = r.material;
         ib.status_flags = r.flags;
+        // The island building holds the damage state in its own order: part
+        // levels, burning parts, build progress, scorch, integrity. The live
+        // record's word is its integrity and its hit-point field the maximum,
+        // and its burning parts are kept beside it in the building fires.
+        const BuildingFireState* flames = building_fire_of(r.id, false);
         ib.destructible_value = r.destructible_value;
-        ib.destructible_word = r.destructible_word;
+        ib.destructible_word = static_cast<uint16_t>(r.burning_parts | (flames != nullptr ? flames->burning_parts : 0));
         ib.destructible_byte = r.destructible_byte;
         ib.layout_fraction = r.layout_fraction;
-        // The record's word is the live integrity; its own hit-point field
-        // is the maximum. The island reads the integrity as its hit points.
         ib.hit_points = r.destructible_word;
         ib.integrity_pct = island_building_integrity_pct(r.destructible_word);
         if ((r.flags & kBuildingFlagRuined) != 0) {

@@ -216,6 +216,57 @@ TEST(PersonalIsland, WarRoomTableIsTakenAndLeft) {
     EXPECT_FALSE(sim->can_issue_overhead_rts_command(kIslandOwner, 0, false, false));
 }
 
+// A guild fortress is laid out as the hub makes it, its island record
+// configured too: under siege its officer still takes the fortress's
+// built-in strategy table and commands from it.
+TEST(PersonalIsland, AFortressOfficerCommandsFromTheStrategyTableUnderSiege) {
+    auto sim = make_region();
+    sim->arena = ArenaId::GuildFortress;
+    sim->configure_personal_island(kIslandOwner, "Bastion", 0, 0);
+    sim->seed_destructible_buildings_for_arena();
+    sim->configure_guild_fortress(kIslandGuild, true, 500, 500);
+    ASSERT_EQ(sim->personal_island.active, 1) << "the hub's fortress carries an active island record";
+    ArenaSim::CombatantSlot& officer = place_player(*sim, 2, Vec3{3.4f, 0.0f, -7.0f});
+    officer.state.guild_id = kIslandGuild;
+    const uint64_t id = officer.state.player_id;
+    sim->guild_ranks[id] = 1;
+    ASSERT_TRUE(sim->is_island_under_active_attack());
+    EXPECT_FALSE(sim->is_player_commanding_war_room_table(id));
+    ASSERT_TRUE(sim->assume_war_room_command(id, 0, false));
+    EXPECT_EQ(officer.state.phase, CombatPhase::CommandingWarTable);
+    EXPECT_TRUE(sim->is_player_commanding_war_room_table(id));
+    IslandRtsCommandMsg order;
+    order.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
+    order.order_kind = 1;
+    order.unit_ids = {1};
+    std::string why;
+    (void)sim->handle_island_rts_command(id, order, &why, nullptr);
+    EXPECT_EQ(why, "") << "not sent away to a table it stands at";
+    // Away from the table it is not the commander.
+    officer.state.pos = Vec3{3.4f, 0.0f, 2.0f};
+    EXPECT_FALSE(sim->is_player_commanding_war_room_table(id));
+
+    // Between sieges the fortress's own command check decides, not the
+    // island record's owner: a plain member commands only where members may.
+    sim->fortress.siege_active = 0;
+    ASSERT_FALSE(sim->is_island_under_active_attack());
+    ArenaSim::CombatantSlot& member = place_player(*sim, 3, Vec3{0.0f, 0.0f, 0.0f});
+    member.state.guild_id = kIslandGuild;
+    sim->guild_ranks[member.state.player_id] = 2;
+    EXPECT_TRUE(sim->can_issue_overhead_rts_command(id, 0, false, false));
+    EXPECT_FALSE(sim->can_issue_overhead_rts_command(member.state.player_id, 0, true, false));
+    EXPECT_TRUE(sim->can_issue_overhead_rts_command(member.state.player_id, 0, false, true));
+    EXPECT_FALSE(sim->can_issue_overhead_rts_command(kIslandOwner, 0, false, false)) << "not present in the fortress";
+
+    // The card's masonry upgrade works on the fortress's own timber tower.
+    IslandRtsCommandMsg upgrade;
+    upgrade.command = static_cast<uint8_t>(IslandRtsCommand::UpgradeToMasonry);
+    upgrade.building_id = 1;
+    ASSERT_EQ(sim->building_nets[0].material, 0);
+    EXPECT_TRUE(sim->handle_island_rts_command(id, upgrade, &why, nullptr)) << why;
+    EXPECT_EQ(sim->building_nets[0].material, 1);
+}
+
 TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
     auto sim = owned_island(200, 500);
     const uint16_t mill = stand(*sim, IK::LumberMill, Vec3{15, 0, 0});

@@ -448,6 +448,40 @@ TEST(RtsWorkerStep, ARebuildAdvancesBy34AndCompletesAbove220) {
     EXPECT_EQ(sim->rts_workers[0].task, kTaskIdle) << "nothing left to mend";
 }
 
+// A foundation that burned keeps its char through the rebuild (completing
+// it clears the marks, not the char): a worker, the one that rebuilt it or
+// an idle one nearby, then scrubs the charred frame clean with one more step.
+TEST(RtsWorkerStep, ACharredBuildingIsMendedUntilItsCharIsGone) {
+    auto sim = repairing(ArenaId::GuildFortress, kBuildingAllPartsIntact);
+    DestructibleBuildingNet& b = sim->building_nets[0];
+    b.destructible_byte = 200;
+    b.destructible_word = 300;
+    b.flags = kBuildingFlagUnfinished | kBuildingFlagDamaged;
+    b.layout_fraction = 70;
+    sim->rts_stockpile = {10, 10, 10};
+    run_workers(*sim, 1.35f);
+    ASSERT_EQ(b.destructible_byte, 255);
+    ASSERT_EQ(b.flags & (kBuildingFlagUnfinished | kBuildingFlagDamaged), 0) << "the rebuild is done";
+    EXPECT_EQ(b.layout_fraction, 70) << "the rebuild itself leaves the char";
+    run_workers(*sim, 0.7f);
+    EXPECT_EQ(b.layout_fraction, 0) << "the worker stays on and scrubs it";
+    EXPECT_EQ(sim->rts_stockpile.timber, 7u) << "the whole timber building, one unit a step";
+    run_workers(*sim, kDt);
+    EXPECT_EQ(sim->rts_workers[0].task, kTaskIdle);
+
+    // An idle worker takes a building that is only charred, and leaves a
+    // clean one alone.
+    auto idle = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, -7.0f}});
+    add_building(*idle, 1, Vec3{0, 0, -10}).layout_fraction = 40;
+    idle->rts_stockpile = {10, 10, 10};
+    run_workers(*idle, kDt);
+    EXPECT_EQ(idle->rts_workers[0].task, kTaskRepair);
+    run_workers(*idle, 0.7f);
+    EXPECT_EQ(idle->building_nets[0].layout_fraction, 0);
+    run_workers(*idle, kDt);
+    EXPECT_EQ(idle->rts_workers[0].task, kTaskIdle);
+}
+
 TEST(RtsWorkerStep, AWorkerInTheHubWalksHomeWhenIdle) {
     auto sim = worker_region(ArenaId::GraveyardHub, {Vec3{-20, 60, -70}});
     sim->rts_worker_runtime[1].home = Vec3{-20, 60, -60};

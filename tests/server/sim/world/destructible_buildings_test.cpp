@@ -2,10 +2,12 @@
 // do to the record, the island, doors and those standing on top.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 
+#include "server/sim/fire/building_fires.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
@@ -152,9 +154,9 @@ TEST(BuildingPartDamage, AHitThatFellsNothingRaisesOneImpactAndTellsTheIsland) {
     EXPECT_TRUE(sim->island_crimes.empty()) << "no player named";
 }
 
-// The island building keeps a copy of its live record's damage state: the
-// part levels, the integrity word (also standing as its hit points), the
-// build progress and the weathering floor.
+// The island building keeps its live record's damage state in its own
+// order: the part levels, the burning parts, the build progress, the scorch
+// and the integrity (its hit points).
 TEST(BuildingPartDamage, TheIslandBuildingCopiesTheLiveRecordsDamageState) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(6)));
@@ -163,13 +165,72 @@ TEST(BuildingPartDamage, TheIslandBuildingCopiesTheLiveRecordsDamageState) {
     const DestructibleBuildingNet& r = sim->building_nets[0];
     const IslandBuildingNet& ib = sim->personal_island.buildings[0];
     EXPECT_EQ(ib.destructible_value, r.destructible_value);
-    EXPECT_EQ(ib.destructible_word, r.destructible_word);
+    EXPECT_EQ(ib.destructible_word, 0) << "no part burns";
     EXPECT_EQ(ib.destructible_byte, r.destructible_byte);
     EXPECT_EQ(ib.layout_fraction, r.layout_fraction);
     EXPECT_EQ(ib.material, r.material);
     EXPECT_EQ(ib.status_flags, r.flags);
     EXPECT_EQ(ib.hit_points, r.destructible_word) << "the island reads its integrity as its hit points";
     EXPECT_LT(r.destructible_word, 1000);
+}
+
+// The island building's burning parts are the live building's, part for
+// part, while the fire spreads, when a burning part falls and when it is
+// put out; its integrity stays in its hit points meanwhile.
+TEST(BuildingPartDamage, TheIslandBuildingCarriesTheBurningPartsBesideItsIntegrity) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(6)));
+    ASSERT_TRUE(sim->damage_building_part_by_id(6, 0, 2, 0, 0));
+    const IslandBuildingNet& ib = sim->personal_island.buildings[0];
+    const auto burning = [&] {
+        const BuildingFireState* f = sim->building_fire_of(6, false);
+        return f != nullptr ? f->burning_parts : uint16_t{0};
+    };
+    const DestructibleBuildingNet& r = sim->building_nets[0];
+    const procgen::BuildingSpec plan = region_building_spec(*sim, r);
+    ASSERT_TRUE(sim->ignite_building_part_at(procgen::building_part_world_center(plan, 1, r.position, r.yaw), 0, 0, false));
+    EXPECT_EQ(ib.destructible_word, 1u << 1);
+    EXPECT_EQ(ib.hit_points, sim->building_nets[0].destructible_word) << "the integrity, not the fire";
+    // Spread for a while: the island follows every part that catches.
+    for (int i = 0; i < 200; ++i) {
+        ++sim->tick;
+        sim->step_destructible_building_fires(1.0f / 60.0f);
+    }
+    ASSERT_NE(burning() & ~(1u << 1), 0) << "the fire spread";
+    EXPECT_EQ(ib.destructible_word, burning());
+    // A blow fells a burning part: it leaves the island's mask at once.
+    const int down = std::countr_zero(burning());
+    ASSERT_TRUE(sim->damage_building_part_by_id(6, static_cast<uint8_t>(down), 3, 0, 0));
+    EXPECT_EQ(ib.destructible_word & (1u << down), 0);
+    EXPECT_EQ(ib.destructible_word, burning());
+    EXPECT_EQ(ib.hit_points, sim->building_nets[0].destructible_word);
+    // Put out: nothing burns on the island either.
+    sim->douse_building_fires_near(sim->building_nets[0].position, 6.0f);
+    EXPECT_EQ(burning(), 0);
+    EXPECT_EQ(ib.destructible_word, 0);
+}
+
+// A building the island records as burning goes on burning when it is laid
+// out: as it is added, and when the arena's buildings are seeded afresh.
+TEST(IslandBuildings, ABuildingRecordedBurningGoesOnBurning) {
+    auto sim = island();
+    IslandBuildingNet hot = smithy(6);
+    hot.destructible_word = (1u << 2) | (1u << 10);
+    hot.status_flags = kBuildingFlagOnFire;
+    ASSERT_TRUE(sim->add_island_building(hot));
+    ASSERT_NE(sim->building_fire_of(6, false), nullptr);
+    EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
+    EXPECT_EQ(sim->personal_island.buildings[0].destructible_word, hot.destructible_word);
+
+    sim->building_fires.clear();
+    sim->seed_destructible_buildings_for_arena();
+    ASSERT_NE(sim->building_fire_of(6, false), nullptr);
+    EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
+
+    // A record that burns nowhere lights nothing.
+    auto calm = island();
+    ASSERT_TRUE(calm->add_island_building(smithy(7)));
+    EXPECT_EQ(calm->building_fire_of(7, false), nullptr);
 }
 
 TEST(BuildingPartDamage, FallenPartsThrowDebrisAndTheSixthRuinsTheBuilding) {
@@ -309,6 +370,19 @@ TEST(BuildingPartDamage, AFallenBurningPartGoesOut) {
     EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
     EXPECT_EQ(sim->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
     EXPECT_TRUE(sim->repair_destructible_building(3));
+
+    // On fire by its flag alone (no part burns): any part that falls leaves
+    // nothing burning, and the flag goes with it.
+    auto flagged = island();
+    IslandBuildingNet hot = smithy(3);
+    hot.status_flags = kBuildingFlagOnFire;
+    ASSERT_TRUE(flagged->add_island_building(hot));
+    ASSERT_NE(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    ASSERT_TRUE(flagged->damage_building_part_by_id(3, 0, 1, 0, 0));
+    EXPECT_NE(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0) << "nothing fell";
+    ASSERT_TRUE(flagged->damage_building_part_by_id(3, 0, 2, 0, 0));
+    EXPECT_EQ(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(flagged->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
 }
 
 TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
