@@ -152,8 +152,10 @@ bool apply_door_nudge(SkeletonPose& pose, const CombatantState& s, float yaw, co
     for (const HingedDoorDef& d : doors) {
         const float swing = d.id < door_angle_count ? door_angles[d.id] : 0.0f;
         if (!(std::fabs(swing) >= kDoorMinSwing)) continue;
-        // The leaf's centre: half its width from the hinge along the opened door.
-        const float a = d.yaw + swing;
+        // The leaf's centre: half its width from the hinge along the opened
+        // leaf, which turns from its closed yaw by minus the swing (as the
+        // door is drawn and as the hand's push and the interact finder find it).
+        const float a = d.yaw - swing;
         const Vec3 centre = d.hinge + Vec3{std::cos(a), 0.0f, -std::sin(a)} * (0.5f * d.width);
         const float dist = std::hypot(s.pos.x - centre.x, s.pos.z - centre.z);
         if (dist > kDoorNudgeReach_m) continue;
