@@ -108,16 +108,20 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     const WorldSnapshotMsg& snap = *in.drawn;
     static const std::vector<ShipState> kNoShips;
     const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
-    // Mounts: drawn from the frame's blend; the own steed is heard.
+    // Mounts: drawn from the frame's blend.
     if (in.mounts != nullptr) {
         emit_sculpted_skeletal_mounts(batch, mount_frame_inputs(in, batch));
-        for (const SkeletalMountNet& m : *in.mounts) {
+        for (const SkeletalMountNet& m : *in.mounts)
             if (length_sq(m.position - in.focus) <= kMountDrawRange_m * kMountDrawRange_m) ++st.mounts_drawn;
-            if (m.rider_id == 0 || m.rider_id != in.own_entity || sounds == nullptr) continue;
-            Hoofbeat beat;
-            if (!hoofbeat_due(st.hooves, m.gait_phase, std::hypot(m.velocity.x, m.velocity.z),
-                              (m.mount_flags & kMountGrounded) != 0, beat))
-                continue;
+    }
+    // The own steed is heard only while its prediction carries it, from the
+    // prediction itself: the snapshots' record lags a tick or more behind and
+    // would beat a second time, out of step with the steed the rider feels.
+    const SkeletalMountNet* own = in.predicted_mount_id != 0 ? in.predicted_mount : nullptr;
+    if (own != nullptr && own->mount_id == in.predicted_mount_id && sounds != nullptr) {
+        Hoofbeat beat;
+        if (hoofbeat_due(st.hooves, own->gait_phase, std::hypot(own->velocity.x, own->velocity.z),
+                         (own->mount_flags & kMountGrounded) != 0, beat)) {
             WorldSound s;
             s.kind = WorldSoundKind::Footstep;
             // The left hoof is the lower step (foot parity 0); a steed's
@@ -125,9 +129,9 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
             s.variant = beat.left ? 0 : 1;
             s.heavy = ArmorWeightClass::Heavy;
             s.local = true;
-            s.surface = classify_footstep_surface(in.arena, m.position, 0);
+            s.surface = classify_footstep_surface(in.arena, own->position, 0);
             s.volume = beat.strength;
-            s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, m.position, true, false, 1.0f,
+            s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, own->position, true, false, 1.0f,
                                                     in.enclosed);
             sounds->push(s);
             ++st.hoofbeats;

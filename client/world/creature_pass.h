@@ -71,6 +71,10 @@ struct CreatureInputs {
     // one the rein hands turn against.
     uint64_t predicted_mount_id = 0;
     float predicted_heading = 0.0f;
+    // The own steed's prediction as the input ticks left it (unblended),
+    // while it stands in the frame's list in place of the snapshots' record
+    // (null otherwise): the hooves heard are its own.
+    const SkeletalMountNet* predicted_mount = nullptr;
     Vec3 listener;
     float listener_yaw = 0.0f;
     bool enclosed = false;
