@@ -309,31 +309,31 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
 }
 
-// Mounts, pets and wildlife, after the warriors and the records.
-void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const CombatantPassInputs& ci,
-                         const CombatantPassResult& r) {
+// Mounts, pets and wildlife, with the world's ambient layer: after the
+// weather has settled the frame's wind, round the frame's focus.
+void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in) {
     const PlayoutFrame* pf = in.playout;
-    // Mounts, pets and wildlife.
     CreatureInputs cr;
     cr.arena = in.arena;
     cr.biome = in.biome;
     cr.seed = in.region_seed;
-    cr.drawn = ci.drawn;
-    cr.previous = ci.previous;
+    cr.drawn = &pf->drawn->snapshot;
+    cr.previous = pf->previous != nullptr && pf->previous != pf->drawn ? &pf->previous->snapshot : cr.drawn;
     cr.alpha = pf->alpha;
     cr.extrapolation_s = pf->extrapolation_s;
     cr.ships = &pf->ships;
     cr.mounts = &st.mounts;
-    // Round the focus: the own warrior this frame drew, else the point the
-    // last frame's camera looked at (this frame's camera follows later).
-    cr.focus = r.local_present ? r.local_state.pos : st.matrices.target;
+    cr.focus = st.focus_point;
     cr.own_entity = in.local_entity;
     cr.predicted_mount_id = st.predicted_mount_id;
+    cr.predicted_mount = st.predicted_mount_id != 0 ? in.predicted_mount : nullptr;
     cr.predicted_heading = in.predicted != nullptr ? in.predicted->yaw : 0.0f;
-    cr.listener = ci.listener;
-    cr.listener_yaw = ci.listener_yaw;
-    cr.enclosed = ci.listener_enclosed;
-    cr.wind = pf->wind.dir * pf->wind.strength;
+    cr.listener = st.listener.position;
+    cr.listener_yaw = st.listener.yaw;
+    cr.enclosed = st.listener.enclosed;
+    // The ocean wind as the weather carries it (its strength times the
+    // weather's wind factor), the one the rest of the frame blows with.
+    cr.wind = pf->wind.dir * st.weather.wind_strength;
     cr.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
     cr.vr_mode = in.vr;
     add_creatures(st.creatures, cr, st.batch, in.draw_warriors ? &st.sounds : nullptr);
@@ -650,7 +650,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.own_entity = in.local_entity;
         ri.studio_preview = studio_preview_shown(in);
         add_world_records(st.fx, ri, b);
-        add_frame_creatures(st, in, ci, r);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.
@@ -727,8 +726,13 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // Without the own warrior the rig blends over the default camera.
     if (in.camera_blend && !rig_blended) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
     add_frame_megafauna(st, in, ships, drawn);
-    // The blue and dim sparks as spinning boxes among the world's meshes.
-    if (!in.world_hidden) draw_spark_boxes(st.fx.particles, b);
+    // The frame's splash droplets join the dust pool (before the impact dust
+    // asks it for room); the blue and dim sparks as spinning boxes among the
+    // world's meshes.
+    if (!in.world_hidden) {
+        droplets_into_dust_pool(st.fx);
+        draw_spark_boxes(st.fx.particles, b);
+    }
     // The pipeline draws the batch by its ranges alone: what the last
     // builders left open becomes a range of its own, with neither flag.
     b.flush_shadow_range(false, false);
@@ -841,6 +845,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
                                st.matrices.billboard_right, st.matrices.billboard_up, &floor, st.sights.bow);
+    // Mounts, pets and wildlife (not over the studio's preview), then the
+    // rest of the ambient layer.
+    st.creatures.mounts_drawn = st.creatures.pets_drawn = st.creatures.birds_drawn = 0;
+    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr && !studio_preview_shown(in))
+        add_frame_creatures(st, in);
     if (!in.world_hidden) add_frame_ambient(st, in, drawn, ships, wind, listener);
     timer.lap(WorldPhase::Effects);
     // Grass, pavers and underwater life around the camera.

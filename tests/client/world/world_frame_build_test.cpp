@@ -29,6 +29,8 @@
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/ground_queries.h"
+#include "shared/scene/sky_exposure.h"
+#include "shared/scene/wildlife_instances.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -766,6 +768,68 @@ TEST(WorldFrameBuild, TheHubsPlungePoolRipplesAndSpraysAsTheFrameRuns) {
     ASSERT_EQ(ring.plunge_counter(), 2u);
     EXPECT_FLOAT_EQ(ring.ripples()[1].x, boils_at(10.2).at(1).x - 0.65f) << "the next boil";
     EXPECT_EQ(streaks(), 8);
+}
+
+// The frame's splash droplets take their places in the dust pool before an
+// impact's falling dust is considered: with 338 particles live and the hub
+// plunge pool's four droplets thrown this frame, the droplets fill the pool
+// to 342 and the dust pulse, due this frame over the cove cavern, finds it
+// past its 340 and adds nothing.
+TEST(WorldFrameBuild, SplashDropletsTakeTheDustPoolBeforeTheImpactDust) {
+    WfbHubFrame f;
+    f.pf.drawn = nullptr;
+    f.in.clock_s = 9.8;
+    build_world_frame(f.st, f.in, f.sink);
+    f.pf.drawn = &f.ts;
+    f.in.clock_s = 10.0;
+    std::vector<SoftParticle>& soft = f.st.fx.particles.soft;
+    SoftParticle held;
+    held.position = {0.0f, -40.0f, 0.0f};
+    held.life = held.life_total = 100.0f;
+    soft.assign(338, held);
+    const Vec3 cove{-70.0f, 5.0f, 35.0f};
+    ASSERT_LT(eval_subterranean_sky_openness(ArenaId::GraveyardHub, nullptr, {}, cove), kDustPulseMaxOpenness);
+    start_dust_pulse(f.st.fx.dust_pulse, cove);
+    f.st.fx.dust_pulse.accum_s = kDustPulseInterval_s - 0.5f * f.in.dt;  // due within this frame
+    build_world_frame(f.st, f.in, f.sink);
+    const auto count = [&soft](auto pred) { return std::count_if(soft.begin(), soft.end(), pred); };
+    EXPECT_EQ(count([](const SoftParticle& p) { return p.streak == 1 && p.accel_y == -9.2f; }), 4)
+        << "the plunge's droplets";
+    EXPECT_EQ(count([](const SoftParticle& p) { return p.accel_y == -2.4f && p.size_birth == 0.08f; }), 0)
+        << "no falling dust once the droplets fill the pool past 340";
+    EXPECT_EQ(f.st.fx.dust_pulse.accum_s, 0.0f) << "the pulse was due and considered";
+}
+
+// The gulls that follow a ship drift with the frame's wind as the weather
+// carries it: the ocean wind's strength times the weather's wind factor
+// (1.5 in a storm), not the bare ocean wind.
+TEST(WorldFrameBuild, TheShipsGullsDriftWithTheWeathersWind) {
+    WfbHubFrame f;
+    ShipState ship;
+    ship.ship_id = 900;
+    ship.pos = {30.0f, 0.0f, 60.0f};
+    f.pf.ships.push_back(ship);
+    f.pf.wind.dir = {1.0f, 0.0f, 0.0f};
+    f.pf.wind.strength = 1.0f;
+    f.in.tier = 2;
+    f.in.clock_s = 10.0;
+    f.st.weather.mode = WeatherMode::Storm;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_FLOAT_EQ(f.st.weather.wind_strength, 1.5f);
+    const float time = static_cast<float>(f.ts.snapshot.tick) / 60.0f +
+                       wildlife_clock_offset(f.pf.alpha, f.pf.extrapolation_s);
+    std::vector<WildlifeEvalInstance> want;
+    evaluate_seagull_instances(ArenaId::GraveyardHub, {}, f.pf.ships, f.pf.wind.dir * 1.5f, time,
+                               GraphicsTier::High, false, want);
+    std::vector<WildlifeEvalInstance> got;
+    for (const WildlifeEvalInstance& w : f.st.creatures.animals)
+        if (w.kind == WildlifeInstanceKind::Seagull) got.push_back(w);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GE(got.size(), 2u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_FLOAT_EQ(got[i].position.x, want[i].position.x) << i;
+        EXPECT_FLOAT_EQ(got[i].position.z, want[i].position.z) << i;
+    }
 }
 
 // The hub's stone shaft belongs to its static scene; while there is none
