@@ -1169,6 +1169,10 @@ TEST(WorldFrameBuild, TheStudioPreviewShowsOnlyTheOwnWarrior) {
     shot.id = 9;
     shot.pos = {2.0f, 2.0f, 4.0f};
     f.ts.snapshot.projectiles.push_back(shot);
+    CrowMurderNet crows;
+    crows.pos = {0.0f, 12.0f, 0.0f};
+    crows.count = 5;
+    f.ts.snapshot.crow_murders.push_back(crows);
     StudioIslandPreviewState studio;
     studio.half_extent = 20.0f;
     studio.resolution = 2;
@@ -1182,6 +1186,7 @@ TEST(WorldFrameBuild, TheStudioPreviewShowsOnlyTheOwnWarrior) {
     EXPECT_EQ(f.st.warriors_drawn, 2);
     EXPECT_EQ(spans(DrawnSpanKind::Warrior), 1);
     EXPECT_EQ(spans(DrawnSpanKind::Projectile), 1);
+    EXPECT_GT(f.st.creatures.birds_drawn, 0);
     studio.active = true;
     build_world_frame(f.st, f.in, f.sink);
     EXPECT_EQ(f.st.warriors_drawn, 1);
@@ -1189,6 +1194,7 @@ TEST(WorldFrameBuild, TheStudioPreviewShowsOnlyTheOwnWarrior) {
     EXPECT_EQ(spans(DrawnSpanKind::Warrior), 0);
     EXPECT_EQ(spans(DrawnSpanKind::Projectile), 0);
     EXPECT_EQ(f.st.megafauna_drawn, 0);
+    EXPECT_EQ(f.st.creatures.birds_drawn, 0) << "no region wildlife over the preview";
 }
 
 // A pass draws the frame's count of a cached mesh, bounded by what the
