@@ -258,9 +258,10 @@ namespace {
 constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
 constexpr float kSackScale = 1.0f;  // the sculpt is made at the size the warrior holds it
 
+// The worker's first record that carries something: a kind and an amount.
 const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t entity) {
     for (const RtsWorkerSnapshotNet& w : snap.rts_workers)
-        if (w.entity_id == entity && w.cargo != 0) return &w;
+        if (w.entity_id == entity && w.cargo != 0 && w.worker_byte != 0) return &w;
     return nullptr;
 }
 float pass_hit_flash(const CombatantPassInputs& in, uint64_t id) {
