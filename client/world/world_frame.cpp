@@ -799,9 +799,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.wind_dir = wind.dir;
     u.wind_strength = st.weather.wind_strength;
     if (!in.world_hidden) {
+        // The bows slam where the newer snapshot puts the ships (none
+        // without one).
         BowSprayInputs bi;
         bi.arena = in.arena;
-        bi.ships = &ships;
+        bi.ships = drawn != nullptr ? &drawn->ships : nullptr;
         bi.world_time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
         bi.clock_s = static_cast<float>(in.clock_s);
         bi.wind_dir = wind.dir;

@@ -29,6 +29,8 @@
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/ground_queries.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/scene/sky_exposure.h"
 #include "shared/scene/wildlife_instances.h"
 #include "shared/protocol/combatant_fields.h"
@@ -830,6 +832,32 @@ TEST(WorldFrameBuild, TheShipsGullsDriftWithTheWeathersWind) {
         EXPECT_FLOAT_EQ(got[i].position.x, want[i].position.x) << i;
         EXPECT_FLOAT_EQ(got[i].position.z, want[i].position.z) << i;
     }
+}
+
+// A ship's bow throws its spray and bow ripple where the newer snapshot
+// puts the ship: its bow, lifted last frame, lies under the waves there,
+// while the ship as blended between the pair rides high (its bow would
+// still be lifted). The slam is the newer snapshot's.
+TEST(WorldFrameBuild, TheBowSlamsWhereTheNewerSnapshotPutsTheShip) {
+    WfbHubFrame f;
+    ShipState newer;
+    newer.ship_id = 900;
+    newer.pos = {30.0f, -5.0f, 60.0f};
+    newer.vel = {0.0f, 0.0f, -4.0f};
+    f.ts.snapshot.ships.push_back(newer);
+    ShipState blended = newer;
+    blended.pos.y = 10.0f;
+    f.pf.ships.push_back(blended);
+    f.in.clock_s = 10.0;
+    f.st.fx.bow_spray_lifted[900] = true;
+    build_world_frame(f.st, f.in, f.sink);
+    const Vec3 bow = ship_world_transform(newer).transform_point({0.0f, -0.25f, -ship_hull_spec(newer.hull_class).half_length});
+    const auto& ring = f.st.fx.ripples.ripples();
+    const long bow_ripples = std::count_if(ring.begin(), ring.end(), [&](const WaterRipple& r) {
+        return r.active != 0 && r.max_radius == 1.85f && r.x == bow.x && r.z == bow.z;
+    });
+    EXPECT_EQ(bow_ripples, 1) << "the newer snapshot's bow slammed into the waves";
+    EXPECT_FALSE(f.st.fx.bow_spray_lifted[900]);
 }
 
 // The hub's stone shaft belongs to its static scene; while there is none
