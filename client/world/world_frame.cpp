@@ -592,6 +592,16 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.first_person = !in.third_person;
         ci.tome_open = in.tome_open;
         ci.account_blend = in.account_blend;
+        // The sights ease with the own warrior's state before its body is
+        // drawn: this frame's blends choose its pose and whether it is seen
+        // from inside its head, and the camera after the pass reads the same.
+        // (They read its weapon, draw and phase, which the prediction or the
+        // drawn record give the body as they are.)
+        for (const CombatantState& c : ci.drawn->combatants) {
+            if (c.entity_id == 0 || c.entity_id != in.local_entity) continue;
+            step_sight_blends(st.sights, in.predicted != nullptr ? *in.predicted : c, in.account_blend, in.dt);
+            break;
+        }
         ci.bow_sight_blend = st.sights.bow;
         ci.tuning = in.tuning;
         ci.draw_bodies = in.draw_warriors;
@@ -631,7 +641,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.vr_head_tracked = in.vr && in.vr_head_tracked;
         ci.vr_head = in.vr_head;
         ci.vr_seachart = in.vr_seachart;
-        // The sights ease across frames: last frame's blends choose the body's pose.
         ci.sight_smooth_pose = sight_draws_smooth_pose(st.sights);
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
@@ -715,7 +724,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             di.vr = in.vr;
             di.mausoleum_lift = unpack_colosseum_view(ci.drawn->structure_values).lift_level;
             apply_downed_skull_shot(st.camera, st.pose, r.local_state, di, &ci.drawn->loose_props);
-            step_sight_blends(st.sights, r.local_state, in.account_blend, in.dt);
             apply_ranged_sight(st.sights, r.local_state, in.camera_yaw, in.camera_pitch, third,
                                r.local_on_ship ? r.local_ship_yaw : 0.0f, st.pose);
             st.local_known = true;

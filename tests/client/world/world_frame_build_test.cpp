@@ -860,6 +860,42 @@ TEST(WorldFrameBuild, TheBowSlamsWhereTheNewerSnapshotPutsTheShip) {
     EXPECT_FALSE(f.st.fx.bow_spray_lifted[900]);
 }
 
+// The own body reads this frame's sight blends: a bow drawn in third person
+// raises its sight past 0.48 in one 0.05 s frame (0.575), and the body is
+// drawn from inside the head in that very frame, as in the next one, not
+// a frame late.
+TEST(WorldFrameBuild, TheOwnBodyFollowsThisFramesRaisedSight) {
+    WfbHubFrame f;
+    CombatantState& me = f.ts.snapshot.combatants[0];
+    me.custom_class = 1;
+    me.main_weapon = kWeaponSkirmishShortbow;
+    cf::driver_flags(me) = cf::kDriverDrawnOrLoaded;
+    f.in.third_person = true;
+    f.in.dt = 0.05f;
+    const auto own_vertices = [&f] {
+        for (const DrawnSpan& sp : f.st.fx.drawn_spans)
+            if (sp.kind == DrawnSpanKind::OwnWarrior) return static_cast<long>(sp.count);
+        return -1L;
+    };
+    WfbHubFrame lowered;
+    lowered.ts.snapshot.combatants[0] = me;
+    cf::driver_flags(lowered.ts.snapshot.combatants[0]) = 0;
+    lowered.in.third_person = true;
+    lowered.in.dt = 0.05f;
+    build_world_frame(lowered.st, lowered.in, lowered.sink);
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_NEAR(f.st.sights.bow, 0.575f, 1e-5f);
+    const long first = own_vertices();
+    build_world_frame(f.st, f.in, f.sink);
+    const long second = own_vertices();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(first, second) << "the first frame of the raised sight is already seen from inside the head";
+    long whole = -1;
+    for (const DrawnSpan& sp : lowered.st.fx.drawn_spans)
+        if (sp.kind == DrawnSpanKind::OwnWarrior) whole = static_cast<long>(sp.count);
+    EXPECT_NE(whole, first) << "the lowered bow's body is drawn whole";
+}
+
 // The hub's stone shaft belongs to its static scene; while there is none
 // (no buffer to hold it) the frame's own mesh carries its thirteen stones.
 TEST(WorldFrameBuild, TheHubsStoneShaftStandsWithoutTheStaticScene) {
