@@ -54,6 +54,22 @@ bool replace_predicted_mount(std::vector<SkeletalMountNet>& mounts, const Combat
     return false;
 }
 
+SkeletalMountNet blend_predicted_mount(const SkeletalMountNet& newest, const SkeletalMountNet* before, float fraction) {
+    if (before == nullptr || before->mount_id != newest.mount_id ||
+        !(length_sq(newest.position - before->position) <
+          kPredictedMountBlendReach_m * kPredictedMountBlendReach_m))
+        return newest;
+    const float t = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 1.0f;
+    SkeletalMountNet m = newest;
+    m.position = lerp3(before->position, newest.position, t);
+    m.velocity = lerp3(before->velocity, newest.velocity, t);
+    m.yaw = lerp_angle(before->yaw, newest.yaw, t);
+    m.lean = before->lean + (newest.lean - before->lean) * t;
+    if (std::fabs(newest.gait_phase - before->gait_phase) < kMountGaitWrap)
+        m.gait_phase = before->gait_phase + (newest.gait_phase - before->gait_phase) * t;
+    return m;
+}
+
 const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id) {
     if (id == 0) return nullptr;
     for (const SkeletalMountNet& m : mounts)

@@ -632,6 +632,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
         st.predicted_mount_id =
             replace_predicted_mount(st.mounts, in.predicted, in.predicted_mount) ? in.predicted_mount->mount_id : 0;
+        // The own steed between the prediction's last two input ticks (its
+        // hooves are still heard from the newest, unblended).
+        for (SkeletalMountNet& m : st.mounts)
+            if (st.predicted_mount_id != 0 && m.mount_id == st.predicted_mount_id)
+                m = blend_predicted_mount(*in.predicted_mount, in.predicted_mount_before, in.input_tick_fraction);
         ci.mounts = &st.mounts;
         ci.hit_flash = in.hit_flash;
         ci.layout = in.layout;

@@ -274,6 +274,50 @@ TEST(WorldFrameBuild, TheOwnSteedIsDrawnFromItsPrediction) {
     EXPECT_FLOAT_EQ(list[0].position.z, ahead.position.z);
 }
 
+// The own steed is drawn between the prediction's last two input ticks, by
+// the share of the next tick already elapsed: half a tick on, half way from
+// the record the tick before left; a record 2 m or more behind (a
+// correction's jump) is not blended from, and neither is another steed's.
+TEST(WorldFrameBuild, TheOwnSteedIsDrawnBetweenItsLastTwoPredictedTicks) {
+    TimedSnapshot ts;
+    ts.snapshot = wfb_snapshot(true);
+    PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    const CombatantState rider = ts.snapshot.combatants[0];
+    SkeletalMountNet newest = ts.snapshot.mounts[0];
+    newest.position = rider.pos + Vec3{0.0f, 0.0f, -1.2f};
+    newest.yaw = 0.4f;
+    newest.gait_phase = 2.0f;
+    struct Row {
+        const char* name;
+        float behind_m;
+        uint64_t id;
+        float want_z, want_yaw, want_gait;
+    };
+    const float z = newest.position.z;
+    for (const Row& r : {Row{"half a tick on", 1.0f, newest.mount_id, z + 0.5f, 0.3f, 1.5f},
+                         Row{"a jump of 2 m", 2.0f, newest.mount_id, z, 0.4f, 2.0f},
+                         Row{"another steed", 1.0f, 77, z, 0.4f, 2.0f}}) {
+        SkeletalMountNet before = newest;
+        before.mount_id = r.id;
+        before.position.z += r.behind_m;
+        before.yaw = 0.2f;
+        before.gait_phase = 1.0f;
+        WorldFrameInputs in = wfb_hub_inputs(pf);
+        in.predicted = &rider;
+        in.predicted_mount = &newest;
+        in.predicted_mount_before = &before;
+        in.input_tick_fraction = 0.5f;
+        WfbSink sink;
+        auto st = std::make_unique<WorldFrameState>();
+        build_world_frame(*st, in, sink);
+        ASSERT_FALSE(st->mounts.empty()) << r.name;
+        EXPECT_FLOAT_EQ(st->mounts[0].position.z, r.want_z) << r.name;
+        EXPECT_NEAR(st->mounts[0].yaw, r.want_yaw, 1e-6f) << r.name;
+        EXPECT_FLOAT_EQ(st->mounts[0].gait_phase, r.want_gait) << r.name;
+    }
+}
+
 // The QA view's sun-cascade switch turns off their sampling alone: with a
 // 2048 map at High no blob shadows stand in, and the map's bias stays.
 TEST(WorldFrameBuild, TheSunCascadeSwitchClearsOnlyTheirSampling) {
