@@ -445,6 +445,8 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.local_player = s.player_id;
     w.predicted = s.pred.valid ? &s.pred.state : nullptr;
     w.predicted_mount = s.pred.valid && s.pred.mounted ? &s.pred.mount : nullptr;
+    w.predicted_mount_before = s.pred.valid && s.pred.mounted_before ? &s.pred.mount_before : nullptr;
+    w.input_tick_fraction = static_cast<float>(s.input_accumulator_s / kTickS);
     w.latest = s.current.held ? &s.current.snapshot : nullptr;
     w.predicted_shots = {&s.predicted_projectiles, &s.known_own_projectiles, s.entity_id,
                          static_cast<float>(s.input_accumulator_s)};

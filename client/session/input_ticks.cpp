@@ -195,6 +195,8 @@ void predict_tick(ClientSession& s, ClientInputMsg& m) {
     const uint8_t law = s.current.held ? static_cast<uint8_t>((s.current.snapshot.region_flags >> 1) & 1u) : 0;
     const ReraTuning tuning = replay_tuning(s);
     take_up_hotbar_weapon(s, m.hotbar_slot);
+    p.mount_before = p.mount;
+    p.mounted_before = p.mounted;
     apply_rera_aim_delta(p.state, p.aim_yaw, p.aim_pitch, kPredictDt, tuning, law);
     p.aim_yaw = p.state.yaw;
     p.aim_pitch = p.state.pitch;

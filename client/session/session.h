@@ -72,6 +72,11 @@ struct PredictionState {
     bool aim_initialised = false;
     SkeletalMountNet mount;        // the mount ridden at the last snapshot
     bool mounted = false;
+    // The ridden mount as the input tick before the last one left it: the
+    // frame draws the own steed between the two by the next tick's share
+    // already elapsed.
+    SkeletalMountNet mount_before;
+    bool mounted_before = false;
     SkeletalMountNet anchor;       // the mount as first seen
     bool anchor_valid = false;
     // The phase at the end of the last input tick: a snapshot may carry the

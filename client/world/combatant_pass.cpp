@@ -152,8 +152,10 @@ bool apply_door_nudge(SkeletonPose& pose, const CombatantState& s, float yaw, co
     for (const HingedDoorDef& d : doors) {
         const float swing = d.id < door_angle_count ? door_angles[d.id] : 0.0f;
         if (!(std::fabs(swing) >= kDoorMinSwing)) continue;
-        // The leaf's centre: half its width from the hinge along the opened door.
-        const float a = d.yaw + swing;
+        // The leaf's centre: half its width from the hinge along the opened
+        // leaf, which turns from its closed yaw by minus the swing (as the
+        // door is drawn and as the hand's push and the interact finder find it).
+        const float a = d.yaw - swing;
         const Vec3 centre = d.hinge + Vec3{std::cos(a), 0.0f, -std::sin(a)} * (0.5f * d.width);
         const float dist = std::hypot(s.pos.x - centre.x, s.pos.z - centre.z);
         if (dist > kDoorNudgeReach_m) continue;
@@ -256,9 +258,10 @@ namespace {
 constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
 constexpr float kSackScale = 1.0f;  // the sculpt is made at the size the warrior holds it
 
+// The worker's first record that carries something: a kind and an amount.
 const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t entity) {
     for (const RtsWorkerSnapshotNet& w : snap.rts_workers)
-        if (w.entity_id == entity && w.cargo != 0) return &w;
+        if (w.entity_id == entity && w.cargo != 0 && w.worker_byte != 0) return &w;
     return nullptr;
 }
 float pass_hit_flash(const CombatantPassInputs& in, uint64_t id) {

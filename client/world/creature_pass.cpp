@@ -54,6 +54,22 @@ bool replace_predicted_mount(std::vector<SkeletalMountNet>& mounts, const Combat
     return false;
 }
 
+SkeletalMountNet blend_predicted_mount(const SkeletalMountNet& newest, const SkeletalMountNet* before, float fraction) {
+    if (before == nullptr || before->mount_id != newest.mount_id ||
+        !(length_sq(newest.position - before->position) <
+          kPredictedMountBlendReach_m * kPredictedMountBlendReach_m))
+        return newest;
+    const float t = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 1.0f;
+    SkeletalMountNet m = newest;
+    m.position = lerp3(before->position, newest.position, t);
+    m.velocity = lerp3(before->velocity, newest.velocity, t);
+    m.yaw = lerp_angle(before->yaw, newest.yaw, t);
+    m.lean = before->lean + (newest.lean - before->lean) * t;
+    if (std::fabs(newest.gait_phase - before->gait_phase) < kMountGaitWrap)
+        m.gait_phase = before->gait_phase + (newest.gait_phase - before->gait_phase) * t;
+    return m;
+}
+
 const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id) {
     if (id == 0) return nullptr;
     for (const SkeletalMountNet& m : mounts)
@@ -108,16 +124,20 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     const WorldSnapshotMsg& snap = *in.drawn;
     static const std::vector<ShipState> kNoShips;
     const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
-    // Mounts: drawn from the frame's blend; the own steed is heard.
+    // Mounts: drawn from the frame's blend.
     if (in.mounts != nullptr) {
         emit_sculpted_skeletal_mounts(batch, mount_frame_inputs(in, batch));
-        for (const SkeletalMountNet& m : *in.mounts) {
+        for (const SkeletalMountNet& m : *in.mounts)
             if (length_sq(m.position - in.focus) <= kMountDrawRange_m * kMountDrawRange_m) ++st.mounts_drawn;
-            if (m.rider_id == 0 || m.rider_id != in.own_entity || sounds == nullptr) continue;
-            Hoofbeat beat;
-            if (!hoofbeat_due(st.hooves, m.gait_phase, std::hypot(m.velocity.x, m.velocity.z),
-                              (m.mount_flags & kMountGrounded) != 0, beat))
-                continue;
+    }
+    // The own steed is heard only while its prediction carries it, from the
+    // prediction itself: the snapshots' record lags a tick or more behind and
+    // would beat a second time, out of step with the steed the rider feels.
+    const SkeletalMountNet* own = in.predicted_mount_id != 0 ? in.predicted_mount : nullptr;
+    if (own != nullptr && own->mount_id == in.predicted_mount_id && sounds != nullptr) {
+        Hoofbeat beat;
+        if (hoofbeat_due(st.hooves, own->gait_phase, std::hypot(own->velocity.x, own->velocity.z),
+                         (own->mount_flags & kMountGrounded) != 0, beat)) {
             WorldSound s;
             s.kind = WorldSoundKind::Footstep;
             // The left hoof is the lower step (foot parity 0); a steed's
@@ -125,9 +145,9 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
             s.variant = beat.left ? 0 : 1;
             s.heavy = ArmorWeightClass::Heavy;
             s.local = true;
-            s.surface = classify_footstep_surface(in.arena, m.position, 0);
+            s.surface = classify_footstep_surface(in.arena, own->position, 0);
             s.volume = beat.strength;
-            s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, m.position, true, false, 1.0f,
+            s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, own->position, true, false, 1.0f,
                                                     in.enclosed);
             sounds->push(s);
             ++st.hoofbeats;

@@ -33,6 +33,14 @@ void interpolate_mounts(const WorldSnapshotMsg& drawn, const WorldSnapshotMsg* p
 // is replaced by the predicted state. Returns whether it was.
 bool replace_predicted_mount(std::vector<SkeletalMountNet>& mounts, const CombatantState* rider,
                              const SkeletalMountNet* predicted);
+// The own steed drawn between the prediction's last two input ticks: from
+// the record the tick before left (when it is the same steed and lies
+// within 2 m) to the newest, by the share of the next tick already elapsed
+// (clamped to 0..1; not finite: the newest): position, velocity and lean
+// linearly, the yaw the shorter way, the gait phase linearly unless the two
+// differ by 20 or more (it wrapped: the newest stands).
+constexpr float kPredictedMountBlendReach_m = 2.0f;
+SkeletalMountNet blend_predicted_mount(const SkeletalMountNet& newest, const SkeletalMountNet* before, float fraction);
 const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id);
 // The seed the mount rig reads: the region's, or the hub's world seed for 0.
 uint64_t mount_rig_seed(uint64_t region_seed);
@@ -71,6 +79,10 @@ struct CreatureInputs {
     // one the rein hands turn against.
     uint64_t predicted_mount_id = 0;
     float predicted_heading = 0.0f;
+    // The own steed's prediction as the input ticks left it (unblended),
+    // while it stands in the frame's list in place of the snapshots' record
+    // (null otherwise): the hooves heard are its own.
+    const SkeletalMountNet* predicted_mount = nullptr;
     Vec3 listener;
     float listener_yaw = 0.0f;
     bool enclosed = false;

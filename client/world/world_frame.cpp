@@ -309,31 +309,31 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
 }
 
-// Mounts, pets and wildlife, after the warriors and the records.
-void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const CombatantPassInputs& ci,
-                         const CombatantPassResult& r) {
+// Mounts, pets and wildlife, with the world's ambient layer: after the
+// weather has settled the frame's wind, round the frame's focus.
+void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in) {
     const PlayoutFrame* pf = in.playout;
-    // Mounts, pets and wildlife.
     CreatureInputs cr;
     cr.arena = in.arena;
     cr.biome = in.biome;
     cr.seed = in.region_seed;
-    cr.drawn = ci.drawn;
-    cr.previous = ci.previous;
+    cr.drawn = &pf->drawn->snapshot;
+    cr.previous = pf->previous != nullptr && pf->previous != pf->drawn ? &pf->previous->snapshot : cr.drawn;
     cr.alpha = pf->alpha;
     cr.extrapolation_s = pf->extrapolation_s;
     cr.ships = &pf->ships;
     cr.mounts = &st.mounts;
-    // Round the focus: the own warrior this frame drew, else the point the
-    // last frame's camera looked at (this frame's camera follows later).
-    cr.focus = r.local_present ? r.local_state.pos : st.matrices.target;
+    cr.focus = st.focus_point;
     cr.own_entity = in.local_entity;
     cr.predicted_mount_id = st.predicted_mount_id;
+    cr.predicted_mount = st.predicted_mount_id != 0 ? in.predicted_mount : nullptr;
     cr.predicted_heading = in.predicted != nullptr ? in.predicted->yaw : 0.0f;
-    cr.listener = ci.listener;
-    cr.listener_yaw = ci.listener_yaw;
-    cr.enclosed = ci.listener_enclosed;
-    cr.wind = pf->wind.dir * pf->wind.strength;
+    cr.listener = st.listener.position;
+    cr.listener_yaw = st.listener.yaw;
+    cr.enclosed = st.listener.enclosed;
+    // The ocean wind as the weather carries it (its strength times the
+    // weather's wind factor), the one the rest of the frame blows with.
+    cr.wind = pf->wind.dir * st.weather.wind_strength;
     cr.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
     cr.vr_mode = in.vr;
     add_creatures(st.creatures, cr, st.batch, in.draw_warriors ? &st.sounds : nullptr);
@@ -592,6 +592,16 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.first_person = !in.third_person;
         ci.tome_open = in.tome_open;
         ci.account_blend = in.account_blend;
+        // The sights ease with the own warrior's state before its body is
+        // drawn: this frame's blends choose its pose and whether it is seen
+        // from inside its head, and the camera after the pass reads the same.
+        // (They read its weapon, draw and phase, which the prediction or the
+        // drawn record give the body as they are.)
+        for (const CombatantState& c : ci.drawn->combatants) {
+            if (c.entity_id == 0 || c.entity_id != in.local_entity) continue;
+            step_sight_blends(st.sights, in.predicted != nullptr ? *in.predicted : c, in.account_blend, in.dt);
+            break;
+        }
         ci.bow_sight_blend = st.sights.bow;
         ci.tuning = in.tuning;
         ci.draw_bodies = in.draw_warriors;
@@ -622,6 +632,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
         st.predicted_mount_id =
             replace_predicted_mount(st.mounts, in.predicted, in.predicted_mount) ? in.predicted_mount->mount_id : 0;
+        // The own steed between the prediction's last two input ticks (its
+        // hooves are still heard from the newest, unblended).
+        for (SkeletalMountNet& m : st.mounts)
+            if (st.predicted_mount_id != 0 && m.mount_id == st.predicted_mount_id)
+                m = blend_predicted_mount(*in.predicted_mount, in.predicted_mount_before, in.input_tick_fraction);
         ci.mounts = &st.mounts;
         ci.hit_flash = in.hit_flash;
         ci.layout = in.layout;
@@ -631,7 +646,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.vr_head_tracked = in.vr && in.vr_head_tracked;
         ci.vr_head = in.vr_head;
         ci.vr_seachart = in.vr_seachart;
-        // The sights ease across frames: last frame's blends choose the body's pose.
         ci.sight_smooth_pose = sight_draws_smooth_pose(st.sights);
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
@@ -650,7 +664,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.own_entity = in.local_entity;
         ri.studio_preview = studio_preview_shown(in);
         add_world_records(st.fx, ri, b);
-        add_frame_creatures(st, in, ci, r);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.
@@ -716,7 +729,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             di.vr = in.vr;
             di.mausoleum_lift = unpack_colosseum_view(ci.drawn->structure_values).lift_level;
             apply_downed_skull_shot(st.camera, st.pose, r.local_state, di, &ci.drawn->loose_props);
-            step_sight_blends(st.sights, r.local_state, in.account_blend, in.dt);
             apply_ranged_sight(st.sights, r.local_state, in.camera_yaw, in.camera_pitch, third,
                                r.local_on_ship ? r.local_ship_yaw : 0.0f, st.pose);
             st.local_known = true;
@@ -727,8 +739,13 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // Without the own warrior the rig blends over the default camera.
     if (in.camera_blend && !rig_blended) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
     add_frame_megafauna(st, in, ships, drawn);
-    // The blue and dim sparks as spinning boxes among the world's meshes.
-    if (!in.world_hidden) draw_spark_boxes(st.fx.particles, b);
+    // The frame's splash droplets join the dust pool (before the impact dust
+    // asks it for room); the blue and dim sparks as spinning boxes among the
+    // world's meshes.
+    if (!in.world_hidden) {
+        droplets_into_dust_pool(st.fx);
+        draw_spark_boxes(st.fx.particles, b);
+    }
     // The pipeline draws the batch by its ranges alone: what the last
     // builders left open becomes a range of its own, with neither flag.
     b.flush_shadow_range(false, false);
@@ -795,9 +812,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.wind_dir = wind.dir;
     u.wind_strength = st.weather.wind_strength;
     if (!in.world_hidden) {
+        // The bows slam where the newer snapshot puts the ships (none
+        // without one).
         BowSprayInputs bi;
         bi.arena = in.arena;
-        bi.ships = &ships;
+        bi.ships = drawn != nullptr ? &drawn->ships : nullptr;
         bi.world_time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
         bi.clock_s = static_cast<float>(in.clock_s);
         bi.wind_dir = wind.dir;
@@ -841,6 +860,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
                                st.matrices.billboard_right, st.matrices.billboard_up, &floor, st.sights.bow);
+    // Mounts, pets and wildlife (not over the studio's preview), then the
+    // rest of the ambient layer.
+    st.creatures.mounts_drawn = st.creatures.pets_drawn = st.creatures.birds_drawn = 0;
+    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr && !studio_preview_shown(in))
+        add_frame_creatures(st, in);
     if (!in.world_hidden) add_frame_ambient(st, in, drawn, ships, wind, listener);
     timer.lap(WorldPhase::Effects);
     // Grass, pavers and underwater life around the camera.

@@ -49,6 +49,11 @@ struct WorldFrameInputs {
     // The steed the predicted warrior rides, as the prediction carries it
     // (null when the prediction holds none).
     const SkeletalMountNet* predicted_mount = nullptr;
+    // The same steed as the input tick before left it (null when none), and
+    // the share of the next input tick already elapsed (the leftover of the
+    // input accumulator over one tick, 0..1): the own steed is drawn between.
+    const SkeletalMountNet* predicted_mount_before = nullptr;
+    float input_tick_fraction = 1.0f;
     // The newest received snapshot (none before one): the server's weather
     // and the corpse-loot beacons read it, not the one the frame draws.
     const WorldSnapshotMsg* latest = nullptr;

@@ -408,10 +408,13 @@ int draw_spark_boxes(const ParticlePools& pools, MeshBatch& batch) {
     return boxes;
 }
 
-void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,
-                            const Vec3& right, const Vec3& up, SparkFloor* floor, float bow_sight_blend) {
+void droplets_into_dust_pool(WorldFxState& fx) {
     for (const WaterSplashDroplet& d : fx.droplets) fx.particles.add_droplet_streak(d.position, d.velocity, d.size, d.alpha, d.life);
     fx.droplets.clear();
+}
+
+void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,
+                            const Vec3& right, const Vec3& up, SparkFloor* floor, float bow_sight_blend) {
     const float step = std::isfinite(dt) ? std::clamp(dt, 0.0f, 0.1f) : 0.0f;
     if (floor != nullptr) fx.particles.step(step, spark_floor_y, floor);
     else fx.particles.step(step, nullptr, nullptr);

@@ -246,8 +246,14 @@ constexpr float kSparkBoxSpinRate = 18.0f;
 constexpr Vec3 kSparkBoxHalfShare{1.3f, 0.5f, 0.6f};
 int draw_spark_boxes(const ParticlePools& pools, MeshBatch& batch);
 
-// Droplets into streaks, the pools stepped and drawn as quads facing the
-// camera (after the billboard basis is known), then the burning skulls'
+// The frame's splash droplets into the dust pool as streaks (while it holds
+// fewer than 360), in order, once the warriors and the records have thrown
+// them and before the impact dust pulse asks the pool for room: the pulse
+// gives way to the water, never the other way round.
+void droplets_into_dust_pool(WorldFxState& fx);
+
+// The pools stepped and drawn as quads facing the camera (after the
+// billboard basis is known), then the burning skulls'
 // flames: the viewer's own skull not in first person, nor while the bow
 // sight is raised past 0.48 of its blend (the flame would fill the aim).
 constexpr float kBowSightHidesOwnFlame = 0.48f;

@@ -353,3 +353,36 @@ TEST(Reconcile, TheWalkerReadsTheHeldSnapshotsHubBytes) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Each input tick keeps the ridden steed as it stood before the tick, so the
+// frame can draw the own steed between the last two predicted ticks: after
+// two ticks the record before is the one the first tick left.
+TEST(Reconcile, EachInputTickKeepsTheSteedAsTheTickBeforeLeftIt) {
+    ClientSession s;
+    test::welcome_offline(s);
+    CombatantState own = test::own_at(Vec3{2.0f, 0.0f, 6.0f});
+    own.mount_id = 40;
+    WorldSnapshotMsg snap = test::snapshot_with(own, 50, 0);
+    SkeletalMountNet steed;
+    steed.mount_id = 40;
+    steed.rider_id = own.entity_id;
+    steed.position = own.pos;
+    snap.mounts.push_back(steed);
+    reconcile_prediction(s, snap);
+    ASSERT_TRUE(s.pred.valid);
+    ASSERT_TRUE(s.pred.mounted);
+    EXPECT_FALSE(s.pred.mounted_before) << "no tick predicted yet";
+    HeldControls held;
+    held.forward = true;
+    run_one_input_tick(s, held);
+    const SkeletalMountNet after_first = s.pred.mount;
+    run_one_input_tick(s, held);
+    EXPECT_TRUE(s.pred.mounted_before);
+    EXPECT_EQ(s.pred.mount_before, after_first);
+}
+
+}  // namespace
+}  // namespace tw

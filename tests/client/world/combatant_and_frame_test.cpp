@@ -446,6 +446,38 @@ TEST(CombatantPass, AWorkerCarriesALoadOnlyWhileItsRecordCountsOne) {
     EXPECT_EQ(vertices(true, 0, 3), bare);
 }
 
+// The load a worker carries is the first of its records that names both a
+// kind and an amount: an empty record listed before a loaded one does not
+// hide the load.
+TEST(CombatantPass, AWorkersEmptyRecordDoesNotHideItsLoadedOne) {
+    const auto vertices = [](std::initializer_list<std::pair<uint8_t, uint8_t>> records) {
+        WorldSnapshotMsg snap;
+        CombatantState w;
+        w.entity_id = 41;
+        w.pos = {2.0f, 0.0f, 1.0f};
+        snap.combatants = {w};
+        for (const auto& [kind, amount] : records) {
+            RtsWorkerSnapshotNet worker;
+            worker.entity_id = 41;
+            worker.cargo = kind;
+            worker.worker_byte = amount;
+            snap.rts_workers.push_back(worker);
+        }
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 5;
+        MeshBatch b;
+        b.vertex_budget = 4'000'000;
+        run_combatant_pass(st, in, b);
+        return b.vertices.size();
+    };
+    constexpr uint8_t kTimber = 1;
+    const size_t loaded = vertices({{kTimber, 3}});
+    EXPECT_GT(loaded, vertices({}));
+    EXPECT_EQ(vertices({{kTimber, 0}, {kTimber, 3}}), loaded) << "the empty record first";
+}
+
 // A deck hand is ranked for full detail where its ship carries it, not by
 // its deck place: standing at the deck's middle of a ship 40 m off it is no
 // candidate; of a ship alongside it is.

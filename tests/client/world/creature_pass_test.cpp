@@ -112,6 +112,9 @@ TEST(Mounts, RiderSitsTheSaddleAndTheSteedIsDrawnAndHeard) {
     ci.drawn = &snap;
     ci.mounts = &mounts;
     ci.own_entity = 5;
+    // The own steed in the place its prediction carries it.
+    ci.predicted_mount_id = 40;
+    ci.predicted_mount = &m;
     MeshBatch b;
     WorldSoundQueue q;
     add_creatures(cs, ci, b, &q);
@@ -123,10 +126,58 @@ TEST(Mounts, RiderSitsTheSaddleAndTheSteedIsDrawnAndHeard) {
     EXPECT_EQ(q.items[0].heavy, ArmorWeightClass::Heavy);
     EXPECT_TRUE(q.items[0].local);
     EXPECT_FLOAT_EQ(q.items[0].params.gain, kSelfGain);
-    ci.own_entity = 6;  // someone else's steed: seen, not heard
+    ci.predicted_mount_id = 0;  // the steed where the snapshots left it: seen, not heard
+    ci.predicted_mount = nullptr;
     cs.hooves.last_phase = 1.5f;
     add_creatures(cs, ci, b, &q);
     EXPECT_EQ(q.count, 1u);
+}
+
+// The own steed's hooves are heard from its prediction alone, while the
+// prediction carries the steed: its unblended gait phase, speed and place
+// decide the beat, never the drawn list's record (which may be blended
+// between input ticks, or, without the prediction in place, stand where
+// the snapshots left it a tick or more behind).
+TEST(Mounts, TheOwnSteedIsHeardFromItsPredictionOnly) {
+    WorldSnapshotMsg snap;
+    CombatantState rider;
+    rider.entity_id = 5;
+    rider.mount_id = 40;
+    snap.combatants = {rider};
+    SkeletalMountNet drawn = steed(40, {0, 0, 0}, 0.0f, 1.6f);  // crosses into quarter 1 from 1.5
+    drawn.rider_id = 5;
+    drawn.velocity = {0, 0, -5};
+    drawn.mount_flags = kMountGrounded;
+    snap.mounts = {drawn};
+    std::vector<SkeletalMountNet> mounts = snap.mounts;
+    SkeletalMountNet predicted = steed(40, {1.0f, 0, 0}, 0.0f, 3.2f);  // into quarter 2: the left hoof
+    predicted.rider_id = 5;
+    predicted.velocity = {0, 0, -3};
+    predicted.mount_flags = kMountGrounded;
+    CreatureInputs ci;
+    ci.drawn = &snap;
+    ci.mounts = &mounts;
+    ci.own_entity = 5;
+    struct Row {
+        const char* name;
+        bool in_place;
+        size_t beats;
+    };
+    for (const Row& r : {Row{"from the snapshots", false, 0}, Row{"from the prediction", true, 1}}) {
+        CreatureState cs;
+        cs.hooves.last_phase = 1.5f;
+        ci.predicted_mount_id = r.in_place ? 40 : 0;
+        ci.predicted_mount = r.in_place ? &predicted : nullptr;
+        MeshBatch b;
+        WorldSoundQueue q;
+        add_creatures(cs, ci, b, &q);
+        ASSERT_EQ(q.count, r.beats) << r.name;
+        if (r.beats == 0) continue;
+        EXPECT_EQ(q.items[0].variant, 0) << "the left hoof of the predicted phase";
+        EXPECT_NEAR(q.items[0].volume, 0.45f, 1e-6f) << "3 m/s of the predicted speed";
+        EXPECT_EQ(q.items[0].surface, classify_footstep_surface(ArenaId::GraveyardHub, predicted.position, 0));
+        EXPECT_FLOAT_EQ(cs.hooves.last_phase, 3.2f);
+    }
 }
 
 // The own steed's reins turn against the predicted rider's heading, the

@@ -29,6 +29,10 @@
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/ground_queries.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/scene/sky_exposure.h"
+#include "shared/scene/wildlife_instances.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -268,6 +272,50 @@ TEST(WorldFrameBuild, TheOwnSteedIsDrawnFromItsPrediction) {
     EXPECT_FALSE(replace_predicted_mount(list, &afoot, &ahead));
     EXPECT_TRUE(replace_predicted_mount(list, &rider, &ahead));
     EXPECT_FLOAT_EQ(list[0].position.z, ahead.position.z);
+}
+
+// The own steed is drawn between the prediction's last two input ticks, by
+// the share of the next tick already elapsed: half a tick on, half way from
+// the record the tick before left; a record 2 m or more behind (a
+// correction's jump) is not blended from, and neither is another steed's.
+TEST(WorldFrameBuild, TheOwnSteedIsDrawnBetweenItsLastTwoPredictedTicks) {
+    TimedSnapshot ts;
+    ts.snapshot = wfb_snapshot(true);
+    PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    const CombatantState rider = ts.snapshot.combatants[0];
+    SkeletalMountNet newest = ts.snapshot.mounts[0];
+    newest.position = rider.pos + Vec3{0.0f, 0.0f, -1.2f};
+    newest.yaw = 0.4f;
+    newest.gait_phase = 2.0f;
+    struct Row {
+        const char* name;
+        float behind_m;
+        uint64_t id;
+        float want_z, want_yaw, want_gait;
+    };
+    const float z = newest.position.z;
+    for (const Row& r : {Row{"half a tick on", 1.0f, newest.mount_id, z + 0.5f, 0.3f, 1.5f},
+                         Row{"a jump of 2 m", 2.0f, newest.mount_id, z, 0.4f, 2.0f},
+                         Row{"another steed", 1.0f, 77, z, 0.4f, 2.0f}}) {
+        SkeletalMountNet before = newest;
+        before.mount_id = r.id;
+        before.position.z += r.behind_m;
+        before.yaw = 0.2f;
+        before.gait_phase = 1.0f;
+        WorldFrameInputs in = wfb_hub_inputs(pf);
+        in.predicted = &rider;
+        in.predicted_mount = &newest;
+        in.predicted_mount_before = &before;
+        in.input_tick_fraction = 0.5f;
+        WfbSink sink;
+        auto st = std::make_unique<WorldFrameState>();
+        build_world_frame(*st, in, sink);
+        ASSERT_FALSE(st->mounts.empty()) << r.name;
+        EXPECT_FLOAT_EQ(st->mounts[0].position.z, r.want_z) << r.name;
+        EXPECT_NEAR(st->mounts[0].yaw, r.want_yaw, 1e-6f) << r.name;
+        EXPECT_FLOAT_EQ(st->mounts[0].gait_phase, r.want_gait) << r.name;
+    }
 }
 
 // The QA view's sun-cascade switch turns off their sampling alone: with a
@@ -768,6 +816,130 @@ TEST(WorldFrameBuild, TheHubsPlungePoolRipplesAndSpraysAsTheFrameRuns) {
     EXPECT_EQ(streaks(), 8);
 }
 
+// The frame's splash droplets take their places in the dust pool before an
+// impact's falling dust is considered: with 338 particles live and the hub
+// plunge pool's four droplets thrown this frame, the droplets fill the pool
+// to 342 and the dust pulse, due this frame over the cove cavern, finds it
+// past its 340 and adds nothing.
+TEST(WorldFrameBuild, SplashDropletsTakeTheDustPoolBeforeTheImpactDust) {
+    WfbHubFrame f;
+    f.pf.drawn = nullptr;
+    f.in.clock_s = 9.8;
+    build_world_frame(f.st, f.in, f.sink);
+    f.pf.drawn = &f.ts;
+    f.in.clock_s = 10.0;
+    std::vector<SoftParticle>& soft = f.st.fx.particles.soft;
+    SoftParticle held;
+    held.position = {0.0f, -40.0f, 0.0f};
+    held.life = held.life_total = 100.0f;
+    soft.assign(338, held);
+    const Vec3 cove{-70.0f, 5.0f, 35.0f};
+    ASSERT_LT(eval_subterranean_sky_openness(ArenaId::GraveyardHub, nullptr, {}, cove), kDustPulseMaxOpenness);
+    start_dust_pulse(f.st.fx.dust_pulse, cove);
+    f.st.fx.dust_pulse.accum_s = kDustPulseInterval_s - 0.5f * f.in.dt;  // due within this frame
+    build_world_frame(f.st, f.in, f.sink);
+    const auto count = [&soft](auto pred) { return std::count_if(soft.begin(), soft.end(), pred); };
+    EXPECT_EQ(count([](const SoftParticle& p) { return p.streak == 1 && p.accel_y == -9.2f; }), 4)
+        << "the plunge's droplets";
+    EXPECT_EQ(count([](const SoftParticle& p) { return p.accel_y == -2.4f && p.size_birth == 0.08f; }), 0)
+        << "no falling dust once the droplets fill the pool past 340";
+    EXPECT_EQ(f.st.fx.dust_pulse.accum_s, 0.0f) << "the pulse was due and considered";
+}
+
+// The gulls that follow a ship drift with the frame's wind as the weather
+// carries it: the ocean wind's strength times the weather's wind factor
+// (1.5 in a storm), not the bare ocean wind.
+TEST(WorldFrameBuild, TheShipsGullsDriftWithTheWeathersWind) {
+    WfbHubFrame f;
+    ShipState ship;
+    ship.ship_id = 900;
+    ship.pos = {30.0f, 0.0f, 60.0f};
+    f.pf.ships.push_back(ship);
+    f.pf.wind.dir = {1.0f, 0.0f, 0.0f};
+    f.pf.wind.strength = 1.0f;
+    f.in.tier = 2;
+    f.in.clock_s = 10.0;
+    f.st.weather.mode = WeatherMode::Storm;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_FLOAT_EQ(f.st.weather.wind_strength, 1.5f);
+    const float time = static_cast<float>(f.ts.snapshot.tick) / 60.0f +
+                       wildlife_clock_offset(f.pf.alpha, f.pf.extrapolation_s);
+    std::vector<WildlifeEvalInstance> want;
+    evaluate_seagull_instances(ArenaId::GraveyardHub, {}, f.pf.ships, f.pf.wind.dir * 1.5f, time,
+                               GraphicsTier::High, false, want);
+    std::vector<WildlifeEvalInstance> got;
+    for (const WildlifeEvalInstance& w : f.st.creatures.animals)
+        if (w.kind == WildlifeInstanceKind::Seagull) got.push_back(w);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GE(got.size(), 2u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_FLOAT_EQ(got[i].position.x, want[i].position.x) << i;
+        EXPECT_FLOAT_EQ(got[i].position.z, want[i].position.z) << i;
+    }
+}
+
+// A ship's bow throws its spray and bow ripple where the newer snapshot
+// puts the ship: its bow, lifted last frame, lies under the waves there,
+// while the ship as blended between the pair rides high (its bow would
+// still be lifted). The slam is the newer snapshot's.
+TEST(WorldFrameBuild, TheBowSlamsWhereTheNewerSnapshotPutsTheShip) {
+    WfbHubFrame f;
+    ShipState newer;
+    newer.ship_id = 900;
+    newer.pos = {30.0f, -5.0f, 60.0f};
+    newer.vel = {0.0f, 0.0f, -4.0f};
+    f.ts.snapshot.ships.push_back(newer);
+    ShipState blended = newer;
+    blended.pos.y = 10.0f;
+    f.pf.ships.push_back(blended);
+    f.in.clock_s = 10.0;
+    f.st.fx.bow_spray_lifted[900] = true;
+    build_world_frame(f.st, f.in, f.sink);
+    const Vec3 bow = ship_world_transform(newer).transform_point({0.0f, -0.25f, -ship_hull_spec(newer.hull_class).half_length});
+    const auto& ring = f.st.fx.ripples.ripples();
+    const long bow_ripples = std::count_if(ring.begin(), ring.end(), [&](const WaterRipple& r) {
+        return r.active != 0 && r.max_radius == 1.85f && r.x == bow.x && r.z == bow.z;
+    });
+    EXPECT_EQ(bow_ripples, 1) << "the newer snapshot's bow slammed into the waves";
+    EXPECT_FALSE(f.st.fx.bow_spray_lifted[900]);
+}
+
+// The own body reads this frame's sight blends: a bow drawn in third person
+// raises its sight past 0.48 in one 0.05 s frame (0.575), and the body is
+// drawn from inside the head in that very frame, as in the next one, not
+// a frame late.
+TEST(WorldFrameBuild, TheOwnBodyFollowsThisFramesRaisedSight) {
+    WfbHubFrame f;
+    CombatantState& me = f.ts.snapshot.combatants[0];
+    me.custom_class = 1;
+    me.main_weapon = kWeaponSkirmishShortbow;
+    cf::driver_flags(me) = cf::kDriverDrawnOrLoaded;
+    f.in.third_person = true;
+    f.in.dt = 0.05f;
+    const auto own_vertices = [&f] {
+        for (const DrawnSpan& sp : f.st.fx.drawn_spans)
+            if (sp.kind == DrawnSpanKind::OwnWarrior) return static_cast<long>(sp.count);
+        return -1L;
+    };
+    WfbHubFrame lowered;
+    lowered.ts.snapshot.combatants[0] = me;
+    cf::driver_flags(lowered.ts.snapshot.combatants[0]) = 0;
+    lowered.in.third_person = true;
+    lowered.in.dt = 0.05f;
+    build_world_frame(lowered.st, lowered.in, lowered.sink);
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_NEAR(f.st.sights.bow, 0.575f, 1e-5f);
+    const long first = own_vertices();
+    build_world_frame(f.st, f.in, f.sink);
+    const long second = own_vertices();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(first, second) << "the first frame of the raised sight is already seen from inside the head";
+    long whole = -1;
+    for (const DrawnSpan& sp : lowered.st.fx.drawn_spans)
+        if (sp.kind == DrawnSpanKind::OwnWarrior) whole = static_cast<long>(sp.count);
+    EXPECT_NE(whole, first) << "the lowered bow's body is drawn whole";
+}
+
 // The hub's stone shaft belongs to its static scene; while there is none
 // (no buffer to hold it) the frame's own mesh carries its thirteen stones.
 TEST(WorldFrameBuild, TheHubsStoneShaftStandsWithoutTheStaticScene) {
@@ -1105,6 +1277,10 @@ TEST(WorldFrameBuild, TheStudioPreviewShowsOnlyTheOwnWarrior) {
     shot.id = 9;
     shot.pos = {2.0f, 2.0f, 4.0f};
     f.ts.snapshot.projectiles.push_back(shot);
+    CrowMurderNet crows;
+    crows.pos = {0.0f, 12.0f, 0.0f};
+    crows.count = 5;
+    f.ts.snapshot.crow_murders.push_back(crows);
     StudioIslandPreviewState studio;
     studio.half_extent = 20.0f;
     studio.resolution = 2;
@@ -1118,6 +1294,7 @@ TEST(WorldFrameBuild, TheStudioPreviewShowsOnlyTheOwnWarrior) {
     EXPECT_EQ(f.st.warriors_drawn, 2);
     EXPECT_EQ(spans(DrawnSpanKind::Warrior), 1);
     EXPECT_EQ(spans(DrawnSpanKind::Projectile), 1);
+    EXPECT_GT(f.st.creatures.birds_drawn, 0);
     studio.active = true;
     build_world_frame(f.st, f.in, f.sink);
     EXPECT_EQ(f.st.warriors_drawn, 1);
@@ -1125,6 +1302,7 @@ TEST(WorldFrameBuild, TheStudioPreviewShowsOnlyTheOwnWarrior) {
     EXPECT_EQ(spans(DrawnSpanKind::Warrior), 0);
     EXPECT_EQ(spans(DrawnSpanKind::Projectile), 0);
     EXPECT_EQ(f.st.megafauna_drawn, 0);
+    EXPECT_EQ(f.st.creatures.birds_drawn, 0) << "no region wildlife over the preview";
 }
 
 // A pass draws the frame's count of a cached mesh, bounded by what the

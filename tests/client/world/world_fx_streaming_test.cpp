@@ -869,7 +869,8 @@ TEST(DoorNudge, TheShieldArmRisesBesideAnOpenDoorOnly) {
     float angles[4] = {0.5f, 0, 0, 0};
     CombatantState s;
     s.vel = {1.0f, 0, 0};
-    const Vec3 leaf{std::cos(0.5f), 0.0f, -std::sin(0.5f)};  // the open leaf's centre
+    // The open leaf's centre: the leaf turns from its closed yaw (0) by minus the swing.
+    const Vec3 leaf{std::cos(-0.5f), 0.0f, -std::sin(-0.5f)};
     s.pos = leaf + Vec3{0.5f, 0, 0};
     SkeletonPose pose;
     pose.bone_visible[static_cast<int>(BoneId::UpperArmL)] = 1;
@@ -888,6 +889,36 @@ TEST(DoorNudge, TheShieldArmRisesBesideAnOpenDoorOnly) {
     s.vel = {1.0f, 0, 0};
     s.pos = leaf + Vec3{1.5f, 0, 0};  // too far
     EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
+}
+
+// The arm rises beside the leaf where the door is drawn: the leaf turns
+// about its hinge by the closed yaw less the swing, so a warrior at the drawn
+// leaf's centre is nudged fully and one where the leaf would stand had it
+// swung the other way is out of reach.
+TEST(DoorNudge, TheArmRisesBesideTheLeafWhereTheDoorIsDrawn) {
+    HingedDoorDef d;
+    d.id = 2;
+    d.hinge = {4.0f, 0.0f, -3.0f};
+    d.yaw = 0.4f;
+    d.width = 2.0f;
+    const std::vector<HingedDoorDef> doors{d};
+    const float angles[4] = {0.0f, 0.0f, 1.1f, 0.0f};
+    // The leaf's centre as the door's mesh places it.
+    const Vec3 drawn = d.hinge + Quat::from_axis_angle({0, 1, 0}, d.yaw - angles[2]).rotate({0.5f * d.width, 0, 0});
+    const Vec3 mirrored = d.hinge + Quat::from_axis_angle({0, 1, 0}, d.yaw + angles[2]).rotate({0.5f * d.width, 0, 0});
+    ASSERT_GT(std::hypot(drawn.x - mirrored.x, drawn.z - mirrored.z), 1.35f);
+    SkeletonPose pose;
+    pose.bone_visible[static_cast<int>(BoneId::UpperArmL)] = 1;
+    pose.bone_visible[static_cast<int>(BoneId::LowerArmL)] = 1;
+    CombatantState s;
+    s.vel = {1.0f, 0, 0};
+    s.pos = drawn;
+    SkeletonPose beside = pose;
+    ASSERT_TRUE(apply_door_nudge(beside, s, 0.0f, doors, angles, 4));
+    EXPECT_NEAR(beside.bones[static_cast<int>(BoneId::UpperArmL)].pos.y, 0.06f, 1e-5f) << "full strength at the leaf";
+    s.pos = mirrored;
+    SkeletonPose away = pose;
+    EXPECT_FALSE(apply_door_nudge(away, s, 0.0f, doors, angles, 4)) << "no leaf stands there";
 }
 
 // The hub's mausoleum lift stands at its top stop as far as sparks know: one
