@@ -16,6 +16,21 @@ constexpr float kQuarterTurn = 0.5f * kPi;
 
 Vec3 lerp3(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
+// The newer record with its motion blended from the older by `fraction`
+// (held to 0..1, 1 when not a number): position, velocity and lean straight,
+// the yaw the short way round, the gait phase only when it has not wrapped.
+SkeletalMountNet blend_mount_fields(const SkeletalMountNet& older, const SkeletalMountNet& newer, float fraction) {
+    const float t = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 1.0f;
+    SkeletalMountNet m = newer;
+    m.position = lerp3(older.position, newer.position, t);
+    m.velocity = lerp3(older.velocity, newer.velocity, t);
+    m.yaw = lerp_angle(older.yaw, newer.yaw, t);
+    m.lean = older.lean + (newer.lean - older.lean) * t;
+    if (std::fabs(newer.gait_phase - older.gait_phase) < kMountGaitWrap)
+        m.gait_phase = older.gait_phase + (newer.gait_phase - older.gait_phase) * t;
+    return m;
+}
+
 }  // namespace
 
 SkeletalMountNet interpolate_mount(const SkeletalMountNet& newer, const std::vector<SkeletalMountNet>* older,
@@ -24,15 +39,7 @@ SkeletalMountNet interpolate_mount(const SkeletalMountNet& newer, const std::vec
     const SkeletalMountNet* old = find_mount(*older, newer.mount_id);
     if (old == nullptr || !(length_sq(newer.position - old->position) <= kMountBlendReach_m * kMountBlendReach_m))
         return newer;
-    const float t = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
-    SkeletalMountNet m = newer;
-    m.position = lerp3(old->position, newer.position, t);
-    m.velocity = lerp3(old->velocity, newer.velocity, t);
-    m.yaw = lerp_angle(old->yaw, newer.yaw, t);
-    m.lean = old->lean + (newer.lean - old->lean) * t;
-    if (std::fabs(newer.gait_phase - old->gait_phase) < kMountGaitWrap)
-        m.gait_phase = old->gait_phase + (newer.gait_phase - old->gait_phase) * t;
-    return m;
+    return blend_mount_fields(*old, newer, alpha);
 }
 
 void interpolate_mounts(const WorldSnapshotMsg& drawn, const WorldSnapshotMsg* previous, float alpha,
@@ -59,15 +66,7 @@ SkeletalMountNet blend_predicted_mount(const SkeletalMountNet& newest, const Ske
         !(length_sq(newest.position - before->position) <
           kPredictedMountBlendReach_m * kPredictedMountBlendReach_m))
         return newest;
-    const float t = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 1.0f;
-    SkeletalMountNet m = newest;
-    m.position = lerp3(before->position, newest.position, t);
-    m.velocity = lerp3(before->velocity, newest.velocity, t);
-    m.yaw = lerp_angle(before->yaw, newest.yaw, t);
-    m.lean = before->lean + (newest.lean - before->lean) * t;
-    if (std::fabs(newest.gait_phase - before->gait_phase) < kMountGaitWrap)
-        m.gait_phase = before->gait_phase + (newest.gait_phase - before->gait_phase) * t;
-    return m;
+    return blend_mount_fields(*before, newest, fraction);
 }
 
 const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id) {
