@@ -26,6 +26,8 @@ TEST(MapStrokes, DashesAlongALineAndNoneForNoSaneLength) {
     };
     EXPECT_EQ(dashes(ImVec2(100, 100), ImVec2(160, 100)), 5) << "dashes from 0, 12, 24, 36 and 48";
     EXPECT_EQ(dashes(ImVec2(100, 100), ImVec2(100.5f, 100)), 0) << "under a pixel";
+    EXPECT_EQ(dashes(ImVec2(100, 100), ImVec2(101, 100)), 1) << "a pixel: one dash";
+    EXPECT_EQ(dashes(ImVec2(0, 0), ImVec2(kMaxDashedLine_px, 0)), 1366) << "the longest line drawn";
     EXPECT_EQ(dashes(ImVec2(0, 0), ImVec2(3000, 4000)), 417) << "a long line off the display keeps every dash";
     const float inf = std::numeric_limits<float>::infinity();
     for (const ImVec2 far : {ImVec2(1.0e6f, 100), ImVec2(100, -1.0e30f), ImVec2(inf, 100),

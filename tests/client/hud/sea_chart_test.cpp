@@ -191,6 +191,8 @@ TEST(SeaChartDraw, AKrakenReportOutOfRangeStaysSound) {
     struct Case { float age; const char* label; };
     for (const Case c : {Case{600.0f, "KRAKEN: Spotted 10m ago, drifting E"},
                          Case{1.0e30f, "KRAKEN: Spotted 2147483647m ago, drifting E"},
+                         // 2^31 minutes exactly: the first count an int cannot hold.
+                         Case{128849018880.0f, "KRAKEN: Spotted 2147483647m ago, drifting E"},
                          Case{std::numeric_limits<float>::infinity(), nullptr},
                          Case{std::numeric_limits<float>::quiet_NaN(), nullptr}}) {
         r.snap.kraken.seconds_since_sighting = c.age;
