@@ -377,12 +377,15 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     s.was_grounded = 1;
     // 10: per-life slot state.
     clear_per_life_state(s);
-    // 11: lineage, vanity, breath.
+    // 11: lineage, hearth bind and vanity, breath. The base build keeps its
+    // own copy of the bind and the vanity (their setters write both; saving a
+    // build leaves them be), and every life starts from that copy.
     sf::lineage(st) = sf::lineage(b) < 2 ? sf::lineage(b) : 0;
-    st.appearance_b = b.appearance_b;
-    st.appearance_c = b.appearance_c;
-    st.appearance_bits = b.appearance_bits;
-    st.appearance_enabled = b.appearance_enabled;
+    cf::hearth_bind(st) = cf::hearth_bind(b);
+    cf::crown_wire_id(st) = cf::crown_wire_id(b);
+    cf::mantle_wire_id(st) = cf::mantle_wire_id(b);
+    cf::bling_mask(st) = cf::bling_mask(b);
+    cf::hide_helm_when_safe(st) = cf::hide_helm_when_safe(b);
     sf::o2_u8(st) = 255;
     s.breath_s = sf::lineage_breath_s(sf::lineage(st));
     sf::last_safe_pos(st) = st.pos;

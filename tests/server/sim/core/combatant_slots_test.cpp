@@ -225,6 +225,31 @@ TEST(CombatantSlots, ANewLifeAboardStartsAtTheDeckPoint) {
     EXPECT_EQ(st.pos.z, given.z);
 }
 
+// A new life takes the chest the hearth recall returns to and the worn
+// vanity from the base build's own copy, not from what the last life held.
+TEST(CombatantSlots, ANewLifeTakesTheHearthBindAndVanityOfTheBaseBuild) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(1, 1, "Traveller", false), nullptr);
+    ArenaSim::CombatantSlot& s = sim->slots[0];
+    CombatantState& st = s.state;
+    cf::hearth_bind(s.base_build) = 3;
+    cf::crown_wire_id(s.base_build) = 4;
+    cf::mantle_wire_id(s.base_build) = 1;
+    cf::bling_mask(s.base_build) = 0x1234u;
+    cf::hide_helm_when_safe(s.base_build) = 1;
+    cf::hearth_bind(st) = 1;
+    cf::crown_wire_id(st) = 0;
+    cf::mantle_wire_id(st) = 0;
+    cf::bling_mask(st) = 0;
+    cf::hide_helm_when_safe(st) = 0;
+    sim->reset_combatant(0, Vec3{-72.0f, 34.0f, -24.0f});
+    EXPECT_EQ(cf::hearth_bind(st), 3) << "the hearth returns to the base build's chest";
+    EXPECT_EQ(cf::crown_wire_id(st), 4);
+    EXPECT_EQ(cf::mantle_wire_id(st), 1);
+    EXPECT_EQ(cf::bling_mask(st), 0x1234u);
+    EXPECT_EQ(cf::hide_helm_when_safe(st), 1);
+}
+
 TEST(CombatantSlots, AdmissionGivesTheStartingKitAndANameAsData) {
     auto sim = make_region();
     const CombatantState* c = sim->add_player(42, 4, nullptr, false);
