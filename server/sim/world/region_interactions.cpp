@@ -13,6 +13,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/terrain_noise.h"
 
@@ -53,6 +54,34 @@ float plan_dist_sq(const Vec3& a, const Vec3& b) {
 // pose reads it.
 uint8_t& seat_of(CombatantState& s) { return s.appearance_a; }
 
+// The height band within which a tavern seat is in reach, as the station
+// test takes it.
+constexpr float kTavernSeatBand_m = 1.4f;
+
+// The nearest world seat in reach that no other occupied slot holds (the
+// later seat on a tie, as the station test picks), or null. Two chairs face
+// each other across a table 2 m apart: a player between them sits on the
+// free one even when the one a friend holds is nearer.
+const WorldTavernSeatDef* nearest_free_tavern_seat(const ArenaSim& sim, int me, const Vec3& p) {
+    if (sim.arena != ArenaId::GraveyardHub) return nullptr;
+    const WorldTavernSeatDef* found = nullptr;
+    float best = kTavernSeatReachM * kTavernSeatReachM;
+    for (const WorldTavernSeatDef& seat : kWorldTavernSeats) {
+        if (std::fabs(p.y - seat.position.y) > kTavernSeatBand_m) continue;
+        const float d = plan_dist_sq(p, seat.position);
+        if (d > best) continue;
+        bool held = false;
+        for (int j = 0; j < kCombatantSlotCount && !held; ++j) {
+            const ArenaSim::CombatantSlot& o = sim.slots[static_cast<size_t>(j)];
+            held = j != me && o.active == 1 && o.state.appearance_a == seat.seat_id;
+        }
+        if (held) continue;
+        found = &seat;
+        best = d;
+    }
+    return found;
+}
+
 }  // namespace
 
 bool ArenaSim::slot_is_player(int i) const {
@@ -81,12 +110,11 @@ int ArenaSim::slot_of_player(uint64_t player_id) const {
 }
 
 void ArenaSim::wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver) {
-    // The player's own build is kept aside once, before the first test gear.
-    if (s.has_pre_merchant_build == 0) {
-        s.pre_merchant_build = s.base_build;
-        s.pre_merchant_ranged_inventory = s.ranged_inventory;
-        s.pre_merchant_flag = s.wears_owned_gear;
-    }
+    // The player's own build is kept aside once, before the first test gear,
+    // as every borrowed kit keeps it: the arrows or stones in hand first
+    // (the saved family dates from the last change of weapon), and the worn
+    // pieces' definitions, so a seeded blade comes back as itself.
+    take_pre_merchant_copy(static_cast<int>(&s - slots.data()));
     CombatantState& st = s.state;
     cf::weapon(st) = weapon;
     st.offhand = offhand;
@@ -278,11 +306,11 @@ void ArenaSim::press_war_room_and_seats() {
             st.attached_rope_id != 0) {
             continue;
         }
-        const WorldTavernSeatDef* seat = nearest_world_tavern_seat(arena, combatant_world_pos(st), kTavernSeatReachM);
-        if (seat == nullptr) {
+        const Vec3 wp = combatant_world_pos(st);
+        if (nearest_world_tavern_seat(arena, wp, kTavernSeatReachM) == nullptr) {
             // An island inn serves as a bench: anyone may share it, and the
             // sitter stays where it stands.
-            if (const IslandBuildingNet* inn = nearest_bench_inn(*this, combatant_world_pos(st))) {
+            if (const IslandBuildingNet* inn = nearest_bench_inn(*this, wp)) {
                 seat_of(st) = static_cast<uint8_t>(kFirstBenchSeatId + inn->id % 64);
                 st.vel = Vec3{};
                 cf::status_flags(st) |= cf::kStatusGrounded;
@@ -290,14 +318,9 @@ void ArenaSim::press_war_room_and_seats() {
             }
             continue;
         }
-        bool taken = false;
-        for (int j = 0; j < kCombatantSlotCount; ++j) {
-            if (j != i && slots[static_cast<size_t>(j)].active == 1 &&
-                seat_of(slots[static_cast<size_t>(j)].state) == seat->seat_id) {
-                taken = true;
-            }
-        }
-        if (taken) continue;
+        // Every seat in reach held: the press stays for the later handlers.
+        const WorldTavernSeatDef* seat = nearest_free_tavern_seat(*this, i, wp);
+        if (seat == nullptr) continue;
         seat_of(st) = seat->seat_id;
         st.pos = seat->position;
         st.yaw = seat->yaw;
@@ -545,13 +568,19 @@ void ArenaSim::press_help_and_pets() {
 }
 
 void ArenaSim::press_graft_and_bone_club() {
+    // Any combatant's press, not a player's alone: a disarmed bot presses
+    // interact to take up a loose bone as a club (and holds it back while a
+    // friend with severed bones stands near, whose graft it would take).
+    auto pending = [this](int i) {
+        const CombatantSlot& s = slots[static_cast<size_t>(i)];
+        return s.active == 1 && s.interact_pressed == 1 && slot_is_able(i);
+    };
     for (int i = 0; i < kCombatantSlotCount; ++i) {
-        if (slot_is_interacting(i) && graft_nearest_limb_for_slot(i)) slots[static_cast<size_t>(i)].interact_pressed = 0;
+        if (pending(i) && graft_nearest_limb_for_slot(i)) slots[static_cast<size_t>(i)].interact_pressed = 0;
     }
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (slot_is_interacting(i) && (cf::status_flags(s.state) & cf::kStatusEmptyHanded) != 0 &&
-            try_pickup_loose_bone_club(i)) {
+        if (pending(i) && (cf::status_flags(s.state) & cf::kStatusEmptyHanded) != 0 && try_pickup_loose_bone_club(i)) {
             s.interact_pressed = 0;
         }
     }

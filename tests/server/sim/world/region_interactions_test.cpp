@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "server/sim/loadout/worn_items.h"
 #include "server/sim/region_test_support.h"
 #include "shared/character/weapons.h"
 #include "shared/scene/arena_stations.h"
@@ -80,6 +81,36 @@ TEST(InteractPress, BotsAndTheFallenAreClearedWithoutAnOffer) {
     }
 }
 
+// A disarmed combatant's press takes up a loose bone as a club, a bot's as
+// much as a player's (the bot presses interact for it when disarmed); one
+// that has fallen takes nothing.
+TEST(InteractPress, ADisarmedBotsPressTakesUpABoneClub) {
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        CombatPhase phase;
+        bool takes;
+    };
+    constexpr uint8_t kDisarmed = cf::kStatusGrounded | cf::kStatusEmptyHanded;
+    for (const Case& c : {Case{"bot", static_cast<uint8_t>(kDisarmed | cf::kStatusBot), CombatPhase::Ready, true},
+                          Case{"player", kDisarmed, CombatPhase::Ready, true},
+                          Case{"downed bot", static_cast<uint8_t>(kDisarmed | cf::kStatusBot), CombatPhase::Downed,
+                               false}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+        cf::status_flags(s.state) = c.flags;
+        s.state.phase = c.phase;
+        ASSERT_NE(sim->spawn_prop(kPropSeveredLimb, Transform{kQuietHubSpot + Vec3{1.0f, 0.0f, 0.0f}, Quat{}},
+                                  Vec3{0.05f, 0.05f, 0.05f}, Vec3{}, Vec3{}, 0, 0, 0, 8, 0, 0, 0),
+                  0u);
+        sim->press_graft_and_bone_club();
+        EXPECT_EQ(s.state.main_weapon == kWeaponLooseBoneClub, c.takes);
+        EXPECT_EQ(s.interact_pressed, c.takes ? 0 : 1);
+        EXPECT_EQ(sim->loose_props.empty(), c.takes);
+    }
+}
+
 TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
     auto sim = make_region();
     const Vec3 winch{68.0f, 6.4f, 40.2f};
@@ -145,6 +176,42 @@ TEST(InteractPress, TourneyRackCyclesItsThreeWeapons) {
     EXPECT_EQ(s.state.missing_bones, 0);
     EXPECT_EQ(s.has_pre_merchant_build, 1);
     EXPECT_EQ(s.wears_owned_gear, 0);
+}
+
+// A player who borrows a test weapon at either rack gets its own kit back as
+// it was: the arrows left in the quiver (not the count saved at the last
+// change of weapon) and the seeded bow itself, not the plain bow of its kind.
+TEST(InteractPress, ARackKeepsThePlayersOwnArrowsAndSeededBowAside) {
+    struct Case {
+        const char* name;
+        Vec3 at;
+    };
+    for (const Case& c : {Case{"tourney rack", kMidHillTourneyRackPos},
+                          Case{"lance rack", Vec3{46.5f, 6.4f, 51.2f}}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = press(*sim, 0, c.at);
+        CombatantState& st = s.state;
+        constexpr WeaponKind kOwnBow = 13;
+        cf::custom_loadout(st) = 1;
+        cf::weapon(st) = kOwnBow;
+        st.ranged_quiver_count = 5;  // shot down from the full quiver
+        st.ranged_spare_bundles = 2;
+        sim->save_slot_base_build(0);
+        s.worn_ids[kWornMainWeapon] = WornItemId{1, kOwnBow, 0xF123, 77};
+
+        sim->press_tourney_rack_and_banner();
+        sim->press_colosseum_controls();
+        ASSERT_EQ(s.interact_pressed, 0);
+        ASSERT_NE(cf::weapon(st), kOwnBow);
+
+        sim->restore_slot_from_pre_merchant(0);
+        EXPECT_EQ(cf::weapon(st), kOwnBow);
+        EXPECT_EQ(st.ranged_quiver_count, 5);
+        EXPECT_EQ(st.ranged_spare_bundles & 0x7F, 2);
+        EXPECT_EQ(s.worn_ids[kWornMainWeapon].def, 0xF123);
+        EXPECT_EQ(s.worn_ids[kWornMainWeapon].seed, 77);
+    }
 }
 
 TEST(InteractPress, TourneyBannerFlipsTheRingLaw) {
@@ -255,6 +322,19 @@ TEST(InteractPress, TavernSeats) {
         sim->step();
         EXPECT_EQ(s.state.appearance_a, 0);
         EXPECT_EQ(s.interact_pressed, 0);  // the fallback took the press
+    }
+    {
+        SCOPED_TRACE("between two chairs, a friend in the nearer: the free one");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& sitter = place_player(*sim, 1, seat1.position);
+        sitter.state.appearance_a = seat1.seat_id;
+        // 0.9 m from the held chair, 1.1 m from the free one across the table.
+        ArenaSim::CombatantSlot& s = press(*sim, 0, seat1.position + Vec3{0.0f, 0.0f, 0.9f});
+        sim->step();
+        EXPECT_EQ(s.state.appearance_a, seat2.seat_id);
+        EXPECT_EQ(s.state.pos, seat2.position);
+        EXPECT_EQ(s.state.yaw, seat2.yaw);
+        EXPECT_EQ(sitter.state.appearance_a, seat1.seat_id);
     }
 }
 
