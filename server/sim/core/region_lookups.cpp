@@ -230,7 +230,7 @@ uint32_t ArenaSim::flora_now_sec() const {
 }
 
 int64_t ArenaSim::current_pet_epoch_s() const {
-    if (pet_epoch_override_s > 0) return pet_epoch_override_s;
+    if (pet_epoch_override > 0) return pet_epoch_override;
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }

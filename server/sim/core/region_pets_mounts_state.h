@@ -32,7 +32,7 @@ struct RegionPetsMountsState {
     uint8_t pet_follower_cap_safe = 24;   // aboard a ship and in the crypts and personal islands
     float pet_threat_radius = 12.0f;      // metres of the fight check
     uint8_t pet_step_hz = 15;             // below 1 counts as 1
-    int64_t pet_epoch_override_s = 0;     // the pet clock (unix seconds) while positive
+    int64_t pet_epoch_override = 0;     // the pet clock (unix seconds) while positive
     std::unordered_map<uint64_t, PlayerPetMenagerieState> menageries;
     uint8_t pet_perch_any_species = 0;  // 1: species 3-5 may perch at any time
     std::vector<GroundPetRoamerNet> pet_roamers;  // at most 48

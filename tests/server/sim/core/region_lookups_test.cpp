@@ -192,14 +192,14 @@ TEST(RegionLookups, FloraClockCountsWholeSeconds) {
 
 TEST(RegionLookups, PetEpochOverrideWhenPositive) {
     auto sim = make_region();
-    sim->pet_epoch_override_s = 1234567;
+    sim->pet_epoch_override = 1234567;
     EXPECT_EQ(sim->current_pet_epoch_s(), 1234567);
     const auto now = [] {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     };
     for (int64_t off : {int64_t{0}, int64_t{-5}}) {
-        sim->pet_epoch_override_s = off;
+        sim->pet_epoch_override = off;
         const int64_t before = now();
         const int64_t got = sim->current_pet_epoch_s();
         EXPECT_GE(got, before);

@@ -31,7 +31,7 @@ struct PetFixture : ::testing::Test {
     ArenaSim::CombatantSlot* s = nullptr;
     uint64_t player = 0;
     void SetUp() override {
-        sim->pet_epoch_override_s = kNow;
+        sim->pet_epoch_override = kNow;
         s = &place_player(*sim, 0, kSpotPetActions);
         player = s->state.player_id;
     }
@@ -243,7 +243,7 @@ TEST(StarterFamiliar, GivenOnceAndAnnounced) {
 
 TEST(PetHotbar, ClassReagentUsesFeedFromIntakeThenBackpackThenStock) {
     auto sim = make_region();
-    sim->pet_epoch_override_s = kNow;
+    sim->pet_epoch_override = kNow;
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotPetActions);
     CustomClassConfig c;
     c.enabled = 1;

@@ -21,7 +21,7 @@ struct PetRegion {
     uint64_t player = 0;
     explicit PetRegion(ArenaId arena = ArenaId::TempleCourtyard) {
         sim->arena = arena;
-        sim->pet_epoch_override_s = kPmNow;
+        sim->pet_epoch_override = kPmNow;
         owner = &place_player(*sim, 0, kPmSpot);
         player = owner->state.player_id;
     }
