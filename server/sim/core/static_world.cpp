@@ -206,7 +206,9 @@ void ArenaSim::reset_fire_and_wildlife() {
         const IslandBiome biome = active_island_biome();
         const uint64_t seed = arena == ArenaId::GraveyardHub ? kHubWorldSeed : procgen_desc.seed;
         flora.init_island(arena, biome, seed, arena == ArenaId::GraveyardHub, island_obstacles, island_nodes);
-        flora.sync_building_exclusions(fire.structures, {});
+        // A personal island's buildings stay in the region's record across a
+        // switch; the re-seeded plants keep clear of them as of the fire list.
+        flora.sync_building_exclusions(fire.structures, personal_island.buildings);
         sync_flora_trunk_bodies();
     } else {
         flora.reset_empty();

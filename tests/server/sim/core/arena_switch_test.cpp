@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "server/sim/region_test_support.h"
@@ -83,6 +84,35 @@ TEST(StaticWorld, RebuiltSteedsKeepNoRunOfTheOldOnes) {
     EXPECT_EQ(sim->mounts.size(), 4u);
     EXPECT_NE(sim->mounts.front().mount_id, old_id);
     EXPECT_TRUE(sim->mount_transits.empty());
+}
+
+// Re-seeding the flora keeps the plants out of the personal island's
+// buildings as well as out of the flammable structures: a tree seeded where
+// a building stands is moved off its footprint (or gone), never left in it.
+TEST(StaticWorld, ReseededPlantsKeepClearOfTheIslandsBuildings) {
+    auto sim = make_region();
+    const FloraPlantSlot* tree = nullptr;
+    for (const FloraPlantSlot& p : sim->flora.plants)
+        if (p.alive != 0) {
+            tree = &p;
+            break;
+        }
+    ASSERT_NE(tree, nullptr);
+    IslandBuildingNet hall;
+    hall.id = 1;
+    hall.position = tree->position;
+    sim->personal_island.buildings.push_back(hall);
+    sim->reset_fire_and_wildlife();
+    // The flora's clearance of a building: 3.4 m either way and a 1.6 m margin.
+    constexpr float kClear_m = 3.4f + 1.6f;
+    int inside = 0;
+    for (const std::vector<FloraPlantSlot>* list : {&sim->flora.plants, &sim->flora.daughters})
+        for (const FloraPlantSlot& p : *list)
+            if (p.alive != 0 && std::fabs(p.position.x - hall.position.x) <= kClear_m &&
+                std::fabs(p.position.z - hall.position.z) <= kClear_m)
+                ++inside;
+    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(sim->flora.exclusions.size(), sim->fire.structures.size() + 1);
 }
 
 TEST(StaticWorld, MetasCarryTheBoxAttributes) {
