@@ -38,8 +38,10 @@ constexpr uint8_t kBuildingRuined = 1u << 4;
 
 bool rope_held(const CombatantState& st) { return st.attached_rope_id != 0; }
 
-// A commander stays at the war table while standing still and near one: on a
-// personal island a constructed, standing War-Room Table of its building list.
+// A commander stays at the war table while standing still and near one: in a
+// guild fortress a standing War Room Table building or the fortress's own
+// strategy table, elsewhere a constructed, standing War-Room Table of the
+// island's building list.
 bool stays_at_war_table(const ArenaSim& sim, int slot) {
     const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];
     const CombatantState& st = s.state;
@@ -50,11 +52,14 @@ bool stays_at_war_table(const ArenaSim& sim, int slot) {
         return false;
     }
     const Vec3 p = sim.combatant_world_pos(st);
-    if (sim.personal_island.active != 0) {
-        return is_near_constructed_war_room_table(sim.arena, p, sim.personal_island.buildings, nullptr,
+    // The fortress's own tables come first: the hub configures a fortress as
+    // an island of its deed's owner too, yet its buildings are live records
+    // only, so its island record holds no table to stand at.
+    if (sim.arena != ArenaId::GuildFortress) {
+        return sim.personal_island.active != 0 &&
+               is_near_constructed_war_room_table(sim.arena, p, sim.personal_island.buildings, nullptr,
                                                   kTableReach_m);
     }
-    if (sim.arena != ArenaId::GuildFortress) return false;
     bool any_table = false;
     bool flagged_keep = false;
     for (const DestructibleBuildingNet& b : sim.building_nets) {

@@ -253,8 +253,13 @@ bool ArenaSim::step_boss_climb(int slot) {
     s.was_grounded = 0;
     s.fall_peak_y = std::max(s.fall_peak_y, st.pos.y);
     const uint8_t bph = sf::phase(b);
+    // Only the Talos and the broodmother are staggered by their boss byte;
+    // the Lich-Emperor's same byte says it is enraged, which eases no grip.
+    const uint8_t kind = sf::mob_archetype(b);
+    const bool staggered = b.boss_phase == 1 && (kind == static_cast<uint8_t>(MobArchetype::Talos) ||
+                                                 kind == static_cast<uint8_t>(MobArchetype::Broodmother));
     float drain = 10.0f;
-    if (b.boss_phase != 1 && (bph == sf::kPhaseIdle || bph == sf::kPhaseWindup || bph == sf::kPhaseRelease)) {
+    if (!staggered && (bph == sf::kPhaseIdle || bph == sf::kPhaseWindup || bph == sf::kPhaseRelease)) {
         drain = 24.0f;
     }
     if (in.climb_grip != 0 || (in.buttons & kBlockBit) != 0) drain *= 0.42f;

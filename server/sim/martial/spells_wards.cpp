@@ -147,7 +147,11 @@ void ArenaSim::release_spell_or_ward(int slot) {
     d = length(d) > 1e-6f ? d / length(d) : Vec3{};
     const Vec3 O = me + Vec3{0.0f, 1.38f, 0.0f} + d * 0.72f;
     const uint8_t element = cf::element(st) & 3u;
-    const Vec3 back{std::sin(st.yaw), 0.0f, std::cos(st.yaw)};
+    // Behind the caster as it stands in the world: on a deck its position and
+    // yaw are the ship's own, but a pillar or a decoy stands in the world.
+    const ShipSlot* deck = st.parent_ship_id != 0 ? find_ship(st.parent_ship_id) : nullptr;
+    const float world_yaw = deck != nullptr ? wrap_angle(st.yaw + deck->net.yaw) : st.yaw;
+    const Vec3 back{std::sin(world_yaw), 0.0f, std::cos(world_yaw)};
     // 4. Earth ward: a pillar behind the caster.
     if (cast_kind == 2 && element == 0) {
         if (!can_cast_sanctuary_safe(st)) {
@@ -159,7 +163,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
         b.net.id = next_id++;
         b.net.kind = 0;
         b.net.variant = 0;
-        b.net.pos = st.pos - back * 2.4f + Vec3{0.0f, 1.35f, 0.0f};
+        b.net.pos = me - back * 2.4f + Vec3{0.0f, 1.35f, 0.0f};
         b.net.half_extents = half;
         b.ttl_s = 5.0f;
         const Vec3 at = b.net.pos;
@@ -179,7 +183,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
             destroy_bone_bodies(i);
             free_slot(i);
         }
-        const Vec3 spot = st.pos - back * 2.0f;
+        const Vec3 spot = me - back * 2.0f;
         const uint64_t decoy_id = spawn_bot(0);
         uint64_t shown_id = 0;
         for (int i = 0; i < kCombatantSlotCount && decoy_id != 0; ++i) {

@@ -126,7 +126,17 @@ bool ArenaSim::step_grapple_stage(int slot, bool requested) {
     }
 
     martial::VerletGrappleStepEvents ev;
+    const Vec3 pos_before = st.pos;
+    const Vec3 vel_before = st.vel;
     martial::step_verlet_grapple(g, st, gi, ev);
+    // The rope moves the body by world offsets (tracked hands reeling it up
+    // the rope); a body still standing on a deck keeps its place and its
+    // velocity in the deck's frame, so the offset and the velocity the reel
+    // gives are turned into that frame.
+    if (st.parent_ship_id != 0 && static_cast<VerletGrapplePhase>(g.phase) != VerletGrapplePhase::Swinging) {
+        if (!(st.pos == pos_before)) st.pos = pos_before + world_to_combatant_dir(st, st.pos - pos_before);
+        if (!(st.vel == vel_before)) st.vel = world_to_combatant_dir(st, st.vel);
+    }
     // Tracked hands can lift a body standing on a deck straight into a swing.
     // The swing writes the body's position and velocity in the world, so the
     // body leaves the deck now (its facing with it) rather than being read as

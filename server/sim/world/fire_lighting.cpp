@@ -69,7 +69,7 @@ bool light_tar_slick(ArenaSim& sim, SurfaceSlickNet& slick, uint64_t igniter, ui
     return sim.ignite_tar_patch_at(slick.center, slick.radius, igniter, player);
 }
 
-bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t player, bool) {
+bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t player, bool force) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
     const FireContext c = fire_context(*this, player);
     if (arena == ArenaId::WhaleBelly && whale_belly.state != 0) {
@@ -92,8 +92,9 @@ bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t play
         lit = true;
     }
     // A building part at the point, else the structures and the ground
-    // under it, where the arena lets this player set fires.
-    if (ignite_building_part_at(point, igniter, player, false)) {
+    // under it, where the arena lets this player set fires. A forced flame
+    // (a contraption's) sets a building alight in the wet as well.
+    if (ignite_building_part_at(point, igniter, player, force)) {
         emit(CombatEventKind::FireIgnited, igniter, 0, point, 0, 1.0f, "");
         return true;
     }

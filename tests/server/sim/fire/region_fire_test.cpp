@@ -436,6 +436,20 @@ TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
     EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
 }
 
+// A flame held to a building hands its force on: in the wet only a forced
+// flame (a contraption's fire-pot) sets the building alight.
+TEST(BuildingFires, AForcedFlameSetsABuildingAlightInTheWet) {
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "plain");
+        auto sim = rft_island_with_smithy(0);
+        const Vec3 wall = sim->building_nets[0].position + Vec3{0.5f, 1.0f, 2.7f};
+        sim->fire.weather = 0.55f;
+        sim->ignite_fire_at(wall, 1, 0, force);
+        const BuildingFireState* f = sim->building_fire_of(sim->building_nets[0].id, false);
+        EXPECT_EQ(f != nullptr && f->burning_parts != 0, force);
+    }
+}
+
 // A building doused by a bucket or a worker stays out: its frame goes out
 // with it, so the next fire step finds nothing burning to catch from.
 TEST(BuildingFires, ADousedBuildingDoesNotCatchAgainFromItsOwnFrame) {

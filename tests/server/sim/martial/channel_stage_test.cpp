@@ -343,6 +343,42 @@ TEST(ChannelStage, OnAPersonalIslandTheCommanderNeedsAStandingWarRoomTable) {
     }
 }
 
+// The hub configures a guild fortress as an island of its deed's owner too,
+// so the fortress carries an active island record with no buildings of its
+// own: the commander still stands at the fortress's tables, tick after tick,
+// the War Room Table building and, where there is none, the strategy table.
+TEST(ChannelStage, AFortressCommanderStaysAtItsTableThoughTheFortressHasAnIslandRecord) {
+    {
+        SCOPED_TRACE("a War Room Table building");
+        auto sim = make_region();
+        sim->arena = ArenaId::GuildFortress;
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        sim->configure_personal_island(777, "Bastion", 0, 0);
+        ASSERT_EQ(sim->personal_island.active, 1);
+        DestructibleBuildingNet table;
+        table.kind = 24;
+        table.position = s.state.pos + Vec3{2.0f, 0.0f, 0.0f};
+        sim->building_nets.push_back(table);
+        cf::enter_phase(s.state, 23, 0.0f);
+        for (int tick = 0; tick < 5; ++tick) {
+            sim->step_mover_and_combat(0);
+            ASSERT_EQ(sf::phase(s.state), 23) << "tick " << tick;
+        }
+    }
+    {
+        SCOPED_TRACE("the built-in strategy table");
+        auto sim = make_region();
+        sim->arena = ArenaId::GuildFortress;
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        sim->configure_personal_island(777, "Bastion", 0, 0);
+        sim->building_nets.clear();  // no War Room Table and no fallen hall: the built-in table serves
+        s.state.pos = Vec3{3.4f, 0.0f, -7.0f};
+        cf::enter_phase(s.state, 23, 0.0f);
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state), 23);
+    }
+}
+
 TEST(ChannelStage, ATableStruckToRuinSendsTheCommanderAway) {
     auto sim = make_region();
     sim->arena = ArenaId::PersonalIsland;

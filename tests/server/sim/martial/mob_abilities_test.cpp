@@ -176,6 +176,42 @@ TEST(BossClimb, OnlyTheClimbGripSlowsTheDrain) {
     EXPECT_FLOAT_EQ(drop(0, 1), free_hands);
 }
 
+// A boss that fights drains its climber at 24 a second, a staggered one at
+// 10: the Talos and the broodmother are staggered by their boss byte, while
+// the Lich-Emperor's same byte only says that it is enraged.
+TEST(BossClimb, AnEnragedLichIsNoStaggeredBoss) {
+    struct Case {
+        const char* name;
+        uint8_t archetype;
+        uint8_t boss_phase;
+        uint8_t phase;
+        float drain_per_s;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a Talos standing", 5, 0, 0, 24.0f},
+             {"a Talos staggered", 5, 1, 0, 10.0f},
+             {"a broodmother staggered", 9, 1, 0, 10.0f},
+             {"a Lich-Emperor enraged, idle", 7, 1, 0, 24.0f},
+             {"a Lich-Emperor enraged, winding up", 7, 1, 1, 24.0f},
+             {"a Lich-Emperor enraged, recovering", 7, 1, 3, 10.0f},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        const Vec3 at = region_test::kQuietHubSpot;
+        const int t = mob_slot(*sim, c.archetype, at);
+        ASSERT_GE(t, 0);
+        CombatantState& boss = sim->slots[static_cast<size_t>(t)].state;
+        cf::enter_phase(boss, c.phase, 5.0f);
+        boss.boss_phase = c.boss_phase;
+        ArenaSim::CombatantSlot& climber = place_player(*sim, 90, at + Vec3{0.0f, 0.0f, 1.0f});
+        sf::climbed_boss_id(climber.state) = boss.entity_id;
+        climber.last_input = ClientInputMsg{};
+        climber.state.stamina = 50.0f;
+        ASSERT_TRUE(sim->step_boss_climb(90));
+        EXPECT_NEAR(50.0f - climber.state.stamina, c.drain_per_s * kRegionDt, 1e-4f);
+    }
+}
+
 TEST(BossClimb, ClimbsAndIsFlungOffWhenSpent) {
     auto sim = make_region();
     const Vec3 at = region_test::kQuietHubSpot;

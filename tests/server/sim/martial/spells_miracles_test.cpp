@@ -1,4 +1,5 @@
 // Spells, wards, mending and necro miracles released on a real region.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,50 @@ TEST(SpellRelease, SanctuaryIsRefusedInTheCryptCell) {
     ASSERT_EQ(count_kind(*sim, 19), 1);
     EXPECT_EQ(sim->events.back().value, 0.0f);
     EXPECT_LT(c.state.stamina, 100.0f);
+}
+
+// A caster on a deck keeps its position and yaw in the ship's frame; the
+// earth pillar and the bone decoy still rise behind it where it stands in
+// the world, on a ship turned away from the world's axes.
+TEST(SpellRelease, AWardCastOnADeckRisesBehindTheCasterInTheWorld) {
+    struct Case {
+        const char* name;
+        uint8_t element;
+        float behind_m;
+    };
+    for (const Case& k : {Case{"earth pillar", 0, 2.4f}, Case{"bone decoy", 3, 2.0f}}) {
+        SCOPED_TRACE(k.name);
+        auto sim = make_region();
+        const float ship_yaw = 0.9f;
+        const uint64_t ship =
+            region_test::hang_test_ship(*sim, region_test::kQuietHubSpot, ship_yaw, ShipHullClass::ArgonautGalley);
+        ASSERT_NE(ship, 0u);
+        ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponElementalGreatStaff, Vec3{0.5f, 1.0f, 1.5f});
+        c.state.parent_ship_id = ship;
+        c.state.yaw = 0.3f;
+        c.state.spell_element = k.element;
+        c.state.stamina = 100.0f;
+        cf::channel_kind(c.state) = 2;
+        const Vec3 me = sim->combatant_world_pos(c.state);
+        ASSERT_TRUE(sim->can_cast_sanctuary_safe(c.state));
+        const float yaw = c.state.yaw + ship_yaw;
+        const Vec3 spot = me - Vec3{std::sin(yaw), 0.0f, std::cos(yaw)} * k.behind_m;
+        sim->release_spell_or_ward(0);
+        Vec3 raised{};
+        if (k.element == 0) {
+            ASSERT_EQ(sim->barriers.size(), 1u);
+            raised = sim->barriers[0].net.pos;
+            EXPECT_NEAR(raised.y, me.y + 1.35f, 1e-3f);
+        } else {
+            ASSERT_EQ(count_kind(*sim, 19), 1);
+            const uint64_t decoy = sim->events.back().target_id;
+            ASSERT_NE(decoy, 0u);
+            for (const ArenaSim::CombatantSlot& t : sim->slots)
+                if (t.active == 1 && t.state.entity_id == decoy) raised = sim->combatant_world_pos(t.state);
+        }
+        EXPECT_NEAR(raised.x, spot.x, 0.01f);
+        EXPECT_NEAR(raised.z, spot.z, 0.01f);
+    }
 }
 
 TEST(MendChannel, AHealerAloneHealsItself) {

@@ -158,6 +158,49 @@ TEST(GrappleStage, TrackedSwingFromADeckHangsUnderTheHook) {
     EXPECT_NEAR(length(hand2 - g.hook_world), g.rope_length, 1e-3f);
 }
 
+// A hand pulling hand over hand on an anchored rope draws a body standing on
+// a deck toward the hook in the world, on a ship turned a quarter round: the
+// body keeps its place and its velocity in the deck's frame, so the reel's
+// world offset is turned into that frame rather than added to it as it is.
+TEST(GrappleStage, AReelOnADeckDrawsTheBodyTowardTheHook) {
+    auto sim = make_region();
+    const uint64_t ship_id =
+        region_test::hang_test_ship(*sim, Vec3{-40.0f, 30.0f, -90.0f}, 1.5707964f, ShipHullClass::ArgonautGalley);
+    ASSERT_NE(ship_id, 0u);
+    const ArenaSim::ShipSlot* ship = sim->find_ship(ship_id);
+    ASSERT_NE(ship, nullptr);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 4, Vec3{0.0f, 1.0f, 0.0f});  // deck-local
+    s.state.parent_ship_id = ship_id;
+    cf::status_flags(s.state) |= cf::kStatusGrounded;
+    const Transform deck = ship_world_transform(ship->net);
+    const Vec3 chest = sim->combatant_world_pos(s.state) + Vec3{0.0f, 1.05f, 0.0f};
+    martial::VerletGrappleRuntime& g = s.verlet_grapple;
+    g.phase = ph(VerletGrapplePhase::Anchored);
+    g.hook_world = chest + Vec3{2.5f, 0.4f, 0.0f};
+    g.beam_floor_y = g.hook_world.y - 30.0f;
+    ClientInputMsg& in = s.last_input;
+    in.hands_present = 1;
+    in.hand1_grip = 1.0f;  // one hand pulls: the body stands, nothing hangs
+    in.hand2_grip = 0.0f;
+    in.hand1_pos = s.state.pos + Vec3{-0.3f, 1.2f, 0.0f};  // deck-local, as the client sends them
+    in.hand2_pos = s.state.pos + Vec3{0.3f, 1.2f, 0.0f};
+    g.rope_length = length((deck.transform_point(in.hand1_pos) + deck.transform_point(in.hand2_pos)) * 0.5f -
+                           g.hook_world);
+    sim->step_mover_and_combat(4);  // the hand takes hold
+    ASSERT_EQ(g.phase, ph(VerletGrapplePhase::Anchored));
+    ASSERT_EQ(s.state.parent_ship_id, ship_id);
+    const Vec3 before = sim->combatant_world_pos(s.state);
+    // The hand draws 0.1 m of rope in, along the rope from the hook.
+    const Vec3 from_hook = normalize_or_zero(before + Vec3{0.0f, 1.05f, 0.0f} - g.hook_world);
+    in.hand1_pos = in.hand1_pos + deck.rot.conjugate().rotate(from_hook * 0.1f);
+    sim->step_mover_and_combat(4);
+    const Vec3 moved = sim->combatant_world_pos(s.state) - before;
+    const Vec3 flat{moved.x, 0.0f, moved.z};
+    const Vec3 toward{-from_hook.x, 0.0f, -from_hook.z};
+    ASSERT_GT(length(flat), 0.05f);
+    EXPECT_GT(dot(normalize_or_zero(flat), normalize_or_zero(toward)), 0.9f);
+}
+
 TEST(GrappleStage, BeamsOfTheHubBecomeCylinders) {
     std::vector<GrappleBeamSeg> segs;
     std::vector<martial::GrappleBeamCylinder> cyl;
