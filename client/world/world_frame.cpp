@@ -229,6 +229,13 @@ int add_frame_sea_floor(SeaFloorBuffer& s, MeshBatch& b, const SetPieceInputs& s
 
 // Step 4 and 6 of the build: cut kelp ages, then the arena's mesh for the
 // frame with its ships, and the ladders near the player.
+// Every vertex of [first, first + count) moved onto the first.
+template <typename Vertex>
+void fold_vertices(std::vector<Vertex>& verts, uint32_t first, uint32_t count) {
+    const size_t end = std::min<size_t>(size_t{first} + count, verts.size());
+    for (size_t v = first; v < end; ++v) std::copy(verts[first].pos, verts[first].pos + 3, verts[v].pos);
+}
+
 void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const std::vector<ShipState>& ships,
                           const WorldSnapshotMsg* drawn, StaticMeshSink& sink) {
     MeshBatch& b = st.batch;
@@ -291,13 +298,14 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     }
     b.building_fire_ranges = nullptr;
     for (const BatchVertexRange& r : st.fx.building_fires) {
-        st.fx.drawn_spans.push_back(DrawnSpan{DrawnSpanKind::BuildingFire, r.first, r.count});
+        DrawnSpan span{DrawnSpanKind::BuildingFire, r.first, r.count};
+        span.effect_quads = r.effect_quads;
+        st.fx.drawn_spans.push_back(span);
         // Folded onto their first vertex, the flames' triangles cover no
-        // pixel and every other range keeps its place in the batch.
+        // pixel and every other range keeps its place in its batch.
         if (in.building_flames || r.count == 0) continue;
-        const size_t end = std::min<size_t>(size_t{r.first} + r.count, b.vertices.size());
-        for (size_t v = r.first; v < end; ++v)
-            std::copy(b.vertices[r.first].pos, b.vertices[r.first].pos + 3, b.vertices[v].pos);
+        if (r.effect_quads) fold_vertices(st.fx.fx.verts, r.first, r.count);
+        else fold_vertices(b.vertices, r.first, r.count);
     }
     b.cache_pass_mode = CachePassMode::EmitAll;
     if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, studio_preview_shown(in), in.vr))
@@ -511,6 +519,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     st.piece_instances.clear();
     b.piece_instance_batch = in.still_pieces && !st.pieces_failed ? &st.piece_instances : nullptr;
     b.lod_origin = st.matrices.eye;
+    // The frame's effect quads (emptied by begin_world_fx below), facing
+    // last frame's camera until this frame's is built.
+    b.fx_batch = &st.fx.fx;
+    b.fx_right = st.matrices.billboard_right;
+    b.fx_up = st.matrices.billboard_up;
     st.warriors_drawn = 0;
     st.local_known = false;
     st.camera.vr_decap_stabilized = false;  // until the camera finds the skull off this frame
@@ -757,6 +770,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     st.matrices = build_camera_matrices(eye, target, in.fov_setting, in.window_w, in.window_h,
                                         camera_far_distance(in.arena, in.in_generated_level, in.layout_kind, rts),
                                         false, false);
+    b.fx_right = st.matrices.billboard_right;
+    b.fx_up = st.matrices.billboard_up;
     const PassTier tier = pass_tier_for(in.tier);
     FrameUniformInputs u;
     u.eye = st.matrices.eye;
@@ -1142,6 +1157,17 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
         }
     };
     for (const DrawnSpan& s : st.fx.drawn_spans) {
+        if (s.effect_quads) {
+            // A span of the effect batch: its whole triangles drawn.
+            const size_t drawn = std::min(st.fx.fx.verts.size(), static_cast<size_t>(kEffectVertexCapacity));
+            const size_t end = std::min<size_t>(static_cast<size_t>(s.first) + s.count, drawn);
+            const size_t first = std::min<size_t>(s.first, end);
+            const size_t count = (end - first) - (end - first) % 3;
+            put_u32(static_cast<uint32_t>(s.kind));
+            put_u32(static_cast<uint32_t>(count));
+            for (size_t i = first; i < first + count; ++i) put(st.fx.fx.verts[i].pos, sizeof(float) * 3);
+            continue;
+        }
         const size_t end = std::min<size_t>(static_cast<size_t>(s.first) + s.count, st.batch.vertices.size());
         const size_t first = std::min<size_t>(s.first, end);
         size_t count = end - first;

@@ -241,6 +241,9 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     }
     float level = 0.0f;
     fx.ripple_level = arena_water_level(arena, level) ? level : std::numeric_limits<float>::quiet_NaN();
+    // The frame's effect quads start empty: the world's builders, the
+    // particles and the ambient layer add theirs after.
+    fx.fx.clear();
     fx.stamps.clear();
     fx.trample.clear();
     fx.droplets.clear();
@@ -418,7 +421,6 @@ void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third
     const float step = std::isfinite(dt) ? std::clamp(dt, 0.0f, 0.1f) : 0.0f;
     if (floor != nullptr) fx.particles.step(step, spark_floor_y, floor);
     else fx.particles.step(step, nullptr, nullptr);
-    fx.fx.clear();
     fx.particles.emit_quads(fx.fx, eye, right, up);
     const bool bow_sight_raised = bow_sight_blend > kBowSightHidesOwnFlame;
     for (const BurningSkullCombatant& b : fx.burning_skulls)

@@ -153,6 +153,9 @@ struct DrawnSpan {
     BoneListCounts bones_before{}, bones_after{};
     // The still-piece instances the span added: [pieces_before, pieces_after).
     uint32_t pieces_before = 0, pieces_after = 0;
+    // Set when first and count index the effect batch's vertices (a
+    // building's plumes), not the batch's.
+    bool effect_quads = false;
 };
 
 // When this client first drew each record of one kind (records carry no

@@ -129,10 +129,12 @@ constexpr int kSwimFlexClass = 5;
 // Kit templates that the batch places: ids 0-53 (others wrap modulo 54).
 constexpr int kMeshKitCount = kWorldKitLibraryKits;
 
-// A run of the batch's vertices: [first, first + count).
+// A run of the batch's vertices: [first, first + count), or of the bound
+// effect batch's when `effect_quads` is set.
 struct BatchVertexRange {
     uint32_t first = 0;
     uint32_t count = 0;
+    bool effect_quads = false;
 };
 
 
@@ -271,7 +273,8 @@ public:
     // The region's live destructible buildings (may be null).
     const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
     // Bound by the frame (none elsewhere): where each live building's
-    // flames went in `vertices`, one range a building, for test captures.
+    // flames went, for test captures: a range of `vertices` for its mesh
+    // flames and one of the effect batch for its plumes.
     std::vector<BatchVertexRange>* building_fire_ranges = nullptr;
     // The region's burning structures (may be null): a building's heat
     // share chars it while no live record stands for it.

@@ -94,6 +94,7 @@ void MeshBatch::emit_destructible_building_with_vfx(const procgen::BuildingSpec&
     // Flames are mesh flames (plumes themselves when an effect batch is
     // bound); the plumes were planned only with one bound.
     const size_t first = vertices.size();
+    const size_t fx_first = fx_batch != nullptr ? fx_batch->verts.size() : 0;
     for (int i = 0; i < n; ++i) {
         const BuildingFireEffect& e = effects[i];
         if (e.kind == BuildingFireEffect::Kind::Flames) {
@@ -102,9 +103,13 @@ void MeshBatch::emit_destructible_building_with_vfx(const procgen::BuildingSpec&
             fx_batch->add_blackbody_fire_plume(e.at, fx_right, fx_up, e.size, time, e.seed, 0.0f, true);
         }
     }
-    if (building_fire_ranges != nullptr && vertices.size() > first)
+    if (building_fire_ranges == nullptr) return;
+    if (vertices.size() > first)
         building_fire_ranges->push_back(
-            {static_cast<uint32_t>(first), static_cast<uint32_t>(vertices.size() - first)});
+            {static_cast<uint32_t>(first), static_cast<uint32_t>(vertices.size() - first), false});
+    if (fx_batch != nullptr && fx_batch->verts.size() > fx_first)
+        building_fire_ranges->push_back({static_cast<uint32_t>(fx_first),
+                                         static_cast<uint32_t>(fx_batch->verts.size() - fx_first), true});
 }
 
 }  // namespace tw

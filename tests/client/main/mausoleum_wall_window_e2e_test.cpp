@@ -31,7 +31,8 @@ constexpr int kMostSeamPixels = 300;
 // The stone must be there at all: its pixels stand off the sky's.
 constexpr int kMinMausoleumStonePixels = 60000;
 // A world drawn at 1280x720 on the software renderer takes a second or more
-// a frame on a crowded machine, so the run's fifty-odd frames get room.
+// a frame on a crowded machine, so the run's thirty-odd frames get room
+// (the picture is taken once the warrior stands there and the camera rests).
 constexpr int kMausoleumRunTimeout_s = 300;
 
 int lit_seam_pixels(const test::PngImage& img) {
@@ -56,8 +57,8 @@ TEST(ClientMausoleumWindow, TheWestWallShowsNoLitSeams) {
     const test::RunResult r = test::wait_client(test::start_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
          "3000", "--target-fps", "60", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:teleport:-77.5,34.3,-9.5;24:aim:-1.5708,-0.05;"
-                             "50:screenshot;54:quit"}},
+        {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:teleport:-77.5,34.3,-9.5;23:await:at:-77.5,-9.5;"
+                             "24:aim:-1.5708,-0.05;25:await:camera;27:screenshot;31:quit"}},
         home), home, kMausoleumRunTimeout_s);
     test::PngImage wall;
     std::string why;

@@ -242,10 +242,11 @@ TEST_F(ClientJoin, TheSoloServerOutlastsItsHostWhileAnotherPlayerIsOnIt) {
     while (test::slurp(out.string()).find(test::banner(port)) == std::string::npos && test::now_ms() < up_by)
         ::usleep(50000);
     ASSERT_NE(test::slurp(out.string()).find(test::banner(port)), std::string::npos) << test::slurp(out.string());
-    // The second player stays well past the host's exit.
+    // The second player stays well past the host's exit (8 s of frames) and
+    // the three seconds after it.
     test::Child second;
     ASSERT_TRUE(second.start(TW_SESSION_DRIVER_BIN, {"--host", "127.0.0.1", "--port", std::to_string(port),
-                                                     "--seconds", "30", "--name", "Second"}));
+                                                     "--seconds", "18", "--name", "Second"}));
     const test::RunResult r = test::wait_client(client, home_);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -1097,8 +1097,11 @@ TEST(WorldFrameBuild, TheSeaFloorIsUploadedOnlyWhenItChanges) {
               0);
 }
 
-TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
-    constexpr float kFlameReach_m = 0.8f;  // a flame cluster's tongues from its base
+// The frame binds its effect batch: a burning building's flames are
+// black-body plumes among the frame's effect quads (not solid tongues in the
+// batch), kept through the particles' step, and a span of their own there.
+TEST(WorldFrameBuild, ABurningBuildingsFlamesArePlumesOfTheFramesEffectBatch) {
+    constexpr float kPlumeReachPerSize = 2.2f;  // a plume's quads from its base, by its size
     WfbHubFrame f;
     DestructibleBuildingNet tavern = whole_hub_port_record(kHubPortBuildings[0]);
     tavern.burning_parts = (1u << 0) | (1u << 10);
@@ -1113,33 +1116,39 @@ TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
     };
     const std::vector<DrawnSpan> fires = fire_spans();
     ASSERT_EQ(fires.size(), 1u);
+    EXPECT_TRUE(fires[0].effect_quads) << "the flames are the effect batch's";
     const procgen::BuildingSpec spec =
         make_destructible_building_spec(tavern, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed, 0.0f);
     BuildingFireEffect plan[kMaxBuildingFireEffects];
-    const int n = plan_building_fire_effects(spec, spec.origin, spec.yaw, building_fire_state(tavern), false, plan);
+    const int n = plan_building_fire_effects(spec, spec.origin, spec.yaw, building_fire_state(tavern), true, plan);
     ASSERT_EQ(n, 2);
     MeshBatch alone;
+    FxBatch plumes;
+    alone.fx_batch = &plumes;
     for (int i = 0; i < n; ++i) alone.add_flame_cluster(plan[i].at, plan[i].size, 0.0f, plan[i].seed);
-    EXPECT_EQ(fires[0].count, alone.vertices.size());
-    ASSERT_LE(size_t{fires[0].first} + fires[0].count, f.st.batch.vertices.size());
+    EXPECT_TRUE(alone.vertices.empty()) << "no solid tongues beside a bound effect batch";
+    EXPECT_EQ(fires[0].count, plumes.verts.size());
+    const std::vector<FxVertex>& fx = f.st.fx.fx.verts;
+    ASSERT_LE(size_t{fires[0].first} + fires[0].count, fx.size()) << "the plumes outlived the particles' step";
     int far = 0;
     for (uint32_t v = fires[0].first; v < fires[0].first + fires[0].count; ++v) {
-        const float* p = f.st.batch.vertices[v].pos;
-        float nearest = 1e9f;
-        for (int i = 0; i < n; ++i) nearest = std::min(nearest, length(Vec3{p[0], p[1], p[2]} - plan[i].at));
-        far += nearest > kFlameReach_m;
+        const Vec3 p{fx[v].pos[0], fx[v].pos[1], fx[v].pos[2]};
+        bool near = false;
+        for (int i = 0; i < n; ++i) near = near || length(p - plan[i].at) <= kPlumeReachPerSize * plan[i].size;
+        far += !near;
     }
-    EXPECT_EQ(far, 0) << "vertices away from every burning part";
+    EXPECT_EQ(far, 0) << "plume vertices away from every burning part";
     // A capture's frame without the flames: the span stays, every triangle
     // of it folded onto one point (it covers no pixel).
     f.in.building_flames = false;
     const std::vector<DrawnSpan> folded = fire_spans();
     ASSERT_EQ(folded.size(), 1u);
     EXPECT_EQ(folded[0].count, fires[0].count);
-    const float* first = f.st.batch.vertices[folded[0].first].pos;
+    ASSERT_LE(size_t{folded[0].first} + folded[0].count, fx.size());
+    const float* first = fx[folded[0].first].pos;
     int apart = 0;
     for (uint32_t v = folded[0].first; v < folded[0].first + folded[0].count; ++v)
-        apart += !std::equal(first, first + 3, f.st.batch.vertices[v].pos);
+        apart += !std::equal(first, first + 3, fx[v].pos);
     EXPECT_EQ(apart, 0) << "flame vertices left standing";
     f.in.building_flames = true;
     f.ts.snapshot.destructible_buildings[0].burning_parts = 0;
