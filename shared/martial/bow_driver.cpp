@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/base/float_math.h"
+#include "shared/martial/martial_geometry.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::martial {
@@ -172,12 +173,6 @@ void release_keys(CombatantState& s, BowRuntimeState& rt, bool warbow, uint32_t 
         d.sway_yaw = sin_f(static_cast<float>(seed & 0xFFu) * 0.37f + t * 19.0f) * amp;
         d.sway_pitch = 0.8f * cos_f(static_cast<float>((seed >> 8) & 0xFFu) * 0.29f + t * 23.0f) * amp;
     }
-}
-
-// The (0, 0, -1) axis turned by yaw about +y, then by pitch about +x.
-Vec3 yaw_pitch_forward(float yaw, float pitch) {
-    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, pitch);
-    return q.rotate({0.0f, 0.0f, -1.0f});
 }
 
 void step_hands(CombatantState& s, BowRuntimeState& rt, bool warbow, const BowHandInput& h, float dt,

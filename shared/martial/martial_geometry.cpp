@@ -103,6 +103,11 @@ float point_segment_dist_sq(const Vec3& p, const Vec3& a, const Vec3& b) {
     return dot(d, d);
 }
 
+Vec3 yaw_pitch_forward(float yaw, float pitch) {
+    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, pitch);
+    return q.rotate({0.0f, 0.0f, -1.0f});
+}
+
 void apply_armor_slot_to_bone_array(uint8_t (&bones)[kBoneSlotCount], ArmorSlotId slot, BoneArmorKind kind) {
     if (slot >= std::size(kMgSlots)) return;
     const MgSlotBones& m = kMgSlots[slot];

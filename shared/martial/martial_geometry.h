@@ -15,6 +15,9 @@ namespace tw {
 float segment_segment_dist_sq(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2, Vec3* midpoint);
 // Squared distance from p to segment a-b (to a when the segment is a point).
 float point_segment_dist_sq(const Vec3& p, const Vec3& a, const Vec3& b);
+// Where a combatant looks: the (0, 0, -1) axis turned by yaw about +y, then by
+// pitch about +x (a positive pitch looks up).
+Vec3 yaw_pitch_forward(float yaw, float pitch);
 
 // The slot's bones are bared, then (kind not 0) take the kind; head armour
 // covers the jaw only of kind 4.

@@ -50,8 +50,9 @@ Vec3 travel_dir(const Vec3& v) {
     return sp > 0.01f ? v * (1.0f / sp) : Vec3{0, 0, -1};
 }
 
+// Where the combatant looks, its pitch included, in the world.
 Vec3 facing_of(const ArenaSim& sim, const CombatantState& s) {
-    return sim.combatant_world_dir(s, Vec3{-std::sin(s.yaw), 0.0f, -std::cos(s.yaw)}).normalized();
+    return sim.combatant_world_dir(s, yaw_pitch_forward(s.yaw, s.pitch)).normalized();
 }
 
 void stagger(ArenaSim& sim, int slot, uint64_t attacker, const Vec3& point, float duration) {

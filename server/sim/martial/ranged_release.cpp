@@ -31,12 +31,6 @@ constexpr float kLaunchBoneReach_m = 6.5f;
 constexpr float kLevelLightRise_m = 1.05f;
 constexpr float kFireCellFlameRise_m = 0.45f;
 
-// (0, 0, -1) turned by yaw about +y, then by pitch about +x.
-Vec3 aim_forward(float yaw, float pitch) {
-    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, pitch);
-    return q.rotate({0.0f, 0.0f, -1.0f});
-}
-
 Vec3 unit_or_zero(const Vec3& v) {
     const float l = length(v);
     return l > 1e-6f ? v / l : Vec3{};
@@ -190,7 +184,7 @@ void ArenaSim::emit_sling_projectile(int slot, const martial::SlingThrowDischarg
     if (!std::isfinite(yaw)) yaw = 0.0f;
     float pitch = std::clamp(st.pitch + d.pitch_offset, -kMaxSlingPitch, kMaxSlingPitch);
     if (!std::isfinite(pitch)) pitch = 0.0f;
-    const Vec3 fwd = aim_forward(yaw, pitch);
+    const Vec3 fwd = yaw_pitch_forward(yaw, pitch);
     const float s = clamped_body_scale(st);
     Vec3 origin = st.pos + Vec3{0.0f, (st.sling_plane == 2 ? 1.15f : 1.35f) * s, 0.0f} + fwd * (0.62f * s);
     Vec3 vel = fwd * d.speed;
@@ -241,7 +235,7 @@ bool ArenaSim::is_in_ossuary_ward_sigil(const CombatantState& state) const {
 void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d) {
     CombatantSlot& caster = slots[static_cast<size_t>(slot)];
     const CombatantState& st = caster.state;
-    const Vec3 F = unit_or_zero(combatant_world_dir(st, aim_forward(st.yaw, st.pitch)));
+    const Vec3 F = unit_or_zero(combatant_world_dir(st, yaw_pitch_forward(st.yaw, st.pitch)));
     const Vec3 R = unit_or_zero(combatant_world_dir(st, Vec3{std::cos(st.yaw), 0.0f, -std::sin(st.yaw)}));
     const Vec3 me = combatant_world_pos(st);
     const Vec3 cast = me + Vec3{0.0f, 1.38f, 0.0f} + F * d.reach + R * d.side_offset;

@@ -533,6 +533,33 @@ TEST(ProjectileCombatants, ParryAtTheFaceSendsItBack) {
     EXPECT_EQ(count_events_projectiles(*l.sim, 20), 1);
 }
 
+// A guard meets a shot where the warrior looks, its pitch included: a shield
+// held up at the sky leaves the chest open, and a parried shot flies back the
+// way the parrying warrior looks.
+TEST(ProjectileCombatants, AGuardMeetsTheShotWhereTheWarriorLooks) {
+    struct Case { const char* name; uint8_t phase; float pitch; bool struck; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"shield level at the shot", 6, 0.0f, false},
+             {"shield raised at the sky", 6, 1.4f, true},
+             {"parry looking a little up", 4, 0.3f, false},
+         }) {
+        Lane l;
+        l.put(0, 20.0f);
+        ArenaSim::CombatantSlot& d = l.put(2, -0.5f);
+        d.state.yaw = 3.14159265f;  // facing +z, into the shot
+        d.state.pitch = c.pitch;
+        cf::enter_phase(d.state, c.phase, 0.4f);
+        repose(*l.sim, 2);
+        ASSERT_TRUE(launch_projectile(*l.sim, l.shot(0, 0.0f)));
+        l.sim->step_projectiles_and_barriers();
+        EXPECT_EQ(d.state.hp < 100.0f, c.struck) << c.name;
+        if (c.phase != 4) continue;
+        ASSERT_EQ(l.sim->projectiles.size(), 1u) << c.name;
+        const Vec3 v = l.sim->projectiles[0].net.vel;
+        EXPECT_NEAR(v.y / length(v), std::sin(c.pitch), 1e-4f) << c.name << ": it flies back up the warrior's look";
+    }
+}
+
 TEST(ProjectileCombatants, MendingBoltHealsEveryAllyOnItsPathThenEnds) {
     Lane l;
     l.put(0, 20.0f, 1);
