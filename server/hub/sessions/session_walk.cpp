@@ -15,6 +15,8 @@
 #include "server/hub/economy/run_spoils.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/world/doors_lifts.h"
+#include "shared/character/equipment.h"
+#include "shared/items/armor_slots.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/scene/sea_islands.h"
@@ -27,10 +29,9 @@ namespace {
 
 constexpr uint8_t kShipFlagSunk = 0x04;
 constexpr uint32_t kWeaversCragQuest = 1;
-// The hood of the Weaver's Crag reward goes to this armour slot.
-constexpr uint8_t kQuestHoodBoneSlot = 1;
 constexpr uint8_t kGoalEventBossSlain = 6;
 constexpr uint32_t kSkitterMawTarget = 1007;
+constexpr uint8_t kItemSlotByteFlag = 0x80;   // an item's slot byte names an armour slot, not a bone
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
 constexpr float kThroatExitDepth = 6.0f;       // a dungeon lets the player out up to this depth
 constexpr uint64_t kNoSeedFallback = 0x86B4AA00D00D0001ull;
@@ -362,9 +363,15 @@ void RegionManager::claim_quest_dungeon_reward(uint64_t player_id, PlayerSession
     s.wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{s.wallet_gold} + pkg.reward_gold, UINT32_MAX));
     const QuestPackageReward& weapon = pkg.rewards[0];
     const QuestPackageReward& hood = pkg.rewards[1];
+    // The hood is worn in the armour slot its built-in definition names (the
+    // head); the top bit marks the byte as a slot, not a bone.
+    InventoryItem hood_def{};
+    hood_def.targetBone = kArmorSlotHead;
+    decode_builtin_item_def_id(hood.item_def_id, hood_def);
+    const uint8_t hood_slot = static_cast<uint8_t>(hood_def.targetBone | kItemSlotByteFlag);
     const InventoryItem items[2] = {
         InventoryItem{weapon.category, weapon.kind, 0, 1, weapon.item_def_id, 1},
-        InventoryItem{hood.category, hood.kind, static_cast<uint8_t>(kQuestHoodBoneSlot | 0x80), 1, hood.item_def_id, 1},
+        InventoryItem{hood.category, hood.kind, hood_slot, 1, hood.item_def_id, 1},
     };
     // The vault keeps its cap: what finds no room waits in the delivery queue.
     for (const InventoryItem& item : items)

@@ -200,9 +200,13 @@ TEST(InstanceExits, QuestDungeonGuardianGivesThePackageReward) {
     EXPECT_EQ(f.s(kExitA).wallet_gold, 125u);
     EXPECT_EQ(f.s(kExitA).satchel.run_kills, 0) << "the quest reward leaves the kill tally";
     size_t items = 0;
-    for (const InventoryItem& it : *f.region_of(kExitA).find_player_intake(kExitA))
+    auto look = [&](const InventoryItem& it) {
         items += it.itemDefId == 61530 || it.itemDefId == 61531;
-    for (const InventoryItem& it : f.s(kExitA).vault) items += it.itemDefId == 61530 || it.itemDefId == 61531;
+        if (it.itemDefId == 61531) EXPECT_EQ(it.targetBone, 0x80) << "the Venom-Silk Hood is worn on the head";
+        if (it.itemDefId == 61530) EXPECT_EQ(it.targetBone, 0) << "the sabre names no armour slot";
+    };
+    for (const InventoryItem& it : *f.region_of(kExitA).find_player_intake(kExitA)) look(it);
+    for (const InventoryItem& it : f.s(kExitA).vault) look(it);
     EXPECT_EQ(items, 2u);
     bool banner = false;
     for (const RegionEvent& e : f.hub.drain_events()) banner |= e.event.text.rfind("Skitter-Maw Slain!", 0) == 0;
