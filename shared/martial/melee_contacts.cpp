@@ -65,10 +65,10 @@ LanceImpactResult evaluate_jousting_lance_impact(const Vec3& rider_vel, const Ve
                                                  const Vec3& lance_tip, const CombatantState& target,
                                                  const SkeletonPose& pose, bool may_unhorse) {
     LanceImpactResult r;
+    // A direction too short to read points straight ahead.
     Vec3 n{0.0f, 0.0f, -1.0f};
     const float lsq = length_sq(lance_dir);
     if (lsq > 0.00001f) n = lance_dir / std::sqrt(lsq);
-    else if (std::sqrt(lsq) <= 0.000001f && lsq > 0.0f) n = Vec3{};
     const float g = std::max(dot(n, rider_vel - target_vel), 0.0f);
     r.closing_speed = g;
     if (g < kLanceMinClosingMps) return r;

@@ -161,7 +161,7 @@ void queue_chain_bolt(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int stru
     c.ignore_id = sim.slots[static_cast<size_t>(struck)].state.entity_id;
     c.limb_bone = kNoBone;
     c.home_limb_bone = kNoBone;
-    c.limb_half_extents = Vec3{0.08f, 0.16f, 0.08f};
+    c.limb_half_extents = kRestingLimbHalfExtents_m;
     sim.chain_bolt_queue.push_back(c);
 }
 

@@ -32,7 +32,7 @@ constexpr PropKind kPropBloodiedCacheShattering = 19;
 void scatter_bones(ArenaSim& sim, ArenaSim::CombatantSlot& S, const SkeletonPose& pose, const Vec3& point,
                    const Vec3& u, float force, uint8_t ph, bool downed, bool human) {
     const CombatantState& st = S.state;
-    S.skull_prop_id = 0;
+    S.bone_pile_prop_id = 0;
     if (downed && human) {
         S.reassembly_point = sim.combatant_world_pos(st) + Vec3{0, 0.55f, 0};
     } else {
@@ -47,7 +47,7 @@ void scatter_bones(ArenaSim& sim, ArenaSim::CombatantSlot& S, const SkeletonPose
                                                Vec3{9.0f * std::sin(2.1f * fn), 9.0f * std::cos(1.7f * fn), 5.0f}, 0, 0,
                                                0, 12, 2, 0, 0);
             if (n == 2 && id != 0) {
-                S.skull_prop_id = id;
+                S.bone_pile_prop_id = id;
                 S.reassembly_point = pose.bones[2].pos;
                 const bool oiled = sf::blazing_skull(st) != 0 && ph != combat_phase::kDowned &&
                                    ph != combat_phase::kReassembling;
@@ -61,7 +61,7 @@ void scatter_bones(ArenaSim& sim, ArenaSim::CombatantSlot& S, const SkeletonPose
                 }
             }
         }
-        if (downed && S.skull_prop_id == 0) {
+        if (downed && S.bone_pile_prop_id == 0) {
             const Vec3 at = sim.combatant_world_pos(st);
             float best = 7.0f * 7.0f;
             for (const ArenaSim::LooseProp& p : sim.loose_props) {
@@ -69,12 +69,12 @@ void scatter_bones(ArenaSim& sim, ArenaSim::CombatantSlot& S, const SkeletonPose
                 const float d2 = length_sq(p.net.pos - at);
                 if (d2 <= best) {
                     best = d2;
-                    S.skull_prop_id = p.net.id;
+                    S.bone_pile_prop_id = p.net.id;
                     S.reassembly_point = p.net.pos;
                 }
             }
-            if (S.skull_prop_id == 0) {
-                S.skull_prop_id = sim.spawn_prop(1, Transform{pose.chest_point, Quat{}}, Vec3{0.15f, 0.15f, 0.15f},
+            if (S.bone_pile_prop_id == 0) {
+                S.bone_pile_prop_id = sim.spawn_prop(1, Transform{pose.chest_point, Quat{}}, Vec3{0.15f, 0.15f, 0.15f},
                                                  Vec3{0, 1.4f, 0}, Vec3{2, 3, -2}, 0, 0, 0, 12, 2, 0, 0);
                 S.reassembly_point = pose.chest_point;
             }

@@ -138,7 +138,6 @@ struct RegionSlotsState {
         std::vector<uint64_t> kill_credit;
         float kill_credit_s = 0.0f;
         float kill_credit_full_s = 30.0f;
-        uint64_t skull_prop_id = 0;       // the downed skeleton's skull, 0 none
         Vec3 reassembly_point{};
         std::vector<uint64_t> strike_ids;
         uint32_t weapon_row_value = 0;
@@ -211,7 +210,7 @@ struct RegionSlotsState {
         uint8_t tourney_rack_index = 0;  // next entry of the tourney rack, 0..2
         float marrow_pulse_s = 0.0f;
         float breath_s = 0.0f;
-        uint64_t bone_pile_prop_id = 0;
+        uint64_t bone_pile_prop_id = 0;   // the downed skeleton's bone pile (its skull prop), 0 none
         float revive_progress_s = 0.0f;
         uint64_t reviver_id = 0;
         uint8_t fell_out_of_world = 0;

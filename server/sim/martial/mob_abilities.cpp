@@ -188,6 +188,7 @@ void ArenaSim::step_lich_emperor(int slot) {
         p.life = 2.6f;
         p.damage = 28.0f;
         p.owner_slot = slot;
+        p.limb_half_extents = kRestingLimbHalfExtents_m;
         p.owner_state = st;
         launch_projectile(*this, p);
         emit(CombatEventKind::SpellDischarge, st.entity_id, 0, L, 3, 0.0f, {});

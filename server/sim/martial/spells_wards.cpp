@@ -28,7 +28,6 @@ constexpr float kPulseReach_m = 4.5f;
 constexpr float kPlatingCapSpellsWards = 38.0f;
 constexpr float kMendReach_m = 3.2f;
 constexpr float kGustReach_m = 5.5f;
-constexpr Vec3 kBoltLimbHalfExtents_m{0.08f, 0.16f, 0.08f};
 
 // Elemental bolt per element: type byte, speed, lift, damage, radius.
 struct ElementBolt { uint8_t kind; float speed_mps; float lift_mps; float damage; float radius_m; float life_s; };
@@ -253,7 +252,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
     p.owner_slot = slot;
     // A bolt carries no limb; the box a severed limb would ride in starts at
     // the projectile record's resting size, as a chain bolt's does.
-    p.limb_half_extents = kBoltLimbHalfExtents_m;
+    p.limb_half_extents = kRestingLimbHalfExtents_m;
     p.owner_state = st;
     launch_projectile(*this, p);
     emit(CombatEventKind::SpellDischarge, st.entity_id, 0, O, element, e.damage, {});

@@ -559,11 +559,16 @@ bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) 
     const float hp_before = st.hp;
     const LandingParkourOutcome r = resolve_landing_parkour_kinematics(st, mx, mz, buttons, g.severity, ring);
     emit_landing_cue(st, r, drop, st.pos);
+    const uint8_t crawl_before = cf::status_flags(st) & cf::kStatusCrawling;
     FallImpactResult o = evaluate_fall_impact(g.impact, st, anatomy, M, tick, r);
 
     // Medium falls never kill or cripple a healthy combatant. One whose
     // health the fall took to 0 is still dead: nobody lives on at 0 health.
+    // Legs the mercy keeps on are whole, so the crawl their breaking set
+    // goes with them.
     if (graded && drop > 14.0f && drop < 33.0f && o.impacted != 0) {
+        if (o.legs_broken != 0)
+            cf::status_flags(st) = static_cast<uint8_t>((cf::status_flags(st) & ~cf::kStatusCrawling) | crawl_before);
         o.legs_broken = 0;
         o.sever_mask = 0;
         if (hp_before >= 0.65f * M && st.hp < 18.0f) st.hp = 18.0f;

@@ -69,7 +69,6 @@ uint8_t offhand_prop_kind(uint8_t offhand) { return offhand == 0 ? 255 : offhand
 void forget_revive(ArenaSim::CombatantSlot& S) {
     cf::set_revive_progress(S.state, 0);
     cf::set_revive_kind(S.state, cf::kReviveNone);
-    S.skull_prop_id = 0;
     S.bone_pile_prop_id = 0;
     S.revive_progress_s = 0.0f;
     S.reviver_id = 0;
@@ -135,7 +134,7 @@ void ArenaSim::end_of_fall(int slot) {
 void ArenaSim::gather_scattered_bones(const CombatantSlot& S) {
     const Vec3 anchor = S.reassembly_point;
     for (LooseProp& p : loose_props) {
-        if (p.net.id == S.skull_prop_id || !phys::body_is_valid(p.body)) continue;
+        if (p.net.id == S.bone_pile_prop_id || !phys::body_is_valid(p.body)) continue;
         const uint8_t k = p.net.kind;
         if (k != 0 && k != 2 && k != 7) continue;
         const Vec3 to = anchor - phys::body_get_position(p.body);
@@ -158,7 +157,7 @@ void ArenaSim::take_back_scattered_props(const CombatantSlot& S, bool scatters) 
         if (phys::body_is_valid(p.body)) {
             const uint8_t k = p.net.kind;
             const bool near = length_sq(phys::body_get_position(p.body) - anchor) <= kGatherReachSq;
-            if (p.net.id == S.skull_prop_id) {
+            if (p.net.id == S.bone_pile_prop_id) {
                 take = true;
             } else if (scatters && near && (k == 0 || k == 1 || k == 2 || k == 7)) {
                 take = true;
@@ -214,17 +213,17 @@ void ArenaSim::step_downed(int slot) {
     const bool scatters = !row.keeps_body;
 
     // 2. The bone pile holds the anchor while it lies near the body.
-    if (scatters && S.skull_prop_id != 0) {
+    if (scatters && S.bone_pile_prop_id != 0) {
         LooseProp* pile = nullptr;
         for (LooseProp& p : loose_props) {
-            if (p.net.id == S.skull_prop_id && phys::body_is_valid(p.body)) pile = &p;
+            if (p.net.id == S.bone_pile_prop_id && phys::body_is_valid(p.body)) pile = &p;
         }
         if (pile != nullptr) {
             pile->age_s = 0.0f;
             const Vec3 bp = phys::body_get_position(pile->body);
             if (length_sq(bp - combatant_world_pos(st)) <= kPileReach_m * kPileReach_m) S.reassembly_point = bp;
         } else {
-            S.skull_prop_id = 0;
+            S.bone_pile_prop_id = 0;
         }
     }
     // 3. The body settles on the floor under it.

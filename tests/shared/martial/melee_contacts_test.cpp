@@ -106,6 +106,22 @@ TEST(LanceImpact, ClosingSpeedShieldAndBody) {
     EXPECT_EQ(r.unhorse, 0);
 }
 
+// A lance whose direction is too short to read points straight ahead (-z),
+// however short it is.
+TEST(LanceImpact, ATooShortDirectionPointsAhead) {
+    const SkeletonPose pose = body_pose();
+    CombatantState target;
+    target.yaw = 3.14159265f;  // turned away: no shield rule either way
+    const Vec3 base{0.0f, 1.25f, 3.0f};
+    for (const float len : {0.0f, 1e-7f, 1e-3f}) {
+        const LanceImpactResult r = evaluate_jousting_lance_impact(
+            Vec3{0.0f, 0.0f, -10.0f}, Vec3{}, base, Vec3{len, 0.0f, 0.0f}, base + Vec3{0.0f, 0.0f, -1.0f}, target,
+            pose, false);
+        EXPECT_FLOAT_EQ(r.closing_speed, 10.0f) << len;
+        EXPECT_EQ(r.hit, 1) << len;
+    }
+}
+
 TEST(ProjectileSkeletonHit, SkullWinsANearTie) {
     struct Case { const char* name; float skull_z; uint8_t bone; };
     for (const Case& c : std::initializer_list<Case>{

@@ -704,7 +704,7 @@ TEST(Shattering, DownedThenForcedAndCrypts) {
     d.sim->shatter_skeleton(1, Vec3{0, 1, -1.5f}, Vec3{0, 0, -1}, 7.5f);
     EXPECT_EQ(sf::phase(d.v->state), 20);
     EXPECT_EQ(d.count_events(107), 1);
-    EXPECT_NE(d.v->skull_prop_id, 0u);
+    EXPECT_NE(d.v->bone_pile_prop_id, 0u);
     d.sim->shatter_skeleton(1, Vec3{0, 1, -1.5f}, Vec3{0, 0, -1}, 7.5f);
     EXPECT_EQ(d.count_events(9), 1) << "a downed one needs the force byte";
     d.v->force_shatter = 1;

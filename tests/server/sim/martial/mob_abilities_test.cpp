@@ -151,6 +151,13 @@ TEST(MobAbilities, LichVolleyAtTheNearestPlayer) {
     EXPECT_EQ(p.kind, 3);
     EXPECT_NEAR(length(p.vel), 16.5f, 1e-3f);
     EXPECT_GT(p.vel.z, 0.0f);
+    // The volley rides the same resting limb box as a caster's bolt.
+    const Vec3 limb = sim->projectiles[0].limb_half_extents;
+    EXPECT_EQ(limb.x, 0.08f);
+    EXPECT_EQ(limb.y, 0.16f);
+    EXPECT_EQ(limb.z, 0.08f);
+    EXPECT_EQ(sim->projectiles[0].limb_bone, kNoBone);
+    EXPECT_EQ(sim->projectiles[0].home_limb_bone, kNoBone);
 }
 
 // The grip has its own input byte: holding fast drains 0.42 of the stamina,

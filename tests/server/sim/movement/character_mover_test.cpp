@@ -293,6 +293,8 @@ TEST(MoverFalls, LandingsMercyAndCredit) {
         EXPECT_EQ(cf::phase_u8(s.state) == combat_phase::kDowned, c.fallen);
         if (!c.fallen) {
             EXPECT_EQ(s.state.missing_bones, 0);
+            // Whole legs walk: the mercy that keeps them on leaves no crawl.
+            EXPECT_EQ(cf::status_flags(s.state) & cf::kStatusCrawling, 0);
             continue;
         }
         EXPECT_EQ(s.state.hp, 0.0f);
