@@ -35,9 +35,6 @@ enum class ProjectileKind : uint8_t {
     IncendiaryShot = 21,
 };
 
-// The box a severed limb would ride in, as a bolt, a chain bolt or a lich's
-// volley starts before it carries anything (half extents, metres).
-inline constexpr Vec3 kRestingLimbHalfExtents_m{0.08f, 0.16f, 0.08f};
 
 // flags bits.
 inline constexpr uint8_t kProjBurning = 0x02;

@@ -70,7 +70,7 @@ struct RegionCombatState {
         uint8_t carries_limb = 0;        // 1 while it carries a limb it severed
         uint8_t limb_prop_kind = 0;
         uint8_t limb_bone = kNoBone;
-        Vec3 limb_half_extents{};
+        Vec3 limb_half_extents = kRestingLimbHalfExtents_m;
         uint64_t ignore_id = 0;          // combatant it may not strike, 0 none
         uint64_t launch_ship_id = 0;     // cannon shot: the ship that fired it
         uint64_t home_target_id = 0;     // returning limb: whom it flies back to

@@ -57,6 +57,9 @@ inline constexpr PropKind kPropSeveredSkull = 1;
 inline constexpr PropKind kPropSeveredJaw = 2;
 inline constexpr PropKind kPropArrowBundle = 31;
 inline constexpr uint8_t kNoBone = 12;
+// The box a severed limb would ride in, as every projectile starts before it
+// carries anything (half extents, metres).
+inline constexpr Vec3 kRestingLimbHalfExtents_m{0.08f, 0.16f, 0.08f};
 
 // Lifetimes of a loose prop, seconds.
 inline constexpr float kPropLifetimeBurning_s = 45.0f;

@@ -152,6 +152,11 @@ TEST(RangedRelease, ArrowLeavesTheBowWithItsFlagsAndEvents) {
     EXPECT_TRUE(launch_event);
     EXPECT_EQ(s.state.ranged_quiver_count, 15);
     EXPECT_EQ(s.pending_attack, 0);
+    // What the arrow does not set keeps the record's defaults: no limb
+    // carried, in the resting limb box.
+    EXPECT_EQ(sim->projectiles[0].limb_bone, kNoBone);
+    EXPECT_EQ(sim->projectiles[0].home_limb_bone, kNoBone);
+    EXPECT_EQ(sim->projectiles[0].limb_half_extents, kRestingLimbHalfExtents_m);
 }
 
 TEST(RangedRelease, RodBackfireBurnsTheWandArm) {
@@ -247,6 +252,7 @@ TEST(RangedRelease, SlingShotOnTheBeat) {
     for (const CombatEventMsg& e : sim->events) beat_event = beat_event || static_cast<int>(e.kind) == 77;
     EXPECT_TRUE(beat_event);
     EXPECT_EQ(s.state.ranged_quiver_count, 15);
+    EXPECT_EQ(sim->projectiles[0].limb_half_extents, kRestingLimbHalfExtents_m) << "the record's default box";
 }
 
 }  // namespace tw
