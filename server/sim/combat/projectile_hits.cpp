@@ -379,7 +379,8 @@ void martial_whistle(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s) 
     if ((p.net.flags & kProjWhistled) != 0) return;
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         const ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
-        if (T.active != 1 || T.state.entity_id == p.net.owner_id || phase_of(T.state) == 11) continue;
+        if (T.active != 1 || T.state.entity_id == p.net.owner_id || phase_of(T.state) == combat_phase::kShattered)
+            continue;
         const float d2 = segment_reach_sq(sim.poses[static_cast<size_t>(i)].bones[2].pos, s);
         if (!(d2 > 0.28f * 0.28f && d2 <= 2.6f * 2.6f)) continue;
         ev_projectile_hits(sim, CombatEventKind::ProjectileImpact, p.net.owner_id, T.state.entity_id, p.net.pos, 0, length(p.net.vel));
