@@ -68,7 +68,7 @@ void deliver_player_queues(RegionManager& hub, ToPlayer&& to_player, Backend&& b
     for (const RegionManager::PlayerArrivalReceipt& r : hub.drain_arrival_receipts()) {
         to_player(r.player_id, serialize_personal_island_arrival_receipt(r.receipt));
     }
-    for (const RegionManager::PlayerRegistrarState& r : hub.drain_sea_registrar_states()) {
+    for (const RegionManager::PlayerSeaRegistrarState& r : hub.drain_sea_registrar_states()) {
         to_player(r.player_id, serialize_sea_registrar_state(r.state));
     }
 }

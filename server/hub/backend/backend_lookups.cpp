@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "server/hub/travel/region_manager.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 
@@ -132,13 +133,7 @@ bool RegionManager::register_sealed_tomb_for_island(int32_t q, int32_t r, uint8_
     if (tomb_id.empty()) return false;
     const uint64_t id = island_ruins_region_id(q, r, ring, tier, seed_text);
     if (id == 0) return false;
-    Vec3 centre{125.0f * static_cast<float>(q), 0.0f, -125.0f * static_cast<float>(r)};
-    const float d = std::sqrt(centre.x * centre.x + centre.z * centre.z);
-    if (d > 10500.0f) {
-        centre.x = centre.x / d * 10500.0f;
-        centre.z = centre.z / d * 10500.0f;
-    }
-    coastal_ocean_centers[id] = centre;
+    coastal_ocean_centers[id] = seachart_island_pos(q, r);
     ArenaSim& region = ensure_island_ruins_region(id, ring, tier, q, r, seed_text);
     region.set_sealed_tomb(tomb_id, design_name, built_in_element);
     TombLookupState& st = tomb_lookups[id];

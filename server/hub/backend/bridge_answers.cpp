@@ -67,8 +67,8 @@ std::vector<hub::CrossInstanceChatOut> RegionManager::drain_cross_instance_chats
 std::vector<hub::ModerationReportRequest> RegionManager::drain_moderation_reports() {
     return hub::take_queue(bridge_queues.moderation_reports);
 }
-std::vector<RegionManager::PlayerRegistrarState> RegionManager::drain_sea_registrar_states() {
-    return std::exchange(registrar_states, {});
+std::vector<RegionManager::PlayerSeaRegistrarState> RegionManager::drain_sea_registrar_states() {
+    return std::exchange(sea_registrar_states, {});
 }
 std::vector<RegionManager::PlayerArrivalReceipt> RegionManager::drain_arrival_receipts() {
     return std::exchange(arrival_receipts, {});

@@ -427,11 +427,11 @@ public:
                                     const std::string& crew_code, const std::string& guild_id,
                                     const std::string& text);
     // Registrar window states for one player each (sent by the program).
-    struct PlayerRegistrarState {
+    struct PlayerSeaRegistrarState {
         uint64_t player_id = 0;
         SeaRegistrarStateMsg state{};
     };
-    std::vector<PlayerRegistrarState> drain_sea_registrar_states();
+    std::vector<PlayerSeaRegistrarState> drain_sea_registrar_states();
     struct PlayerArrivalReceipt {
         uint64_t player_id = 0;
         PersonalIslandArrivalReceiptMsg receipt{};
@@ -753,7 +753,7 @@ public:
     std::unordered_map<uint64_t, Vec3> coastal_swimmer_positions;
     std::unordered_map<uint64_t, Vec3> coastal_ocean_centers;
     std::vector<DeededLandmassEntry> deeded_landmasses;
-    std::unordered_map<uint64_t, std::vector<SandboxArchivedDeedRecord>> sandbox_archives;
+    std::unordered_map<uint64_t, std::vector<SandboxArchivedDeedRecord>> sandbox_archived_deeds;
     std::unordered_map<uint64_t, uint64_t> island_dungeons;  // (island region << 8) | depth -> region
     std::unordered_map<uint8_t, uint64_t> depth_regions;     // megadungeon depth -> shared region
     std::unordered_map<uint64_t, uint64_t> descent_regions;  // region -> region of the next depth
@@ -780,7 +780,7 @@ public:
     std::vector<PlayerQuestSync> quest_syncs;
     std::vector<VeskSyncEvent> sync_events;
     std::vector<PlayerLootNotice> loot_notices;
-    std::vector<PlayerRegistrarState> registrar_states;
+    std::vector<PlayerSeaRegistrarState> sea_registrar_states;
     std::vector<PlayerArrivalReceipt> arrival_receipts;
     // Island owners whose hydration is asked of the backend, and who waits to go ashore on each.
     std::unordered_set<uint64_t> island_hydrations_in_flight;

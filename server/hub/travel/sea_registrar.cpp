@@ -140,7 +140,7 @@ void RegionManager::seed_sandbox_archived_deed(uint64_t player_id, const SeaRegi
     rec.seed = seed != 0 ? seed : hub::derived_parcel_seed(d.previousQ, d.previousR);
     rec.mine_iron = mine_iron == kNewMineIron ? d.starterMineIronRemaining : mine_iron;
     rec.cleared_stratum = cleared_stratum;
-    sandbox_archives[player_id].push_back(std::move(rec));
+    sandbox_archived_deeds[player_id].push_back(std::move(rec));
 }
 
 namespace {
@@ -179,8 +179,8 @@ SeaRegistrarStateMsg registrar_state(const RegionManager& hub, uint64_t player_i
         copy_label(p.landmassName, kLandmassNameCap, e.island_name);
         m.parcels.push_back(p);
     }
-    auto archive = hub.sandbox_archives.find(player_id);
-    if (archive != hub.sandbox_archives.end()) {
+    auto archive = hub.sandbox_archived_deeds.find(player_id);
+    if (archive != hub.sandbox_archived_deeds.end()) {
         for (const RegionManager::SandboxArchivedDeedRecord& a : archive->second) {
             if (m.archived_deeds.size() >= kStateArchivedMax) break;
             SeaRegistrarArchivedDeedNet d{};
@@ -198,7 +198,7 @@ SeaRegistrarStateMsg registrar_state(const RegionManager& hub, uint64_t player_i
 }
 
 void reply(RegionManager& hub, uint64_t player_id, bool ok, std::string text) {
-    hub.registrar_states.push_back({player_id, registrar_state(hub, player_id, ok, std::move(text))});
+    hub.sea_registrar_states.push_back({player_id, registrar_state(hub, player_id, ok, std::move(text))});
 }
 
 }  // namespace
@@ -242,12 +242,12 @@ bool RegionManager::handle_sea_registrar_action(uint64_t player_id, const SeaReg
     e.r = m.r;
     e.progress_known = 1;
     if (action == SeaRegistrarAction::UnpackDeed) {
-        auto archive = sandbox_archives.find(player_id);
-        auto rec = archive == sandbox_archives.end()
+        auto archive = sandbox_archived_deeds.find(player_id);
+        auto rec = archive == sandbox_archived_deeds.end()
                        ? std::vector<SandboxArchivedDeedRecord>::iterator{}
                        : std::find_if(archive->second.begin(), archive->second.end(),
                                       [&](const SandboxArchivedDeedRecord& a) { return a.id == m.archived_deed_id; });
-        if (archive == sandbox_archives.end() || rec == archive->second.end()) {
+        if (archive == sandbox_archived_deeds.end() || rec == archive->second.end()) {
             reply(*this, player_id, false, "Archived deed not found.");
             return false;
         }
@@ -301,7 +301,7 @@ void RegionManager::apply_vesk_sea_registrar_result(uint64_t player_id, const Se
     if (has_wallet) s->wallet_gold = state.wallet_gold;
     SeaRegistrarStateMsg copy = state;
     copy.wallet_gold = s->wallet_gold;
-    registrar_states.push_back({player_id, std::move(copy)});
+    sea_registrar_states.push_back({player_id, std::move(copy)});
 }
 
 }  // namespace tw

@@ -31,7 +31,7 @@ void ArenaSim::step_temp_barriers() {
             continue;
         }
         carry_barrier_seconds(b);
-        if (b.net.kind == 1) {
+        if (b.net.kind == kBarrierWard) {
             for (int s = 0; s < kCombatantSlotCount; ++s) {
                 CombatantSlot& c = slots[static_cast<size_t>(s)];
                 if (c.active != 1) continue;

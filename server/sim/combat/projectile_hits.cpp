@@ -342,14 +342,17 @@ void rib_pass_shaft(ArenaSim& sim, const CombatantState& V, const Vec3& dir, con
 
 // Severs the bones and takes back the limb props the severing threw, newest
 // first: the arrow carries the limb itself.
+// The props it threw are told by their ids (a full list makes room by
+// dropping its oldest, so its length says nothing).
 void carry_off_severed_limb(ArenaSim& sim, int slot, uint16_t mask, const Vec3& dir) {
-    const size_t before = sim.loose_props.size();
+    const uint64_t first_new_id = sim.next_id;
     const SkeletonPose pose = sim.poses[static_cast<size_t>(slot)];
     sim.sever_bones(slot, mask, dir, 6.0f, pose);
     CombatantState& V = sim.slots[static_cast<size_t>(slot)].state;
     if ((mask & 0x0F00u) != 0) V.flags = static_cast<uint8_t>(V.flags | kCrawlingFlag);
-    for (size_t i = sim.loose_props.size(); i > before; --i) {
+    for (size_t i = sim.loose_props.size(); i > 0; --i) {
         const ArenaSim::LooseProp& lp = sim.loose_props[i - 1];
+        if (lp.net.id < first_new_id) break;
         const bool bone_piece = lp.net.kind == 0 || lp.net.kind == 1;
         if (bone_piece && lp.bone < 16 && (mask >> lp.bone & 1u) != 0) sim.remove_prop_at(i - 1);
     }
@@ -377,7 +380,8 @@ void martial_whistle(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s) 
     if ((p.net.flags & kProjWhistled) != 0) return;
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         const ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
-        if (T.active != 1 || T.state.entity_id == p.net.owner_id || phase_of(T.state) == 11) continue;
+        if (T.active != 1 || T.state.entity_id == p.net.owner_id || phase_of(T.state) == combat_phase::kShattered)
+            continue;
         const float d2 = segment_reach_sq(sim.poses[static_cast<size_t>(i)].bones[2].pos, s);
         if (!(d2 > 0.28f * 0.28f && d2 <= 2.6f * 2.6f)) continue;
         ev_projectile_hits(sim, CombatEventKind::ProjectileImpact, p.net.owner_id, T.state.entity_id, p.net.pos, 0, length(p.net.vel));

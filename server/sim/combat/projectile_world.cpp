@@ -11,6 +11,7 @@
 #include "shared/base/float_math.h"
 #include "shared/collision/ship_structural.h"
 #include "shared/protocol/combat_kinds.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 
@@ -41,7 +42,8 @@ constexpr float kTargetSpin_radps = 7.5f;
 // A carried limb is nailed to a door panel when it passes this close to its foot.
 constexpr float kDoorPinReach_m = 0.35f;
 constexpr float kDoorPinHeightFrac = 0.6f;
-// A round shot at or below deck + this opens a leak (at most this many) and kicks the hull round.
+// A round shot at or below deck + this opens a leak (at most this many); every
+// round shot the hull takes kicks it round.
 constexpr float kLeakBand_m = 0.65f;
 constexpr uint8_t kMaxLeaks = 8;
 constexpr float kRoundShotYawKick_rad = 0.35f;
@@ -55,14 +57,16 @@ constexpr float kNoDeck_y = -20.0f;
 constexpr float kGateHalfDepth_m = 2.5f;
 constexpr float kGateHalfWidth_m = 3.5f;
 
-// Hull box of a class in its own frame (x across, z along, y up from the waterline).
+// Hull box of a class in its own frame (x across, z along, y up from the
+// waterline), from the class's hull figures: keel to masthead, the rail over
+// the deck.
 struct HullBox {
     float half_x, half_z, keel, deck, rail, top;
 };
 HullBox hull_box(uint8_t hull_class) {
-    const ShipDeckSpec& d = ship_deck_spec(hull_class);
-    const float top = d.mast_has_top ? d.mast_top_y_m : d.deck_y_m + 8.0f;
-    return HullBox{d.half_beam_m, d.half_length_m, -1.2f, d.deck_y_m, d.deck_y_m + 1.0f, top};
+    const ShipHullSpec& h = ship_hull_spec(hull_class);
+    return HullBox{h.half_width, h.half_length, h.keel_depth, h.deck_height, h.deck_height + h.rail_height,
+                   h.mast_height};
 }
 
 // A fire bomb bursts where it lands: every foe within this reach catches
@@ -199,8 +203,9 @@ bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
                 sim.damage_ship_hull(id, 0.65f * p.damage, attacker_ship);
             }
         } else if (kind == 19) {
-            if (sim.damage_ship_hull(id, p.damage, attacker_ship) && l.y <= h.deck + kLeakBand_m) {
-                if (shipf::leak_rate(ship.net) < kMaxLeaks) ++shipf::leak_rate(ship.net);
+            if (sim.damage_ship_hull(id, p.damage, attacker_ship)) {
+                if (l.y <= h.deck + kLeakBand_m && shipf::leak_rate(ship.net) < kMaxLeaks)
+                    ++shipf::leak_rate(ship.net);
                 // A hit to starboard swings the bow to port, and the reverse.
                 ship.yaw_kick += l.x >= 0.0f ? -kRoundShotYawKick_rad : kRoundShotYawKick_rad;
             }

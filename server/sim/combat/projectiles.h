@@ -46,6 +46,9 @@ inline constexpr uint8_t kProjCarriesLimb = 0x80;
 
 inline constexpr uint8_t kMaxDeflections = 250;
 
+// The barrier kind that charges the absorb pools of those inside it.
+inline constexpr uint8_t kBarrierWard = 1;
+
 // Caps of the region's lists; a launch past either drops the owner's oldest
 // (or, when the owner has none, the region's oldest).
 inline constexpr size_t kMaxRegionProjectiles = 768;

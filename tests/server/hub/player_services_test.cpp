@@ -497,7 +497,7 @@ struct Registrar : ::testing::Test {
         c->phase = CombatPhase::Ready;
     }
     SeaRegistrarStateMsg act(uint8_t action, int16_t q, int16_t r, bool guild = false, std::string deed = "") {
-        hub.registrar_states.clear();
+        hub.sea_registrar_states.clear();
         SeaRegistrarActionMsg m{};
         m.action = action;
         m.q = q;
@@ -505,7 +505,7 @@ struct Registrar : ::testing::Test {
         m.guild_deed = guild;
         m.archived_deed_id = deed;
         hub.handle_sea_registrar_action(1, m);
-        return hub.registrar_states.empty() ? SeaRegistrarStateMsg{} : hub.registrar_states.back().state;
+        return hub.sea_registrar_states.empty() ? SeaRegistrarStateMsg{} : hub.sea_registrar_states.back().state;
     }
 };
 

@@ -41,7 +41,7 @@ DeliveryLog deliver_queues_of(RegionManager& hub) {
 TEST(HubDelivery, PlayerQueuesGoOutInTheTicksOrder) {
     RegionManager hub(0);
     // Queued in an order of their own, so only the delivery can sort them.
-    hub.registrar_states.push_back({kDeliveredPlayer, {}});
+    hub.sea_registrar_states.push_back({kDeliveredPlayer, {}});
     hub.arrival_receipts.push_back({kDeliveredPlayer, {}});
     hub.trade_syncs.push_back({kDeliveredPlayer, {}});
     hub.loot_roll_syncs.push_back({kDeliveredPlayer, {}});

@@ -93,6 +93,22 @@ TEST(MartialHit, AHeavyBroadheadCarriesOffTheLimbItSevers) {
     }
 }
 
+// In a region whose loose props are at their limit the severing makes room by
+// dropping the oldest, and the limb still rides the arrow, not the ground.
+TEST(MartialHit, AFullRegionStillLetsTheArrowCarryTheLimb) {
+    Butts b;
+    Transform xf;
+    xf.pos = Vec3{30.0f, 1.0f, 30.0f};
+    while (b.sim->loose_props.size() < kMaxLooseProps)
+        ASSERT_NE(b.sim->spawn_prop(5, xf, Vec3{0.2f, 0.2f, 0.2f}, Vec3{}, Vec3{}, 0, 0, 0, kNoBone, 0, 0, 0), 0u);
+    b.target->state.hp = 76.0f;
+    b.shoot(b.bone(6), 12, kProjHeavy, 20.0f);
+    ASSERT_EQ(b.target->state.missing_bones, 0x00C0);
+    ASSERT_EQ(b.sim->projectiles.size(), 1u);
+    EXPECT_EQ(b.sim->projectiles[0].carries_limb, 1);
+    EXPECT_EQ(b.props(0, 0x00C0), 0) << "the carried arm is not also lying on the ground";
+}
+
 TEST(MartialHit, AKillingHeadShotFliesOnWithTheSkullAndLeavesNoneBehind) {
     Butts b;
     b.target->state.hp = 10.0f;

@@ -23,8 +23,8 @@ struct ShipRange {
     std::unique_ptr<ArenaSim> sim = make_region();
     uint64_t ship = 0;
     ArenaSim::CombatantSlot* shooter = nullptr;
-    ShipRange() {
-        ship = region_test::hang_test_ship(*sim, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0));
+    explicit ShipRange(ShipHullClass hull = ShipHullClass(0)) {
+        ship = region_test::hang_test_ship(*sim, Vec3{0, 200.0f, 0}, 0.0f, hull);
         shooter = &place_player(*sim, 0, region_test::kQuietHubSpot);
     }
     ArenaSim::ShipSlot& s() { return *sim->find_ship(ship); }
@@ -41,14 +41,15 @@ struct ShipRange {
     }
 };
 
-TEST(RoundShot, LowHitsLeakAndKickTheHullAway) {
+TEST(RoundShot, EveryHitKicksTheHullAwayAndLowHitsLeak) {
     struct Case { const char* name; float x, y; uint8_t leaks_before; uint8_t leaks; float kick; };
     for (const Case& c : std::initializer_list<Case>{
              {"starboard at the waterline", 1.0f, 0.0f, 0, 1, -0.35f},
              {"port at the waterline", -1.0f, 0.0f, 0, 1, 0.35f},
              {"dead centre counts as starboard", 0.0f, 0.3f, 0, 1, -0.35f},
              {"just below deck + 0.65", 1.0f, 0.64f, 0, 1, -0.35f},
-             {"just above deck + 0.65", 1.0f, 0.66f, 0, 0, 0.0f},
+             {"just above deck + 0.65 turns the hull without a leak", 1.0f, 0.66f, 0, 0, -0.35f},
+             {"high to port turns it the other way", -1.0f, 1.2f, 0, 0, 0.35f},
              {"eight leaks are the most", 1.0f, 0.0f, 8, 8, -0.35f},
          }) {
         SCOPED_TRACE(c.name);
@@ -85,6 +86,34 @@ TEST(RoundShot, ACannonBallLeavesALeakTheShipStepFeels) {
     for (int i = 1; i < 60; ++i) r.sim->step_ocean_ships();
     EXPECT_NEAR(r.s().net.yaw, wrap_angle(yaw0 - 0.35f), 1e-6f);
     EXPECT_NEAR(r.s().net.hull_hp, hp - 1.4f, 1e-3f) << "one leak lets in 1.4 hull points a second";
+}
+
+// A ship is struck inside its class's own hull figures: from 0.35 m under
+// its keel to 0.65 m over its masthead, and a bolt on the owner's own deck
+// only up to 0.65 m over the rail.
+TEST(ShipHullBox, ShotMeetsTheHullItsClassDescribes) {
+    struct Case { const char* name; ShipHullClass hull; uint8_t kind; float y; bool own; bool struck; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"cutter: just above keel - 0.35", ShipHullClass(0), 19, -1.19f, false, true},
+             {"cutter: under keel - 0.35", ShipHullClass(0), 19, -1.3f, false, false},
+             {"cutter: just under masthead + 0.65", ShipHullClass(0), 19, 9.2f, false, true},
+             {"cutter: over masthead + 0.65", ShipHullClass(0), 19, 9.3f, false, false},
+             {"brig: its taller mast", ShipHullClass(3), 19, 12.0f, false, true},
+             {"own cutter: fire bolt just over rail + 0.65", ShipHullClass(0), 2, 1.12f, true, false},
+             {"own cutter: fire bolt just under rail + 0.65", ShipHullClass(0), 2, 1.02f, true, true},
+             {"own brig: its higher rail", ShipHullClass(3), 2, 1.22f, true, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        ShipRange r(c.hull);
+        ArenaSim::ProjectileSlot p = r.shot(c.kind, 0.5f, c.y);
+        if (c.kind == 2) {
+            p.net.element = 2;
+            r.shooter->state.parent_ship_id = c.own ? r.ship : 0;
+            p.owner_state.parent_ship_id = r.shooter->state.parent_ship_id;
+        }
+        r.fire(p);
+        EXPECT_EQ(r.sim->projectiles.empty(), c.struck);
+    }
 }
 
 TEST(ChainShot, HighShotTearsTheRiggingLowShotOnlyTheHull) {
