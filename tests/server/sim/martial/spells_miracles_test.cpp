@@ -688,3 +688,52 @@ TEST(SpellRelease, ATourneyClassicSwingIsAnnouncedAtItsRelease) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// A gust that breaks a channel of a combatant standing on a deck reports the
+// blow where that combatant stands in the world, not its place in the deck.
+TEST(SpellRelease, AGustBreakingAChannelOnADeckReportsTheWorldPlace) {
+    struct Case {
+        const char* name;
+        uint8_t phase;
+        int kind;
+    };
+    for (const Case& k : {Case{"equip channel", sf::kPhaseEquipChannel, 24},
+                          Case{"hearth sack", combat_phase::kEnteringWormholeSack, 68}}) {
+        SCOPED_TRACE(k.name);
+        auto sim = make_region();
+        Vec3 ground = region_test::kQuietHubSpot;
+        ground.y = sim->eval_support_floor_y(ground.x, ground.y + 40.0f, ground.z);
+        const Vec3 hull = ground + Vec3{0.0f, 30.0f, 0.0f};
+        const uint64_t ship = region_test::hang_test_ship(*sim, hull, 0.0f, ShipHullClass::ArgonautGalley);
+        ASSERT_NE(ship, 0u);
+        const float deck = sim->eval_support_floor_y(hull.x, hull.y + 10.0f, hull.z) - hull.y;
+        ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponElementalGreatStaff, Vec3{0.0f, deck, 1.5f});
+        ArenaSim::CombatantSlot& t = caster(*sim, 1, kWeaponArmingSword, Vec3{0.0f, deck, -1.5f});
+        c.state.parent_ship_id = ship;
+        t.state.parent_ship_id = ship;
+        c.state.yaw = 0.0f;
+        t.state.team = 4;
+        c.state.spell_element = 1;
+        c.state.stamina = 100.0f;
+        cf::channel_kind(c.state) = 1;
+        cf::enter_phase(t.state, k.phase, 5.0f);
+        t.equip_pending = 1;
+        sim->arena = ArenaId::TempleCourtyard;  // a fighting ground
+        ASSERT_TRUE(sim->can_combatants_engage(c.state, t.state));
+        const Vec3 world = sim->combatant_world_pos(t.state);
+        ASSERT_GT(length(world - t.state.pos), 20.0f) << "the deck lies far from the world's origin";
+        sim->release_spell_or_ward(0);
+        ASSERT_EQ(count_kind(*sim, k.kind), 1);
+        for (const CombatEventMsg& e : sim->events) {
+            if (static_cast<int>(e.kind) != k.kind) continue;
+            EXPECT_EQ(e.target_id, t.state.entity_id);
+            EXPECT_NEAR(e.pos.x, world.x, 0.01f);
+            EXPECT_NEAR(e.pos.y, world.y, 0.01f);
+            EXPECT_NEAR(e.pos.z, world.z, 0.01f);
+        }
+    }
+}
+
+}  // namespace tw
