@@ -43,6 +43,25 @@ bool prop_left(const ArenaSim& sim, uint64_t id) {
     return false;
 }
 
+// A galley hung 30 m over the quiet hub ground, so that a place on its deck
+// lies far from the same numbers in the world.
+struct HighDeck {
+    Vec3 ground{};       // the hub floor under it
+    Vec3 hull{};         // the ship's place in the world
+    uint64_t ship = 0;
+    float deck_y = 0.0f; // the deck's floor in the world
+};
+
+HighDeck hang_high_deck(ArenaSim& sim) {
+    HighDeck d;
+    d.ground = region_test::kQuietHubSpot;
+    d.ground.y = sim.eval_support_floor_y(d.ground.x, d.ground.y + 40.0f, d.ground.z);
+    d.hull = d.ground + Vec3{0.0f, 30.0f, 0.0f};
+    d.ship = region_test::hang_test_ship(sim, d.hull, 0.0f, ShipHullClass::ArgonautGalley);
+    d.deck_y = sim.eval_support_floor_y(d.hull.x, d.hull.y + 10.0f, d.hull.z);
+    return d;
+}
+
 // The caster's thralls in slot order.
 std::vector<int> thralls_of(const ArenaSim& sim, uint64_t owner) {
     std::vector<int> out;
@@ -584,15 +603,13 @@ namespace tw {
 // from the caster's height in the world, not from its height in the deck.
 TEST(NecroMiracles, AThrallRaisedOnADeckRisesOnTheDeck) {
     auto sim = make_region();
-    Vec3 ground = region_test::kQuietHubSpot;
-    ground.y = sim->eval_support_floor_y(ground.x, ground.y + 40.0f, ground.z);
-    const Vec3 hull = ground + Vec3{0.0f, 30.0f, 0.0f};
-    const uint64_t ship = region_test::hang_test_ship(*sim, hull, 0.0f, ShipHullClass::ArgonautGalley);
-    ASSERT_NE(ship, 0u);
-    const float deck = sim->eval_support_floor_y(hull.x, hull.y + 10.0f, hull.z);
+    const HighDeck high = hang_high_deck(*sim);
+    const Vec3 ground = high.ground;
+    const float deck = high.deck_y;
+    ASSERT_NE(high.ship, 0u);
     ASSERT_GT(deck, ground.y + 20.0f) << "the deck stands high over the ground";
-    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck - hull.y, 0.0f});
-    c.state.parent_ship_id = ship;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck - high.hull.y, 0.0f});
+    c.state.parent_ship_id = high.ship;
     c.state.yaw = 0.0f;
     cf::mend_charges(c.state) = 1;  // no bones about: a conjured thrall
     c.state.stamina = 100.0f;
@@ -703,12 +720,10 @@ TEST(SpellRelease, AGustBreakingAChannelOnADeckReportsTheWorldPlace) {
                           Case{"hearth sack", combat_phase::kEnteringWormholeSack, 68}}) {
         SCOPED_TRACE(k.name);
         auto sim = make_region();
-        Vec3 ground = region_test::kQuietHubSpot;
-        ground.y = sim->eval_support_floor_y(ground.x, ground.y + 40.0f, ground.z);
-        const Vec3 hull = ground + Vec3{0.0f, 30.0f, 0.0f};
-        const uint64_t ship = region_test::hang_test_ship(*sim, hull, 0.0f, ShipHullClass::ArgonautGalley);
+        const HighDeck high = hang_high_deck(*sim);
+        const uint64_t ship = high.ship;
         ASSERT_NE(ship, 0u);
-        const float deck = sim->eval_support_floor_y(hull.x, hull.y + 10.0f, hull.z) - hull.y;
+        const float deck = high.deck_y - high.hull.y;
         ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponElementalGreatStaff, Vec3{0.0f, deck, 1.5f});
         ArenaSim::CombatantSlot& t = caster(*sim, 1, kWeaponArmingSword, Vec3{0.0f, deck, -1.5f});
         c.state.parent_ship_id = ship;
