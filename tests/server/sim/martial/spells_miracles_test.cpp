@@ -43,25 +43,6 @@ bool prop_left(const ArenaSim& sim, uint64_t id) {
     return false;
 }
 
-// A galley hung 30 m over the quiet hub ground, so that a place on its deck
-// lies far from the same numbers in the world.
-struct HighDeck {
-    Vec3 ground{};       // the hub floor under it
-    Vec3 hull{};         // the ship's place in the world
-    uint64_t ship = 0;
-    float deck_y = 0.0f; // the deck's floor in the world
-};
-
-HighDeck hang_high_deck(ArenaSim& sim) {
-    HighDeck d;
-    d.ground = region_test::kQuietHubSpot;
-    d.ground.y = sim.eval_support_floor_y(d.ground.x, d.ground.y + 40.0f, d.ground.z);
-    d.hull = d.ground + Vec3{0.0f, 30.0f, 0.0f};
-    d.ship = region_test::hang_test_ship(sim, d.hull, 0.0f, ShipHullClass::ArgonautGalley);
-    d.deck_y = sim.eval_support_floor_y(d.hull.x, d.hull.y + 10.0f, d.hull.z);
-    return d;
-}
-
 // The caster's thralls in slot order.
 std::vector<int> thralls_of(const ArenaSim& sim, uint64_t owner) {
     std::vector<int> out;
@@ -603,7 +584,7 @@ namespace tw {
 // from the caster's height in the world, not from its height in the deck.
 TEST(NecroMiracles, AThrallRaisedOnADeckRisesOnTheDeck) {
     auto sim = make_region();
-    const HighDeck high = hang_high_deck(*sim);
+    const region_test::HighDeck high = region_test::hang_high_deck(*sim);
     const Vec3 ground = high.ground;
     const float deck = high.deck_y;
     ASSERT_NE(high.ship, 0u);
@@ -720,7 +701,7 @@ TEST(SpellRelease, AGustBreakingAChannelOnADeckReportsTheWorldPlace) {
                           Case{"hearth sack", combat_phase::kEnteringWormholeSack, 68}}) {
         SCOPED_TRACE(k.name);
         auto sim = make_region();
-        const HighDeck high = hang_high_deck(*sim);
+        const region_test::HighDeck high = region_test::hang_high_deck(*sim);
         const uint64_t ship = high.ship;
         ASSERT_NE(ship, 0u);
         const float deck = high.deck_y - high.hull.y;
@@ -749,6 +730,69 @@ TEST(SpellRelease, AGustBreakingAChannelOnADeckReportsTheWorldPlace) {
             EXPECT_NEAR(e.pos.z, world.z, 0.01f);
         }
     }
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// A weaver on a ship's deck keeps its place in the ship's frame; the cues of
+// its strokes and miracles are still sent where things stand in the world:
+// the stroke and the rattle at the weaver, a reinforcement at the thrall.
+TEST(NecroMiracles, TheCuesOfAWeaverOnADeckAreAtTheirWorldPlaces) {
+    auto sim = make_region();
+    const region_test::HighDeck high = region_test::hang_high_deck(*sim);
+    ASSERT_NE(high.ship, 0u);
+    const float deck = high.deck_y - high.hull.y;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck, 0.0f});
+    c.state.parent_ship_id = high.ship;
+    c.fall_peak_y = high.deck_y;
+    c.was_grounded = 1;
+    auto expect_at = [&](int kind, const Vec3& want, float tol) {
+        int n = 0;
+        for (const CombatEventMsg& e : sim->events) {
+            if (static_cast<int>(e.kind) != kind) continue;
+            ++n;
+            EXPECT_NEAR(e.pos.x, want.x, tol) << kind;
+            EXPECT_NEAR(e.pos.y, want.y, tol) << kind;
+            EXPECT_NEAR(e.pos.z, want.z, tol) << kind;
+        }
+        EXPECT_EQ(n, 1) << kind;
+        sim->events.clear();
+    };
+    // A stroke flicked through the tick.
+    ClientInputMsg m;
+    m.seq = 1;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    sim->apply_player_input(c.state.player_id, m);
+    c.rune_stroke = 3;
+    const Vec3 before = sim->combatant_world_pos(c.state);
+    ASSERT_GT(length(before - c.state.pos), 20.0f) << "the deck lies far from the world's origin";
+    sim->step_mover_and_combat(0);
+    expect_at(63, before + Vec3{0.0f, 1.38f, 0.0f}, 0.05f);
+    // A rattle for a fallen ally beside the weaver.
+    ArenaSim::CombatantSlot& fallen = caster(*sim, 1, kWeaponArmingSword, Vec3{1.0f, deck, 0.0f});
+    fallen.state.parent_ship_id = high.ship;
+    cf::enter_phase(fallen.state, sf::kPhaseDowned, 30.0f);
+    cf::clear_to_ready(c.state);
+    c.state.stamina = 100.0f;
+    cf::mend_charges(c.state) = 2;
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 4));
+    expect_at(64, sim->combatant_world_pos(c.state) + Vec3{0.0f, 1.2f, 0.0f}, 1e-3f);
+    // Two thralls on the deck: the weaker is reinforced.
+    cf::clear_to_ready(c.state);
+    fallen.active = 0;
+    for (int i : {2, 3}) {
+        ArenaSim::CombatantSlot& t = caster(*sim, i, kWeaponArmingSword, Vec3{-1.0f * i, deck, 1.0f});
+        t.state.parent_ship_id = high.ship;
+        t.is_necro_thrall = 1;
+        t.thrall_owner_id = c.state.entity_id;
+        t.state.hp = i == 2 ? 30.0f : 80.0f;
+    }
+    c.state.stamina = 100.0f;
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    expect_at(65, sim->combatant_world_pos(sim->slots[2].state), 1e-3f);
 }
 
 }  // namespace tw
