@@ -341,7 +341,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     cfg.seed = tick + 37u * static_cast<uint32_t>(ti);
     t.reflex_brain = std::make_unique<agent::AgentReflexBrain>(cfg);
     t.merc_intent.goal = agent::AgentGoal::EscortParty;
-    t.merc_intent.position = st.pos;
+    t.merc_intent.position = me;  // the thrall walks the world, never the raiser's deck
     t.merc_intent.has_position = true;
     if (assembled) {
         cf::enter_phase(t.state, sf::kPhaseRising, 2.6f);
@@ -350,7 +350,9 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         cf::enter_phase(t.state, sf::kPhaseRising, 2.4f);
         t.state.boss_phase |= 0x80u;
     }
-    t.state.yaw = st.yaw;
+    // It faces the way its raiser faces in the world.
+    const ShipSlot* deck = st.parent_ship_id != 0 ? find_ship(st.parent_ship_id) : nullptr;
+    t.state.yaw = deck != nullptr ? wrap_angle(st.yaw + deck->net.yaw) : st.yaw;
     save_slot_base_build(ti);
     sync_bone_bodies(ti, combatant_world_pose(t.state));
     emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.health, name);

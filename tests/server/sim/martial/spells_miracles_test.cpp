@@ -796,3 +796,33 @@ TEST(NecroMiracles, TheCuesOfAWeaverOnADeckAreAtTheirWorldPlaces) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// A thrall raised by a weaver on a turned deck stands in the world: it faces
+// the way its raiser faces there and follows its raiser's place there.
+TEST(NecroMiracles, AThrallRaisedFromATurnedDeckFacesAndFollowsItsRaiserInTheWorld) {
+    auto sim = make_region();
+    const float ship_yaw = 0.9f;
+    const region_test::HighDeck high = region_test::hang_high_deck(*sim, ship_yaw);
+    ASSERT_NE(high.ship, 0u);
+    ArenaSim::CombatantSlot& c =
+        caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, high.deck_y - high.hull.y, 0.0f});
+    c.state.parent_ship_id = high.ship;
+    c.state.yaw = 0.3f;
+    cf::mend_charges(c.state) = 1;  // no bones about: a conjured thrall
+    c.state.stamina = 100.0f;
+    const Vec3 me = sim->combatant_world_pos(c.state);
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 1u);
+    const ArenaSim::CombatantSlot& thrall = sim->slots[static_cast<size_t>(t[0])];
+    ASSERT_EQ(thrall.state.parent_ship_id, 0u) << "the thrall stands in the world";
+    EXPECT_NEAR(thrall.state.yaw, c.state.yaw + ship_yaw, 1e-4f);
+    EXPECT_TRUE(thrall.merc_intent.has_position);
+    EXPECT_NEAR(thrall.merc_intent.position.x, me.x, 1e-3f);
+    EXPECT_NEAR(thrall.merc_intent.position.y, me.y, 1e-3f);
+    EXPECT_NEAR(thrall.merc_intent.position.z, me.z, 1e-3f);
+}
+
+}  // namespace tw
