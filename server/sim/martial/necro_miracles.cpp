@@ -145,7 +145,7 @@ bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
             s.revive_target_id = target_id;
             cf::enter_phase(st, combat_phase::kRibWiring, 1.35f);
             cf::channel_kind(st) = 4;
-            emit(CombatEventKind::NecroMiracle, st.entity_id, target_id, st.pos + Vec3{0.0f, 1.2f, 0.0f}, 4, 1.0f,
+            emit(CombatEventKind::NecroMiracle, st.entity_id, target_id, me + Vec3{0.0f, 1.2f, 0.0f}, 4, 1.0f,
                  "Rattle Back to Life");
             return true;
         }
@@ -296,8 +296,8 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         t.plating_age_s = 0.0f;
         const uint8_t level = static_cast<uint8_t>(std::min<uint8_t>(thrall_plating_level(t.state), 2) + 1);
         sf::thrall_plating(t.state) = static_cast<uint8_t>(level * 2 + 1);
-        emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, t.state.pos, level, t.state.hp,
-             "Ablative Bone-Plating Grafted");
+        emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, combatant_world_pos(t.state), level,
+             t.state.hp, "Ablative Bone-Plating Grafted");
         return true;
     }
     if (!free_slot_found) return false;
@@ -341,7 +341,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     cfg.seed = tick + 37u * static_cast<uint32_t>(ti);
     t.reflex_brain = std::make_unique<agent::AgentReflexBrain>(cfg);
     t.merc_intent.goal = agent::AgentGoal::EscortParty;
-    t.merc_intent.position = st.pos;
+    t.merc_intent.position = me;  // the thrall walks the world, never the raiser's deck
     t.merc_intent.has_position = true;
     if (assembled) {
         cf::enter_phase(t.state, sf::kPhaseRising, 2.6f);
@@ -350,7 +350,9 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         cf::enter_phase(t.state, sf::kPhaseRising, 2.4f);
         t.state.boss_phase |= 0x80u;
     }
-    t.state.yaw = st.yaw;
+    // It faces the way its raiser faces in the world.
+    const ShipSlot* deck = st.parent_ship_id != 0 ? find_ship(st.parent_ship_id) : nullptr;
+    t.state.yaw = deck != nullptr ? wrap_angle(st.yaw + deck->net.yaw) : st.yaw;
     save_slot_base_build(ti);
     sync_bone_bodies(ti, combatant_world_pose(t.state));
     emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.health, name);

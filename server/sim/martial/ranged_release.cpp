@@ -133,7 +133,7 @@ void ArenaSim::step_ranged_drivers(int slot, uint8_t driver) {
     }
     if (r.bow_ran != 0) {
         if (r.bow.sweet_spot_entered != 0) {
-            emit(CombatEventKind::WeaponCue, st.entity_id, 0, st.pos + Vec3{0.0f, 1.48f, 0.0f},
+            emit(CombatEventKind::WeaponCue, st.entity_id, 0, combatant_world_pos(st) + Vec3{0.0f, 1.48f, 0.0f},
                  effective_weapon(st), s.bow_runtime.draw_time, {});
         }
         if (s.bow_runtime.drawing != 0 && st.ranged_ammo_kind == 2 && (st.ranged_state_flags & 2u) == 0) {

@@ -188,7 +188,8 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kRegionDt);
     // A flicked rune stroke is cued to everyone, with the strokes now buffered.
     if ((r.bits & martial::kDirRuneStrokeAdded) != 0) {
-        emit(CombatEventKind::MoverCueA, st.entity_id, 0, st.pos + Vec3{0.0f, 1.38f, 0.0f}, st.rune_stroke_count,
+        emit(CombatEventKind::MoverCueA, st.entity_id, 0, combatant_world_pos(st) + Vec3{0.0f, 1.38f, 0.0f},
+             st.rune_stroke_count,
              static_cast<float>(stroke_in - 1), {});
     }
     if ((r.bits & martial::kDirWindupBegan) != 0) {

@@ -221,7 +221,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
                               (cf::status_flags(t.state) & cf::kStatusCrouched) != 0;
             Vec3 push = d * 4.0f + Vec3{0.0f, 1.0f, 0.0f};
             if (!soft) {
-                interrupt_active_channels(i, st.entity_id, t.state.pos);
+                interrupt_active_channels(i, st.entity_id, tp);
                 if (ph == combat_phase::kSackShift || ph == combat_phase::kEnteringWormholeSack)
                     cf::enter_phase(t.state, combat_phase::kFlinched, 0.36f);
                 push = d * 11.5f + Vec3{0.0f, 3.2f, 0.0f};

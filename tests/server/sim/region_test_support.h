@@ -74,4 +74,23 @@ inline uint64_t hang_test_ship(ArenaSim& sim, const Vec3& pos, float yaw, ShipHu
     return id;
 }
 
+// A galley hung 30 m over the quiet hub ground, turned by yaw, so that a
+// place on its deck lies far from the same numbers in the world.
+struct HighDeck {
+    Vec3 ground{};       // the hub floor under it
+    Vec3 hull{};         // the ship's place in the world
+    uint64_t ship = 0;
+    float deck_y = 0.0f; // the deck's floor in the world
+};
+
+inline HighDeck hang_high_deck(ArenaSim& sim, float yaw = 0.0f) {
+    HighDeck d;
+    d.ground = kQuietHubSpot;
+    d.ground.y = sim.eval_support_floor_y(d.ground.x, d.ground.y + 40.0f, d.ground.z);
+    d.hull = d.ground + Vec3{0.0f, 30.0f, 0.0f};
+    d.ship = hang_test_ship(sim, d.hull, yaw, ShipHullClass::ArgonautGalley);
+    d.deck_y = sim.eval_support_floor_y(d.hull.x, d.hull.y + 10.0f, d.hull.z);
+    return d;
+}
+
 }  // namespace tw::region_test

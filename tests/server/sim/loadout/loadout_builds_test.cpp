@@ -236,6 +236,24 @@ TEST_F(AuthoritativeFixture, PreMerchantCopyOfAPresetGivesTheDefaultsBack) {
     EXPECT_FALSE(sim->restore_player_from_pre_merchant(pid));
 }
 
+// Test gear taken off over a bow build that has no saved arrows: the bow gets
+// a fresh quiver, and the loose arrows gathered before are added as to any
+// bow taken up.
+TEST_F(AuthoritativeFixture, TestGearOffGivesABowItsFreshQuiverAndTheLooseArrows) {
+    ASSERT_TRUE(sim->apply_player_saved_build(pid, build_with(kWeaponHeavyYewWarbow), false));
+    s->ranged_inventory = martial::RangedFamilyInventory{};
+    s->ranged_inventory.loose_arrows = 20;
+    sim->take_pre_merchant_copy(3);
+    s->pre_merchant_ranged_inventory.bow_valid = 0;  // no bow family laid aside
+    s->pre_merchant_ranged_inventory.loose_arrows = 20;
+    cf::weapon(s->state) = kWeaponArmingSword;  // the test gear
+    ASSERT_TRUE(sim->restore_player_from_pre_merchant(pid));
+    EXPECT_EQ(cf::weapon(s->state), kWeaponHeavyYewWarbow);
+    EXPECT_EQ(s->state.ranged_quiver_count, 16);
+    EXPECT_EQ(s->state.ranged_spare_bundles, 36);
+    EXPECT_EQ(s->ranged_inventory.loose_arrows, 0);
+}
+
 TEST_F(AuthoritativeFixture, GearValueNeedsOwnGearAndNoTestGear) {
     EXPECT_FALSE(sim->player_gear_value_eligible(pid));
     s->sack_class_eligible = 1;

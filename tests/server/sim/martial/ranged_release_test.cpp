@@ -414,3 +414,35 @@ TEST(RangedRelease, ABlazingSkullLightsForTheSameAllegianceAcrossColosseumCrews)
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// An archer on a ship's deck keeps its place in the ship's frame; the warbow's
+// sweet-spot cue is still sent where the archer stands in the world.
+TEST(RangedRelease, TheSweetSpotCueOfAnArcherOnADeckIsAtItsWorldPlace) {
+    auto sim = make_region();
+    const region_test::HighDeck high = region_test::hang_high_deck(*sim);
+    ASSERT_NE(high.ship, 0u);
+    ArenaSim::CombatantSlot& s = armed(*sim, kWeaponHeavyYewWarbow);
+    s.state.pos = Vec3{0.0f, high.deck_y - high.hull.y, 0.0f};
+    s.state.parent_ship_id = high.ship;
+    const Vec3 world = sim->combatant_world_pos(s.state);
+    ASSERT_GT(length(world - s.state.pos), 20.0f) << "the deck lies far from the world's origin";
+    s.last_input.buttons = 1u << 9;
+    int cues = 0;
+    for (uint32_t i = 1; i <= 40; ++i) {
+        s.last_input.seq = i;
+        sim->step_ranged_drivers(0, martial::kDriverWarbow);
+        for (const CombatEventMsg& e : sim->events) {
+            if (static_cast<int>(e.kind) != 71) continue;
+            ++cues;
+            EXPECT_NEAR(e.pos.x, world.x, 1e-3f);
+            EXPECT_NEAR(e.pos.y, world.y + 1.48f, 1e-3f);
+            EXPECT_NEAR(e.pos.z, world.z, 1e-3f);
+        }
+        sim->events.clear();
+    }
+    EXPECT_EQ(cues, 1);
+}
+
+}  // namespace tw

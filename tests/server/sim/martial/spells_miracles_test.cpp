@@ -584,15 +584,13 @@ namespace tw {
 // from the caster's height in the world, not from its height in the deck.
 TEST(NecroMiracles, AThrallRaisedOnADeckRisesOnTheDeck) {
     auto sim = make_region();
-    Vec3 ground = region_test::kQuietHubSpot;
-    ground.y = sim->eval_support_floor_y(ground.x, ground.y + 40.0f, ground.z);
-    const Vec3 hull = ground + Vec3{0.0f, 30.0f, 0.0f};
-    const uint64_t ship = region_test::hang_test_ship(*sim, hull, 0.0f, ShipHullClass::ArgonautGalley);
-    ASSERT_NE(ship, 0u);
-    const float deck = sim->eval_support_floor_y(hull.x, hull.y + 10.0f, hull.z);
+    const region_test::HighDeck high = region_test::hang_high_deck(*sim);
+    const Vec3 ground = high.ground;
+    const float deck = high.deck_y;
+    ASSERT_NE(high.ship, 0u);
     ASSERT_GT(deck, ground.y + 20.0f) << "the deck stands high over the ground";
-    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck - hull.y, 0.0f});
-    c.state.parent_ship_id = ship;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck - high.hull.y, 0.0f});
+    c.state.parent_ship_id = high.ship;
     c.state.yaw = 0.0f;
     cf::mend_charges(c.state) = 1;  // no bones about: a conjured thrall
     c.state.stamina = 100.0f;
@@ -685,6 +683,146 @@ TEST(SpellRelease, ATourneyClassicSwingIsAnnouncedAtItsRelease) {
         EXPECT_NEAR(e.pos.y, at.y + 1.3f, 0.05f);
         EXPECT_EQ(e.value, 0.0f);
     }
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// A gust that breaks a channel of a combatant standing on a deck reports the
+// blow where that combatant stands in the world, not its place in the deck.
+TEST(SpellRelease, AGustBreakingAChannelOnADeckReportsTheWorldPlace) {
+    struct Case {
+        const char* name;
+        uint8_t phase;
+        int kind;
+    };
+    for (const Case& k : {Case{"equip channel", sf::kPhaseEquipChannel, 24},
+                          Case{"hearth sack", combat_phase::kEnteringWormholeSack, 68}}) {
+        SCOPED_TRACE(k.name);
+        auto sim = make_region();
+        const region_test::HighDeck high = region_test::hang_high_deck(*sim);
+        const uint64_t ship = high.ship;
+        ASSERT_NE(ship, 0u);
+        const float deck = high.deck_y - high.hull.y;
+        ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponElementalGreatStaff, Vec3{0.0f, deck, 1.5f});
+        ArenaSim::CombatantSlot& t = caster(*sim, 1, kWeaponArmingSword, Vec3{0.0f, deck, -1.5f});
+        c.state.parent_ship_id = ship;
+        t.state.parent_ship_id = ship;
+        c.state.yaw = 0.0f;
+        t.state.team = 4;
+        c.state.spell_element = 1;
+        c.state.stamina = 100.0f;
+        cf::channel_kind(c.state) = 1;
+        cf::enter_phase(t.state, k.phase, 5.0f);
+        t.equip_pending = 1;
+        sim->arena = ArenaId::TempleCourtyard;  // a fighting ground
+        ASSERT_TRUE(sim->can_combatants_engage(c.state, t.state));
+        const Vec3 world = sim->combatant_world_pos(t.state);
+        ASSERT_GT(length(world - t.state.pos), 20.0f) << "the deck lies far from the world's origin";
+        sim->release_spell_or_ward(0);
+        ASSERT_EQ(count_kind(*sim, k.kind), 1);
+        for (const CombatEventMsg& e : sim->events) {
+            if (static_cast<int>(e.kind) != k.kind) continue;
+            EXPECT_EQ(e.target_id, t.state.entity_id);
+            EXPECT_NEAR(e.pos.x, world.x, 0.01f);
+            EXPECT_NEAR(e.pos.y, world.y, 0.01f);
+            EXPECT_NEAR(e.pos.z, world.z, 0.01f);
+        }
+    }
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// A weaver on a ship's deck keeps its place in the ship's frame; the cues of
+// its strokes and miracles are still sent where things stand in the world:
+// the stroke and the rattle at the weaver, a reinforcement at the thrall.
+TEST(NecroMiracles, TheCuesOfAWeaverOnADeckAreAtTheirWorldPlaces) {
+    auto sim = make_region();
+    const region_test::HighDeck high = region_test::hang_high_deck(*sim);
+    ASSERT_NE(high.ship, 0u);
+    const float deck = high.deck_y - high.hull.y;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck, 0.0f});
+    c.state.parent_ship_id = high.ship;
+    c.fall_peak_y = high.deck_y;
+    c.was_grounded = 1;
+    auto expect_at = [&](int kind, const Vec3& want, float tol) {
+        int n = 0;
+        for (const CombatEventMsg& e : sim->events) {
+            if (static_cast<int>(e.kind) != kind) continue;
+            ++n;
+            EXPECT_NEAR(e.pos.x, want.x, tol) << kind;
+            EXPECT_NEAR(e.pos.y, want.y, tol) << kind;
+            EXPECT_NEAR(e.pos.z, want.z, tol) << kind;
+        }
+        EXPECT_EQ(n, 1) << kind;
+        sim->events.clear();
+    };
+    // A stroke flicked through the tick.
+    ClientInputMsg m;
+    m.seq = 1;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    sim->apply_player_input(c.state.player_id, m);
+    c.rune_stroke = 3;
+    const Vec3 before = sim->combatant_world_pos(c.state);
+    ASSERT_GT(length(before - c.state.pos), 20.0f) << "the deck lies far from the world's origin";
+    sim->step_mover_and_combat(0);
+    expect_at(63, before + Vec3{0.0f, 1.38f, 0.0f}, 0.05f);
+    // A rattle for a fallen ally beside the weaver.
+    ArenaSim::CombatantSlot& fallen = caster(*sim, 1, kWeaponArmingSword, Vec3{1.0f, deck, 0.0f});
+    fallen.state.parent_ship_id = high.ship;
+    cf::enter_phase(fallen.state, sf::kPhaseDowned, 30.0f);
+    cf::clear_to_ready(c.state);
+    c.state.stamina = 100.0f;
+    cf::mend_charges(c.state) = 2;
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 4));
+    expect_at(64, sim->combatant_world_pos(c.state) + Vec3{0.0f, 1.2f, 0.0f}, 1e-3f);
+    // Two thralls on the deck: the weaker is reinforced.
+    cf::clear_to_ready(c.state);
+    fallen.active = 0;
+    for (int i : {2, 3}) {
+        ArenaSim::CombatantSlot& t = caster(*sim, i, kWeaponArmingSword, Vec3{-1.0f * i, deck, 1.0f});
+        t.state.parent_ship_id = high.ship;
+        t.is_necro_thrall = 1;
+        t.thrall_owner_id = c.state.entity_id;
+        t.state.hp = i == 2 ? 30.0f : 80.0f;
+    }
+    c.state.stamina = 100.0f;
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    expect_at(65, sim->combatant_world_pos(sim->slots[2].state), 1e-3f);
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// A thrall raised by a weaver on a turned deck stands in the world: it faces
+// the way its raiser faces there and follows its raiser's place there.
+TEST(NecroMiracles, AThrallRaisedFromATurnedDeckFacesAndFollowsItsRaiserInTheWorld) {
+    auto sim = make_region();
+    const float ship_yaw = 0.9f;
+    const region_test::HighDeck high = region_test::hang_high_deck(*sim, ship_yaw);
+    ASSERT_NE(high.ship, 0u);
+    ArenaSim::CombatantSlot& c =
+        caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, high.deck_y - high.hull.y, 0.0f});
+    c.state.parent_ship_id = high.ship;
+    c.state.yaw = 0.3f;
+    cf::mend_charges(c.state) = 1;  // no bones about: a conjured thrall
+    c.state.stamina = 100.0f;
+    const Vec3 me = sim->combatant_world_pos(c.state);
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 1u);
+    const ArenaSim::CombatantSlot& thrall = sim->slots[static_cast<size_t>(t[0])];
+    ASSERT_EQ(thrall.state.parent_ship_id, 0u) << "the thrall stands in the world";
+    EXPECT_NEAR(thrall.state.yaw, c.state.yaw + ship_yaw, 1e-4f);
+    EXPECT_TRUE(thrall.merc_intent.has_position);
+    EXPECT_NEAR(thrall.merc_intent.position.x, me.x, 1e-3f);
+    EXPECT_NEAR(thrall.merc_intent.position.y, me.y, 1e-3f);
+    EXPECT_NEAR(thrall.merc_intent.position.z, me.z, 1e-3f);
 }
 
 }  // namespace tw
