@@ -171,8 +171,9 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
         if (o == slot) continue;
         CombatantSlot& other = slots[static_cast<size_t>(o)];
         martial::VerletGrappleRuntime& g = other.verlet_grapple;
-        // No engagement test: a blade cuts whatever rope it meets, a friend's too.
-        if (other.active != 1 || g.phase <= static_cast<uint8_t>(martial::VerletGrapplePhase::Held)) continue;
+        // Only a line that is out; no engagement test: a blade cuts whatever
+        // line it meets, a friend's too.
+        if (other.active != 1 || g.phase <= static_cast<uint8_t>(martial::VerletGrapplePhase::Whirling)) continue;
         int seg = -1;
         for (int k = 0; k < martial::kGrappleLastNode && seg < 0; ++k)
             if (dist2_point_segment(cur, g.node_pos[k], g.node_pos[k + 1]) <= r2) seg = k;

@@ -119,6 +119,25 @@ TEST(WorldObjectPass, OthersGrappleRopesAreCutFriendOrFoe) {
     }
 }
 
+// Only a line that is out (thrown, caught, anchored or swinging) is cut; a
+// hook still in the hands or whirling over the head is not.
+TEST(WorldObjectPass, AGrappleIsCutOnlyOnceItsLineIsOut) {
+    for (uint8_t phase : {uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{7}}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        striker(*sim, 0, 0);
+        ArenaSim::CombatantSlot& v = place_player(*sim, 2, Vec3{4, 0, 0});
+        auto& g = v.verlet_grapple;
+        g.phase = phase;
+        for (int k = 0; k < kGrappleNodeCount; ++k)
+            g.node_pos[k] = Vec3{4.0f, 1.0f + 0.5f * static_cast<float>(k), 0.0f};
+        sim->strike_world_objects_for_sample(0, Vec3{4.3f, 6.1f, 0}, Vec3{9, 9, 9});
+        const bool out = phase > 2;
+        EXPECT_EQ(g.phase, out ? 1 : phase) << int(phase);
+        EXPECT_EQ(sim->events.size(), out ? 1u : 0u) << int(phase);
+    }
+}
+
 TEST(WorldObjectPass, CuttableBarriersOnly) {
     auto sim = make_region();
     striker(*sim, 0, 0);
