@@ -47,28 +47,6 @@ constexpr TrainingTargetWorldObjectHits kTrainingTargetsWorldObjectHits[] = {
 struct YieldItem { uint8_t subtype; uint16_t def_id; };
 constexpr YieldItem kWhippyYieldItems[3] = {{5, 0xF032}, {6, 0xF033}, {7, 0xF034}};
 
-
-// Goods into the player's intake: onto a stack of the same goods, else into
-// the first free place. False when the intake has no room.
-bool put_goods_in_intake(ArenaSim& sim, uint64_t player_id, const InventoryItem& item) {
-    std::array<InventoryItem, 10>* intake = sim.find_player_intake_mut(player_id);
-    if (intake == nullptr) return false;
-    for (InventoryItem& have : *intake) {
-        if (have.category == item.category && have.itemDefId == item.itemDefId &&
-            static_cast<int>(have.count) + item.count <= 255) {
-            have.count = static_cast<uint8_t>(have.count + item.count);
-            return true;
-        }
-    }
-    for (InventoryItem& have : *intake) {
-        if (have.category == 0) {
-            have = item;
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool is_player_striker(const CombatantState& st) { return !sf::is_ai(st) && st.player_id != 0; }
@@ -155,7 +133,7 @@ void blade_sample_world_tests(ArenaSim& sim, int slot, int n, const Vec3& origin
             item.subtype = kWhippyYieldItems[i].subtype;
             item.count = static_cast<uint8_t>(std::min(yields[i], 255));
             item.itemDefId = kWhippyYieldItems[i].def_id;
-            put_goods_in_intake(sim, st.player_id, item);
+            sim.push_player_intake_item(st.player_id, item);
         }
         // An archer gathers the shafts as arrows too.
         const WeaponKind w = cf::weapon(st);

@@ -346,6 +346,52 @@ TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
 }
 
 
+// A slashed plant's goods each take the next free place of the player's
+// intake, as every good put into the intake does; a place already holding
+// the same goods is left as it was.
+TEST(WorldObjectSweep, WhippyYieldsTakeTheFirstFreePlacesOfTheIntake) {
+    auto sim = make_region();
+    const uint32_t now = sim->flora_now_sec();
+    const FloraPlantSlot* plant = nullptr;
+    for (const FloraPlantSlot& p : sim->flora.plants) {
+        const FloraPlantState ps = evaluate_flora_plant_state(p, now, sim->flora.fast_growth != 0, sim->flora.time_scale);
+        if (p.alive != 0 && ps.gatherable && ps.second_yield > 0) {
+            plant = &p;
+            break;
+        }
+    }
+    ASSERT_NE(plant, nullptr) << "the hub grows whippy plants with shafts";
+    const Vec3 at = plant->position + Vec3{0, 0.5f, 0};
+    ArenaSim::CombatantSlot& s = striker(*sim, 0, 0);
+    s.state.attack_kind = AttackKind::Slash;
+    std::array<InventoryItem, 10>& intake = *sim->find_player_intake_mut(s.state.player_id);
+    InventoryItem shafts;
+    shafts.category = 4;
+    shafts.subtype = 5;
+    shafts.count = 3;
+    shafts.itemDefId = 0xF032;
+    intake[0] = shafts;
+    SkeletonPose pose{};
+    blade_sample_world_tests(*sim, 0, 5, at + Vec3{-0.5f, 0, 0}, at + Vec3{0.5f, 0, 0}, pose);
+    const auto harvests = sim->drain_harvests();
+    ASSERT_EQ(harvests.size(), 1u);
+    const FloraDisturbance& d = harvests[0].flora;
+    ASSERT_GT(d.arrow_shafts, 0);
+    EXPECT_EQ(intake[0].count, 3) << "the shafts already held stay as they were";
+    size_t place = 1;
+    const int32_t yields[3] = {d.arrow_shafts, d.dry_kindling, d.botanical_herbs};
+    for (int i = 0; i < 3; ++i) {
+        if (yields[i] <= 0) continue;
+        ASSERT_LT(place, intake.size());
+        EXPECT_EQ(intake[place].category, 4) << i;
+        EXPECT_EQ(intake[place].subtype, 5 + i) << i;
+        EXPECT_EQ(intake[place].count, yields[i]) << i;
+        EXPECT_EQ(intake[place].itemDefId, 0xF032 + i) << i;
+        ++place;
+    }
+    for (; place < intake.size(); ++place) EXPECT_EQ(intake[place].category, 0) << place;
+}
+
 // A door of the region 2 m ahead of the hinge line; its panel centre is (0.6, 1.1, 2).
 HingedDoorRuntime test_door() {
     HingedDoorRuntime d;
