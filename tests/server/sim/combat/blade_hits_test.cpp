@@ -543,6 +543,28 @@ TEST(BoneHit, TheFerrymansBoutByStageAndCount) {
     EXPECT_NEAR(d.v->state.hp, 25.0f, 1e-4f);
 }
 
+// The sparring master is the hub's non-player "Risen Ferryman": a player who
+// takes that name as his own neither deals capped blows nor falls at the
+// fourth blow he takes.
+TEST(BoneHit, APlayerNamedLikeTheFerrymanIsNoFerryman) {
+    {
+        Duelists d;
+        std::snprintf(d.v->state.name, sizeof d.v->state.name, "Risen Ferryman");
+        d.v->ferryman_hits = 3;
+        sf::first_rise_stage(d.a->state) = 1;
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(d.v->state.hp, 68.0f, 1e-3f) << "a plain blow, not the bout's last";
+        EXPECT_EQ(sf::first_rise_stage(d.a->state), 1) << "no bout with a player";
+        EXPECT_NEAR(d.v->state.vel.z, -4.2f, 1e-4f) << "pushed as anyone is";
+    }
+    {
+        Duelists d;
+        std::snprintf(d.a->state.name, sizeof d.a->state.name, "Risen Ferryman");
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(d.v->state.hp, 68.0f, 1e-3f) << "his blows are not capped at 4";
+    }
+}
+
 // ---- severing ----
 
 TEST(Severing, OnlyNewBonesFlyOff) {

@@ -675,16 +675,17 @@ TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
 }
 
 TEST(KickCheck, KickingTheFerrymanInTheTrialMakesHimSpeakWhenRested) {
-    struct Case { const char* name; uint8_t stage; float rest; bool advances; bool speaks; };
+    struct Case { const char* name; uint8_t stage; float rest; bool npc; bool advances; bool speaks; };
     for (const Case& c : std::initializer_list<Case>{
-             {"stage 3, rested", 3, 0.0f, true, true},
-             {"stage 3, still resting", 3, 0.5f, true, false},
-             {"stage 2", 2, 0.0f, false, false},
+             {"stage 3, rested", 3, 0.0f, true, true, true},
+             {"stage 3, still resting", 3, 0.5f, true, true, false},
+             {"stage 2", 2, 0.0f, true, false, false},
+             {"stage 3, a player who took his name", 3, 0.0f, false, false, false},
          }) {
         SCOPED_TRACE(c.name);
         Kick k;
         std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
-        k.foe->state.flags |= 1u << 7;
+        if (c.npc) k.foe->state.flags |= 1u << 7;
         k.foe->speech_cooldown_s = c.rest;
         sf::first_rise_stage(k.kicker->state) = c.stage;
         k.kick();
