@@ -100,6 +100,7 @@ void claim_ghost_hit(ArenaSim& sim, ArenaSim::CombatantSlot& S, const ArenaSim::
     c.target_pod = ghost.owner_pod;
     c.aux_u32 = sim.tick;
     c.attacker_entity_id = st.entity_id;
+    c.aux_id = st.player_id;
     c.target_entity_id = ghost.state.entity_id;
     c.attacker_state = st;
     c.bone = hit.shield_hit != 0 ? 5 : hit.bone;

@@ -539,6 +539,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         c.target_pod = g.owner_pod;
         c.aux_u32 = tick;
         c.attacker_entity_id = id;
+        c.aux_id = st.player_id;
         c.target_entity_id = gid;
         c.attacker_state = st;
         c.bone = 1;
