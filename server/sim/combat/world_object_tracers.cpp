@@ -396,7 +396,10 @@ bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
     if (slot < 0 || slot >= kCombatantSlotCount) return false;
     if (arena != ArenaId::GuildFortress && arena != ArenaId::PersonalIsland) return false;
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
-    if (personal_island.starter_mine_charges <= 0 || mask_bit(me.swing_hit_mask, kMineBit)) return false;
+    // The mine stands on a living island (its seal is raised only then), with hits left.
+    if (personal_island.active == 0 || personal_island.starter_mine_charges <= 0 ||
+        mask_bit(me.swing_hit_mask, kMineBit))
+        return false;
     const Vec3 f = starter_mine_face(arena);
     const float dx = hit_point.x - f.x, dy = hit_point.y - f.y, dz = hit_point.z - f.z;
     if (dx * dx + dy * dy + dz * dz > kMineReachM * kMineReachM) return false;

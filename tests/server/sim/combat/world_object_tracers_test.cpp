@@ -231,6 +231,22 @@ TEST(WorldObjectPass, StarterMineTakesOneHitPerSwingAndBreachesOnTheLast) {
     EXPECT_EQ(sim->harvests.size(), 2u);
 }
 
+// The mine stands only on a living island (its seal is there only then): on
+// a region with no island a blow on its rock yields nothing.
+TEST(WorldObjectPass, NoIslandNoStarterMine) {
+    for (ArenaId arena : {ArenaId::PersonalIsland, ArenaId::GuildFortress}) {
+        auto sim = make_region();
+        sim->arena = arena;
+        sim->personal_island.active = 0;
+        const int32_t charges = sim->personal_island.starter_mine_charges;
+        ASSERT_GT(charges, 0);
+        striker(*sim, 2, 0);
+        EXPECT_FALSE(sim->strike_starter_mine(0, starter_mine_face(arena))) << int(arena);
+        EXPECT_EQ(sim->personal_island.starter_mine_charges, charges);
+        EXPECT_TRUE(sim->harvests.empty());
+    }
+}
+
 size_t count_events_world_object_tracers(ArenaSim& sim, CombatEventKind kind) {
     size_t n = 0;
     for (const CombatEventMsg& e : sim.events) n += e.kind == kind;
