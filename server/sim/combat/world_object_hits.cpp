@@ -9,6 +9,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/martial_driver.h"
 #include "shared/martial/ranged_inventory.h"
 #include "shared/scene/kelp_forest.h"
 
@@ -67,6 +68,16 @@ float blade_attack_damage(const CombatantState& st) {
     if (k == 3 || k == 4) return row.overhead_damage;
     if (k == 5) return row.stab_damage;
     return row.slash_damage;
+}
+
+uint8_t blade_martial_driver(const ArenaSim& sim, const CombatantState& st) {
+    return martial::resolve_martial_driver(st, sim.pure_tourney_law,
+                                           martial::in_tourney_ground(sim.arena, sim.combatant_world_pos(st)));
+}
+
+bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver) {
+    if (driver != martial::kDriverHalfSword || (st.martial_flags & cf::kStanceHalfSword) == 0) return false;
+    return cf::custom_loadout(st) != 0 ? st.main_weapon == kWeaponZweihander : (st.loadout == 1 || st.loadout > 4);
 }
 
 bool blade_world_object_pass(ArenaSim& sim, int slot, const SkeletonPose& pose) {

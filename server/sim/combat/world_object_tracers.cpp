@@ -73,10 +73,9 @@ bool near_segment(const Vec3& cur, const Vec3& mid, const Vec3& a, const Vec3& b
 bool mask_bit(const ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { return m.test(bit); }
 void set_mask_bit(ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { m.set(bit); }
 
-bool is_crushing(const CombatantState& st) {
+bool is_crushing(const CombatantState& st, uint8_t driver) {
     const WeaponKind w = effective_weapon(st);
-    if (weapon_row(w).blunt != 0) return true;
-    if (w == kWeaponZweihander && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
+    if (weapon_row(w).blunt != 0 || is_half_sword_zweihander(st, driver)) return true;
     return w == kWeaponCryptMaul || w == kWeaponFlangedMace || w == kWeaponTourneyMaul || w == kWeaponHalberd ||
            w == kWeaponMorningStarFlail || w == kWeaponLooseBoneClub;
 }
@@ -112,7 +111,7 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
     if (slot < 0 || slot >= kCombatantSlotCount) return;
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
-    const uint8_t driver = movement_martial_driver(st);
+    const uint8_t driver = blade_martial_driver(*this, st);
     const bool breaker = driver == kBreakerDriver;
     const float r2 = breaker ? kRopeBreakerR2 : kRopeR2;
     const float post_r = breaker ? kPostBreakerR : kPostR;
@@ -215,7 +214,7 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
     }
 
     // 7. Buildings, once per swing.
-    const bool crushing = is_crushing(st);
+    const bool crushing = is_crushing(st, driver);
     if (!building_nets.empty() && !mask_bit(me.swing_hit_mask, kBuildingBit) && (crushing || breaker)) {
         const float damage = blade_attack_damage(st) * (breaker ? 2.0f : 1.0f);
         if (damage_building_at_point(cur, damage, crushing, breaker, false, false, st.entity_id, st.player_id)) {
@@ -232,7 +231,7 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
 bool ArenaSim::strike_hinged_door_for_sample(int slot, const Vec3& cur) {
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
-    if (movement_martial_driver(st) != kBreakerDriver || mask_bit(me.swing_hit_mask, kDoorBitWorldObjectTracers)) return false;
+    if (blade_martial_driver(*this, st) != kBreakerDriver || mask_bit(me.swing_hit_mask, kDoorBitWorldObjectTracers)) return false;
     const Vec3 at = combatant_world_pos(st);
     for (HingedDoorRuntime& door : hinged_doors) {
         const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
@@ -271,8 +270,9 @@ bool ArenaSim::hinged_door_spares_striker(int slot, const HingedDoorRuntime& doo
 bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
-    const bool crushing = is_crushing(st);
-    const bool chopping = is_chopping(st, movement_martial_driver(st));
+    const uint8_t driver = blade_martial_driver(*this, st);
+    const bool crushing = is_crushing(st, driver);
+    const bool chopping = is_chopping(st, driver);
 
     // Resource nodes whose kind the weapon takes.
     for (ResourceNodeNet& n : island_nodes) {

@@ -53,6 +53,26 @@ TEST(WorldObjectPass, RopeReachBySampleAndDriver) {
     }
 }
 
+// The blade's driver is the one its swing is traced under: an axe in the
+// hub's dueling ring under the tourney law swings as a tourney blade, with
+// the sword's reach for ropes.
+TEST(WorldObjectPass, AnAxeInTheTourneyRingReachesRopesAsATourneyBlade) {
+    for (uint8_t law : {uint8_t{0}, uint8_t{1}}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::GraveyardHub;
+        sim->pure_tourney_law = law;
+        ArenaSim::CombatantSlot& me = striker(*sim, kWeaponBoardingAxe, 17);
+        me.state.pos = Vec3{16.0f, 9.5f, 4.0f};  // the mid-hill ring's centre
+        ActionRopeNet r = hanging_rope(1, 17.0f);
+        r.anchor.z = r.payload.z = 4.0f;
+        r.anchor.y = 14.0f;
+        r.payload.y = 9.0f;
+        sim->action_ropes.push_back(r);
+        sim->strike_world_objects_for_sample(0, Vec3{16.0f, 11.0f, 4.0f}, Vec3{16.0f, 11.0f, 4.0f});
+        EXPECT_EQ(is_cut(*sim, 1), law == 0) << "1 m from the rope; law " << int(law);
+    }
+}
+
 TEST(WorldObjectPass, OneRopePerSampleButNoMaskBetweenSamples) {
     auto sim = make_region();
     striker(*sim, 0, 10);
@@ -510,6 +530,21 @@ TEST(WorldObjectPass, NodesTakenByTheWeaponThatFitsTheirKind) {
         sim->island_nodes[0].remaining = 0.0f;
         sim->strike_world_objects_for_sample(0, cur, cur);
         EXPECT_EQ(sim->island_nodes[0].remaining, 0.0f) << c.name << ": one resource per swing";
+    }
+}
+
+// A Zweihander gripped by the blade crushes stone only as the half-sword
+// style swings it: under any other driver the grip makes it no hammer.
+TEST(WorldObjectPass, AHalfSwordZweihanderCrushesOnlyUnderItsOwnDriver) {
+    for (uint8_t driver : {uint8_t{11}, uint8_t{0}}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        ArenaSim::CombatantSlot& me = striker(*sim, kWeaponZweihander, driver);
+        me.state.martial_flags = cf::kStanceHalfSword;
+        sim->island_nodes = {node_at_origin(12)};
+        const Vec3 cur{0.0f, 0.55f, 0};
+        sim->strike_world_objects_for_sample(0, cur, cur);
+        EXPECT_EQ(me.resource_stone, driver == 11 ? 3 : 0) << int(driver);
     }
 }
 
