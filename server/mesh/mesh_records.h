@@ -128,7 +128,7 @@ struct CrossCellHitClaimMsg {
     uint16_t target_pod = 0;
     uint32_t aux_u32 = 0;            // the sender's tick; not read by the receiver
     uint64_t attacker_entity_id = 0;
-    uint64_t aux_id = 0;             // carried, not read
+    uint64_t aux_id = 0;             // the attacker's player id; carried, not read
     uint64_t target_entity_id = 0;
     CombatantState attacker_state{};
     uint8_t bone = 1;                // 12 bones

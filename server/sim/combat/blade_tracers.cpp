@@ -31,11 +31,6 @@ constexpr float kReboundStun_s = 0.36f;
 constexpr float kGhostReachSq = 10.24f;         // 3.2 m from the sample
 constexpr float kGhostBladeRadius_m = 0.035f;
 
-bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver) {
-    if (driver != martial::kDriverHalfSword || (st.martial_flags & cf::kStanceHalfSword) == 0) return false;
-    return cf::custom_loadout(st) != 0 ? st.main_weapon == kWeaponZweihander : (st.loadout == 1 || st.loadout > 4);
-}
-
 }  // namespace
 
 void ArenaSim::begin_swing(int slot) {
@@ -100,6 +95,7 @@ void claim_ghost_hit(ArenaSim& sim, ArenaSim::CombatantSlot& S, const ArenaSim::
     c.target_pod = ghost.owner_pod;
     c.aux_u32 = sim.tick;
     c.attacker_entity_id = st.entity_id;
+    c.aux_id = st.player_id;
     c.target_entity_id = ghost.state.entity_id;
     c.attacker_state = st;
     c.bone = hit.shield_hit != 0 ? 5 : hit.bone;
@@ -116,8 +112,7 @@ void claim_ghost_hit(ArenaSim& sim, ArenaSim::CombatantSlot& S, const ArenaSim::
 void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
     CombatantState& st = S.state;
-    const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law,
-                                                           martial::in_tourney_ground(arena, combatant_world_pos(st)));
+    const uint8_t driver = blade_martial_driver(*this, st);
     // Fencers and conduits cast rather than cut: nothing is traced.
     if (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverCadenceConduit) {
         S.prev_blade_valid = 0;

@@ -36,7 +36,11 @@ constexpr uint8_t kFlagCrawling = 1u << 4;
 constexpr uint8_t kFlagHeadless = 1u << 5;
 constexpr uint8_t kFlagNonPlayer = 1u << 7;
 
-bool is_ferryman(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
+// The hub's sparring master: the non-player of that name (a player may take
+// any name he likes).
+bool is_ferryman(const CombatantState& s) {
+    return (s.flags & kFlagNonPlayer) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
+}
 bool lineage_can_be_cut(const CombatantState& s) {
     // The Skeleton row keeps no whole body; the Human row does and cannot be cut.
     const uint8_t lin = sf::lineage(s) < 2 ? sf::lineage(s) : 0;
@@ -280,7 +284,7 @@ void BoneHit::record_landed_blow(uint8_t vph) {
         VS.kill_credit_s = VS.kill_credit_full_s;
         sim.sync_slot_hud_state(victim_slot);
     }
-    if ((A.flags & kFlagNonPlayer) == 0 && !((V.flags & kFlagNonPlayer) != 0 && is_ferryman(V)))
+    if ((A.flags & kFlagNonPlayer) == 0 && !is_ferryman(V))
         AS.since_combat_s = 0.0f;
 }
 

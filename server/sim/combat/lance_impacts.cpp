@@ -134,10 +134,10 @@ void ArenaSim::step_jousting_lance_impacts() {
         CombatantState& ls = L.state;
         if (L.active != 1 || out_of_play(ls) || ls.mount_id == 0) continue;
         if (ls.custom_class == 0 || ls.main_weapon != kJoustingLance) continue;
-        if ((ls.martial_flags & cf::kStanceCouchedLance) == 0) continue;
+        martial::JoustingLanceRuntime& lr = L.lance_runtime;
+        if (lr.couched != 1) continue;
         const SkeletalMountNet* mount = find_mount(ls.mount_id);
         if (mount == nullptr || !(mount->mount_value > 0.0f)) continue;
-        martial::JoustingLanceRuntime& lr = L.lance_runtime;
 
         const SkeletalMountRigAnchors rig =
             evaluate_skeletal_mount_rig(*mount, ArenaId(0), IslandBiome(0), kHubWorldSeed);

@@ -45,7 +45,10 @@ constexpr uint16_t kGuardOpen = 1u << 2;
 constexpr int kDoorBit = 125;
 constexpr int kStrutBit = 65;
 
-bool is_ferryman_melee_passes(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
+// The hub's sparring master: the non-player of that name, never a player who took it.
+bool is_ferryman_melee_passes(const CombatantState& s) {
+    return (s.flags & kNonPlayerFlagMeleePasses) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
+}
 uint8_t ph(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
 Vec3 local_forward_melee_passes(float yaw) { return Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 float hdist(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
@@ -302,7 +305,7 @@ void ArenaSim::step_spear_brace_impales() {
                 V.ward_points -= soak;
                 d -= soak;
             }
-            const bool ferryman = (V.flags & kNonPlayerFlagMeleePasses) != 0 && is_ferryman_melee_passes(V);
+            const bool ferryman = is_ferryman_melee_passes(V);
             V.hp -= d;
             if (ferryman) V.hp = std::max(V.hp, 25.0f);
             const int floor = ferryman ? 25 : 0;
@@ -536,6 +539,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         c.target_pod = g.owner_pod;
         c.aux_u32 = tick;
         c.attacker_entity_id = id;
+        c.aux_id = st.player_id;
         c.target_entity_id = gid;
         c.attacker_state = st;
         c.bone = 1;

@@ -9,6 +9,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/martial_driver.h"
 #include "shared/martial/ranged_inventory.h"
 #include "shared/scene/kelp_forest.h"
 
@@ -47,28 +48,6 @@ constexpr TrainingTargetWorldObjectHits kTrainingTargetsWorldObjectHits[] = {
 struct YieldItem { uint8_t subtype; uint16_t def_id; };
 constexpr YieldItem kWhippyYieldItems[3] = {{5, 0xF032}, {6, 0xF033}, {7, 0xF034}};
 
-
-// Goods into the player's intake: onto a stack of the same goods, else into
-// the first free place. False when the intake has no room.
-bool put_goods_in_intake(ArenaSim& sim, uint64_t player_id, const InventoryItem& item) {
-    std::array<InventoryItem, 10>* intake = sim.find_player_intake_mut(player_id);
-    if (intake == nullptr) return false;
-    for (InventoryItem& have : *intake) {
-        if (have.category == item.category && have.itemDefId == item.itemDefId &&
-            static_cast<int>(have.count) + item.count <= 255) {
-            have.count = static_cast<uint8_t>(have.count + item.count);
-            return true;
-        }
-    }
-    for (InventoryItem& have : *intake) {
-        if (have.category == 0) {
-            have = item;
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool is_player_striker(const CombatantState& st) { return !sf::is_ai(st) && st.player_id != 0; }
@@ -89,6 +68,16 @@ float blade_attack_damage(const CombatantState& st) {
     if (k == 3 || k == 4) return row.overhead_damage;
     if (k == 5) return row.stab_damage;
     return row.slash_damage;
+}
+
+uint8_t blade_martial_driver(const ArenaSim& sim, const CombatantState& st) {
+    return martial::resolve_martial_driver(st, sim.pure_tourney_law,
+                                           martial::in_tourney_ground(sim.arena, sim.combatant_world_pos(st)));
+}
+
+bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver) {
+    if (driver != martial::kDriverHalfSword || (st.martial_flags & cf::kStanceHalfSword) == 0) return false;
+    return cf::custom_loadout(st) != 0 ? st.main_weapon == kWeaponZweihander : (st.loadout == 1 || st.loadout > 4);
 }
 
 bool blade_world_object_pass(ArenaSim& sim, int slot, const SkeletonPose& pose) {
@@ -155,7 +144,7 @@ void blade_sample_world_tests(ArenaSim& sim, int slot, int n, const Vec3& origin
             item.subtype = kWhippyYieldItems[i].subtype;
             item.count = static_cast<uint8_t>(std::min(yields[i], 255));
             item.itemDefId = kWhippyYieldItems[i].def_id;
-            put_goods_in_intake(sim, st.player_id, item);
+            sim.push_player_intake_item(st.player_id, item);
         }
         // An archer gathers the shafts as arrows too.
         const WeaponKind w = cf::weapon(st);

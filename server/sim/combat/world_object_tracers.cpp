@@ -73,10 +73,9 @@ bool near_segment(const Vec3& cur, const Vec3& mid, const Vec3& a, const Vec3& b
 bool mask_bit(const ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { return m.test(bit); }
 void set_mask_bit(ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { m.set(bit); }
 
-bool is_crushing(const CombatantState& st) {
+bool is_crushing(const CombatantState& st, uint8_t driver) {
     const WeaponKind w = effective_weapon(st);
-    if (weapon_row(w).blunt != 0) return true;
-    if (w == kWeaponZweihander && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
+    if (weapon_row(w).blunt != 0 || is_half_sword_zweihander(st, driver)) return true;
     return w == kWeaponCryptMaul || w == kWeaponFlangedMace || w == kWeaponTourneyMaul || w == kWeaponHalberd ||
            w == kWeaponMorningStarFlail || w == kWeaponLooseBoneClub;
 }
@@ -112,7 +111,7 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
     if (slot < 0 || slot >= kCombatantSlotCount) return;
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
-    const uint8_t driver = movement_martial_driver(st);
+    const uint8_t driver = blade_martial_driver(*this, st);
     const bool breaker = driver == kBreakerDriver;
     const float r2 = breaker ? kRopeBreakerR2 : kRopeR2;
     const float post_r = breaker ? kPostBreakerR : kPostR;
@@ -171,8 +170,9 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
         if (o == slot) continue;
         CombatantSlot& other = slots[static_cast<size_t>(o)];
         martial::VerletGrappleRuntime& g = other.verlet_grapple;
-        // No engagement test: a blade cuts whatever rope it meets, a friend's too.
-        if (other.active != 1 || g.phase <= static_cast<uint8_t>(martial::VerletGrapplePhase::Held)) continue;
+        // Only a line that is out; no engagement test: a blade cuts whatever
+        // line it meets, a friend's too.
+        if (other.active != 1 || g.phase <= static_cast<uint8_t>(martial::VerletGrapplePhase::Whirling)) continue;
         int seg = -1;
         for (int k = 0; k < martial::kGrappleLastNode && seg < 0; ++k)
             if (dist2_point_segment(cur, g.node_pos[k], g.node_pos[k + 1]) <= r2) seg = k;
@@ -214,7 +214,7 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
     }
 
     // 7. Buildings, once per swing.
-    const bool crushing = is_crushing(st);
+    const bool crushing = is_crushing(st, driver);
     if (!building_nets.empty() && !mask_bit(me.swing_hit_mask, kBuildingBit) && (crushing || breaker)) {
         const float damage = blade_attack_damage(st) * (breaker ? 2.0f : 1.0f);
         if (damage_building_at_point(cur, damage, crushing, breaker, false, false, st.entity_id, st.player_id)) {
@@ -231,7 +231,7 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
 bool ArenaSim::strike_hinged_door_for_sample(int slot, const Vec3& cur) {
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
-    if (movement_martial_driver(st) != kBreakerDriver || mask_bit(me.swing_hit_mask, kDoorBitWorldObjectTracers)) return false;
+    if (blade_martial_driver(*this, st) != kBreakerDriver || mask_bit(me.swing_hit_mask, kDoorBitWorldObjectTracers)) return false;
     const Vec3 at = combatant_world_pos(st);
     for (HingedDoorRuntime& door : hinged_doors) {
         const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
@@ -270,8 +270,9 @@ bool ArenaSim::hinged_door_spares_striker(int slot, const HingedDoorRuntime& doo
 bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
-    const bool crushing = is_crushing(st);
-    const bool chopping = is_chopping(st, movement_martial_driver(st));
+    const uint8_t driver = blade_martial_driver(*this, st);
+    const bool crushing = is_crushing(st, driver);
+    const bool chopping = is_chopping(st, driver);
 
     // Resource nodes whose kind the weapon takes.
     for (ResourceNodeNet& n : island_nodes) {
@@ -395,7 +396,10 @@ bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
     if (slot < 0 || slot >= kCombatantSlotCount) return false;
     if (arena != ArenaId::GuildFortress && arena != ArenaId::PersonalIsland) return false;
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
-    if (personal_island.starter_mine_charges <= 0 || mask_bit(me.swing_hit_mask, kMineBit)) return false;
+    // The mine stands on a living island (its seal is raised only then), with hits left.
+    if (personal_island.active == 0 || personal_island.starter_mine_charges <= 0 ||
+        mask_bit(me.swing_hit_mask, kMineBit))
+        return false;
     const Vec3 f = starter_mine_face(arena);
     const float dx = hit_point.x - f.x, dy = hit_point.y - f.y, dz = hit_point.z - f.z;
     if (dx * dx + dy * dy + dz * dz > kMineReachM * kMineReachM) return false;

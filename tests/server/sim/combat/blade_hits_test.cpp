@@ -543,6 +543,28 @@ TEST(BoneHit, TheFerrymansBoutByStageAndCount) {
     EXPECT_NEAR(d.v->state.hp, 25.0f, 1e-4f);
 }
 
+// The sparring master is the hub's non-player "Risen Ferryman": a player who
+// takes that name as his own neither deals capped blows nor falls at the
+// fourth blow he takes.
+TEST(BoneHit, APlayerNamedLikeTheFerrymanIsNoFerryman) {
+    {
+        Duelists d;
+        std::snprintf(d.v->state.name, sizeof d.v->state.name, "Risen Ferryman");
+        d.v->ferryman_hits = 3;
+        sf::first_rise_stage(d.a->state) = 1;
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(d.v->state.hp, 68.0f, 1e-3f) << "a plain blow, not the bout's last";
+        EXPECT_EQ(sf::first_rise_stage(d.a->state), 1) << "no bout with a player";
+        EXPECT_NEAR(d.v->state.vel.z, -4.2f, 1e-4f) << "pushed as anyone is";
+    }
+    {
+        Duelists d;
+        std::snprintf(d.a->state.name, sizeof d.a->state.name, "Risen Ferryman");
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(d.v->state.hp, 68.0f, 1e-3f) << "his blows are not capped at 4";
+    }
+}
+
 // ---- severing ----
 
 TEST(Severing, OnlyNewBonesFlyOff) {
@@ -894,6 +916,42 @@ TEST(BladeTracer, WorldObjectsAreStruckBeforeTheSweep) {
     ASSERT_GE(cut_at, 0) << "the rope was not cut";
     ASSERT_GE(hit_at, 0) << "the foe was not struck";
     EXPECT_LT(cut_at, hit_at);
+}
+
+// A blow on a warrior another pod owns goes to that pod as a claim naming
+// the striker, by its entity and by its player: a blade's and a kick's alike.
+TEST(HitClaims, ABladeOrKickClaimNamesTheStrikingPlayer) {
+    for (bool kick : {false, true}) {
+        SCOPED_TRACE(kick ? "kick" : "blade");
+        Duelists d;
+        d.sim->mesh_pod_id = 1;
+        SkeletonPose pose = blade_through_foe(d);
+        ArenaSim::GhostCombatantProxy g;
+        g.owner_pod = 2;
+        g.state = d.v->state;
+        g.state.entity_id = 777777;
+        g.state.player_id = 0;
+        g.pose = d.sim->poses[1];
+        if (kick) {
+            g.state.pos = Vec3{0.0f, 0.0f, -0.7f};
+            g.pose = evaluate_skeleton_pose(g.state, d.sim->tuning);
+            cf::enter_phase(d.a->state, sf::kPhaseKickRelease, 0.3f);
+            pose = evaluate_skeleton_pose(d.a->state, d.sim->tuning);
+        }
+        d.sim->destroy_bone_bodies(1);
+        d.v->active = 0;
+        d.sim->ghost_combatants[g.state.entity_id] = g;
+        ASSERT_NE(d.a->state.player_id, 0u);
+        if (kick) d.sim->step_kick_check(0, pose);
+        else d.sim->step_blade_tracers(0, pose);
+        ASSERT_EQ(d.sim->outbound_hit_claims.size(), 1u);
+        const CrossCellHitClaimMsg& c = d.sim->outbound_hit_claims[0];
+        EXPECT_EQ(c.target_pod, 2);
+        EXPECT_EQ(c.target_entity_id, 777777u);
+        EXPECT_EQ(c.attacker_entity_id, d.a->state.entity_id);
+        EXPECT_EQ(c.aux_id, d.a->state.player_id) << "the striking player";
+        EXPECT_EQ(c.hit_flag, kick);
+    }
 }
 
 // Through the tracer itself: a fresh release takes the Arming Sword's 1.35,

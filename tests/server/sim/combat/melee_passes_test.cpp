@@ -342,6 +342,7 @@ ArenaSim::CombatantSlot& couch_lance(ArenaSim& sim, int slot, const Vec3& at, fl
     rider.state.martial_flags = cf::kStanceCouchedLance;
     rider.state.mount_id = 990001;
     rider.lance_runtime.lance_dir = Vec3{0, 0, -1};
+    rider.lance_runtime.couched = 1;
     SkeletalMountNet m;
     m.mount_id = 990001;
     m.rider_id = rider.state.entity_id;
@@ -364,6 +365,18 @@ struct Joust {
         rider = &couch_lance(*sim, 0, Vec3{48.5f, 8.0f, 62.0f}, speed, quintain + Vec3{0, 0, 3.4f});
     }
 };
+
+// The lance strikes while the rider's lance state holds it couched; the
+// stance bit the record shows is not what the pass asks.
+TEST(LanceImpact, OnlyALanceItsRiderHoldsCouchedStrikes) {
+    for (uint8_t couched : {uint8_t{0}, uint8_t{1}}) {
+        Joust j(10.0f);
+        j.rider->lance_runtime.couched = couched;
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_FLOAT_EQ(j.sim->quintain_spins[0], couched != 0 ? 17.5f : 0.0f) << int(couched);
+        EXPECT_EQ(count_events(*j.sim, 4), couched != 0 ? 1 : 0) << int(couched);
+    }
+}
 
 TEST(LanceImpact, AQuintainSpinsFrom3MetresPerSecond) {
     struct Case { float speed; bool spins; float spin; int splinters; };
@@ -662,16 +675,17 @@ TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
 }
 
 TEST(KickCheck, KickingTheFerrymanInTheTrialMakesHimSpeakWhenRested) {
-    struct Case { const char* name; uint8_t stage; float rest; bool advances; bool speaks; };
+    struct Case { const char* name; uint8_t stage; float rest; bool npc; bool advances; bool speaks; };
     for (const Case& c : std::initializer_list<Case>{
-             {"stage 3, rested", 3, 0.0f, true, true},
-             {"stage 3, still resting", 3, 0.5f, true, false},
-             {"stage 2", 2, 0.0f, false, false},
+             {"stage 3, rested", 3, 0.0f, true, true, true},
+             {"stage 3, still resting", 3, 0.5f, true, true, false},
+             {"stage 2", 2, 0.0f, true, false, false},
+             {"stage 3, a player who took his name", 3, 0.0f, false, false, false},
          }) {
         SCOPED_TRACE(c.name);
         Kick k;
         std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
-        k.foe->state.flags |= 1u << 7;
+        if (c.npc) k.foe->state.flags |= 1u << 7;
         k.foe->speech_cooldown_s = c.rest;
         sf::first_rise_stage(k.kicker->state) = c.stage;
         k.kick();

@@ -53,6 +53,26 @@ TEST(WorldObjectPass, RopeReachBySampleAndDriver) {
     }
 }
 
+// The blade's driver is the one its swing is traced under: an axe in the
+// hub's dueling ring under the tourney law swings as a tourney blade, with
+// the sword's reach for ropes.
+TEST(WorldObjectPass, AnAxeInTheTourneyRingReachesRopesAsATourneyBlade) {
+    for (uint8_t law : {uint8_t{0}, uint8_t{1}}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::GraveyardHub;
+        sim->pure_tourney_law = law;
+        ArenaSim::CombatantSlot& me = striker(*sim, kWeaponBoardingAxe, 17);
+        me.state.pos = Vec3{16.0f, 9.5f, 4.0f};  // the mid-hill ring's centre
+        ActionRopeNet r = hanging_rope(1, 17.0f);
+        r.anchor.z = r.payload.z = 4.0f;
+        r.anchor.y = 14.0f;
+        r.payload.y = 9.0f;
+        sim->action_ropes.push_back(r);
+        sim->strike_world_objects_for_sample(0, Vec3{16.0f, 11.0f, 4.0f}, Vec3{16.0f, 11.0f, 4.0f});
+        EXPECT_EQ(is_cut(*sim, 1), law == 0) << "1 m from the rope; law " << int(law);
+    }
+}
+
 TEST(WorldObjectPass, OneRopePerSampleButNoMaskBetweenSamples) {
     auto sim = make_region();
     striker(*sim, 0, 10);
@@ -116,6 +136,25 @@ TEST(WorldObjectPass, OthersGrappleRopesAreCutFriendOrFoe) {
             EXPECT_EQ(sim->events[0].target_id, v.state.entity_id);
             EXPECT_EQ(sim->events[0].detail, 4);
         }
+    }
+}
+
+// Only a line that is out (thrown, caught, anchored or swinging) is cut; a
+// hook still in the hands or whirling over the head is not.
+TEST(WorldObjectPass, AGrappleIsCutOnlyOnceItsLineIsOut) {
+    for (uint8_t phase : {uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{7}}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        striker(*sim, 0, 0);
+        ArenaSim::CombatantSlot& v = place_player(*sim, 2, Vec3{4, 0, 0});
+        auto& g = v.verlet_grapple;
+        g.phase = phase;
+        for (int k = 0; k < kGrappleNodeCount; ++k)
+            g.node_pos[k] = Vec3{4.0f, 1.0f + 0.5f * static_cast<float>(k), 0.0f};
+        sim->strike_world_objects_for_sample(0, Vec3{4.3f, 6.1f, 0}, Vec3{9, 9, 9});
+        const bool out = phase > 2;
+        EXPECT_EQ(g.phase, out ? 1 : phase) << int(phase);
+        EXPECT_EQ(sim->events.size(), out ? 1u : 0u) << int(phase);
     }
 }
 
@@ -210,6 +249,22 @@ TEST(WorldObjectPass, StarterMineTakesOneHitPerSwingAndBreachesOnTheLast) {
     ASSERT_TRUE(sim->strike_starter_mine(0, face));
     EXPECT_EQ(sim->starter_mine_breaches.size(), 1u);
     EXPECT_EQ(sim->harvests.size(), 2u);
+}
+
+// The mine stands only on a living island (its seal is there only then): on
+// a region with no island a blow on its rock yields nothing.
+TEST(WorldObjectPass, NoIslandNoStarterMine) {
+    for (ArenaId arena : {ArenaId::PersonalIsland, ArenaId::GuildFortress}) {
+        auto sim = make_region();
+        sim->arena = arena;
+        sim->personal_island.active = 0;
+        const int32_t charges = sim->personal_island.starter_mine_charges;
+        ASSERT_GT(charges, 0);
+        striker(*sim, 2, 0);
+        EXPECT_FALSE(sim->strike_starter_mine(0, starter_mine_face(arena))) << int(arena);
+        EXPECT_EQ(sim->personal_island.starter_mine_charges, charges);
+        EXPECT_TRUE(sim->harvests.empty());
+    }
 }
 
 size_t count_events_world_object_tracers(ArenaSim& sim, CombatEventKind kind) {
@@ -327,6 +382,52 @@ TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
 }
 
 
+// A slashed plant's goods each take the next free place of the player's
+// intake, as every good put into the intake does; a place already holding
+// the same goods is left as it was.
+TEST(WorldObjectSweep, WhippyYieldsTakeTheFirstFreePlacesOfTheIntake) {
+    auto sim = make_region();
+    const uint32_t now = sim->flora_now_sec();
+    const FloraPlantSlot* plant = nullptr;
+    for (const FloraPlantSlot& p : sim->flora.plants) {
+        const FloraPlantState ps = evaluate_flora_plant_state(p, now, sim->flora.fast_growth != 0, sim->flora.time_scale);
+        if (p.alive != 0 && ps.gatherable && ps.second_yield > 0) {
+            plant = &p;
+            break;
+        }
+    }
+    ASSERT_NE(plant, nullptr) << "the hub grows whippy plants with shafts";
+    const Vec3 at = plant->position + Vec3{0, 0.5f, 0};
+    ArenaSim::CombatantSlot& s = striker(*sim, 0, 0);
+    s.state.attack_kind = AttackKind::Slash;
+    std::array<InventoryItem, 10>& intake = *sim->find_player_intake_mut(s.state.player_id);
+    InventoryItem shafts;
+    shafts.category = 4;
+    shafts.subtype = 5;
+    shafts.count = 3;
+    shafts.itemDefId = 0xF032;
+    intake[0] = shafts;
+    SkeletonPose pose{};
+    blade_sample_world_tests(*sim, 0, 5, at + Vec3{-0.5f, 0, 0}, at + Vec3{0.5f, 0, 0}, pose);
+    const auto harvests = sim->drain_harvests();
+    ASSERT_EQ(harvests.size(), 1u);
+    const FloraDisturbance& d = harvests[0].flora;
+    ASSERT_GT(d.arrow_shafts, 0);
+    EXPECT_EQ(intake[0].count, 3) << "the shafts already held stay as they were";
+    size_t place = 1;
+    const int32_t yields[3] = {d.arrow_shafts, d.dry_kindling, d.botanical_herbs};
+    for (int i = 0; i < 3; ++i) {
+        if (yields[i] <= 0) continue;
+        ASSERT_LT(place, intake.size());
+        EXPECT_EQ(intake[place].category, 4) << i;
+        EXPECT_EQ(intake[place].subtype, 5 + i) << i;
+        EXPECT_EQ(intake[place].count, yields[i]) << i;
+        EXPECT_EQ(intake[place].itemDefId, 0xF032 + i) << i;
+        ++place;
+    }
+    for (; place < intake.size(); ++place) EXPECT_EQ(intake[place].category, 0) << place;
+}
+
 // A door of the region 2 m ahead of the hinge line; its panel centre is (0.6, 1.1, 2).
 HingedDoorRuntime test_door() {
     HingedDoorRuntime d;
@@ -429,6 +530,21 @@ TEST(WorldObjectPass, NodesTakenByTheWeaponThatFitsTheirKind) {
         sim->island_nodes[0].remaining = 0.0f;
         sim->strike_world_objects_for_sample(0, cur, cur);
         EXPECT_EQ(sim->island_nodes[0].remaining, 0.0f) << c.name << ": one resource per swing";
+    }
+}
+
+// A Zweihander gripped by the blade crushes stone only as the half-sword
+// style swings it: under any other driver the grip makes it no hammer.
+TEST(WorldObjectPass, AHalfSwordZweihanderCrushesOnlyUnderItsOwnDriver) {
+    for (uint8_t driver : {uint8_t{11}, uint8_t{0}}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        ArenaSim::CombatantSlot& me = striker(*sim, kWeaponZweihander, driver);
+        me.state.martial_flags = cf::kStanceHalfSword;
+        sim->island_nodes = {node_at_origin(12)};
+        const Vec3 cur{0.0f, 0.55f, 0};
+        sim->strike_world_objects_for_sample(0, cur, cur);
+        EXPECT_EQ(me.resource_stone, driver == 11 ? 3 : 0) << int(driver);
     }
 }
 
