@@ -439,8 +439,13 @@ bool ArenaSim::merchant_try_on(int slot, const EquipActionMsg& m) {
 bool ArenaSim::start_skull_oil(int slot, const EquipActionMsg& m) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
-    if (arena == ArenaId::GraveyardHub && st.parent_ship_id == 0) return false;
-    if (is_in_midhill_dueling_ring(combatant_world_pos(st)) && pure_tourney_law == 1) return false;
+    // The tourney ring fights without the oil; a deck's own coordinates say
+    // nothing of the ring, so only a fighter on the hub's ground is asked.
+    if (arena == ArenaId::GraveyardHub && st.parent_ship_id == 0 && is_in_midhill_dueling_ring(st.pos) &&
+        pure_tourney_law == 1) {
+        return false;
+    }
+    if (skull_quenched(slot)) return false;
     if (sf::phase(st) != sf::kPhaseIdle) return false;
     if ((st.missing_bones & (1u << 2)) != 0 || (st.missing_bones & 0xF0u) == 0xF0u) return false;
     if (sf::climbed_boss_id(st) != 0 || st.attached_rope_id != 0) return false;

@@ -190,6 +190,32 @@ TEST(EquipActions, SkullOilNeverUsesUpTheLastFlask) {
     }
 }
 
+TEST(EquipActions, SkullOilIsRefusedOnlyInTheTourneyRingAndUnderWater) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        Vec3 pos;
+        uint8_t ring_law;
+        bool starts;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"hub ground away from the ring", ArenaId::GraveyardHub, {0.0f, 1.0f, 0.0f}, 1, true},
+             {"the ring under tourney law", ArenaId::GraveyardHub, {16.0f, 9.5f, 4.0f}, 1, false},
+             {"the ring under open law", ArenaId::GraveyardHub, {16.0f, 9.5f, 4.0f}, 0, true},
+             {"an island's dry ground", ArenaId::PersonalIsland, {0.0f, 1.0f, 0.0f}, 0, true},
+             {"standing in the sea over the head", ArenaId::PersonalIsland, {0.0f, -2.0f, 0.0f}, 0, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = c.arena;
+        sim->pure_tourney_law = c.ring_law;
+        ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+        s.state.pos = c.pos;
+        EXPECT_EQ(sim->apply_equip_action(s.state.player_id, msg(16, 100)), c.starts);
+        EXPECT_EQ(sf::phase(s.state), c.starts ? 19 : sf::kPhaseIdle);
+    }
+}
+
 TEST(EquipActions, DroppingAPetIsRefusedAndItStaysInItsCell) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
