@@ -507,9 +507,11 @@ void ArenaSim::finish_equip_channel(int slot) {
     };
     switch (static_cast<EquipActionKind>(m.action)) {
         case EquipActionKind::SwapCarriedWeapons: {
-            if (s.has_pre_merchant_build == 1 || cf::secondary_weapon(st) > 23) return;
-            // A drawn sidearm needs the hands: carried shot falls ahead.
+            if (s.has_pre_merchant_build == 1) return;
+            // A drawn sidearm needs the hands: carried shot falls ahead, also
+            // when the belt turns out to be empty.
             drop_carried_ordnance(slot, combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)}));
+            if (cf::secondary_weapon(st) > 23) return;
             const bool disarmed = (cf::status_flags(st) & cf::kStatusEmptyHanded) != 0;
             const uint8_t old = effective_weapon(st);
             const uint8_t side = cf::secondary_weapon(st);

@@ -176,6 +176,20 @@ TEST(EquipActions, DrawingASidearmDropsCarriedShot) {
     EXPECT_EQ(sim->loose_props.back().ordnance_kind, 2);
 }
 
+TEST(EquipActions, ADrawThatFindsTheBeltEmptyStillPutsTheShotDown) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+    cf::secondary_weapon(s.state) = 3;
+    cf::carried_ordnance(s.state) = 2;
+    ASSERT_TRUE(sim->apply_equip_action(s.state.player_id, msg(3)));
+    cf::secondary_weapon(s.state) = 24;  // the belt emptied while the draw ran
+    const size_t props = sim->loose_props.size();
+    sim->finish_equip_channel(0);
+    EXPECT_EQ(cf::carried_ordnance(s.state), 0) << "the hands were freed for the draw";
+    EXPECT_EQ(sim->loose_props.size(), props + 1);
+    EXPECT_EQ(cf::weapon(s.state), 0) << "nothing drawn";
+}
+
 TEST(EquipActions, SkullOilNeverUsesUpTheLastFlask) {
     for (const auto& [have, left] : {std::pair{1, 1}, std::pair{3, 2}}) {
         auto sim = make_region();
