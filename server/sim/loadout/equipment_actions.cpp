@@ -168,8 +168,10 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
         case EquipActionKind::DropFromSlot: {
             InventoryItem* cell = container_cell(s, eq::item_index(m));
             if (cell == nullptr || cell->category == 0) return false;
-            const float sn = std::sin(st.yaw);
-            const float k = std::cos(st.yaw);
+            // Ahead of the dropper in the world: aboard, the yaw is the deck's own.
+            const Vec3 ahead = combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)});
+            const float sn = -ahead.x;
+            const float k = -ahead.z;
             const ItemDropMotion motion{
                 {{0.06f, 0.48f, 0.06f}, {0.2f, 0.22f, 0.08f}, {0.14f, 0.14f, 0.12f}},
                 {{-2.4f * sn, 1.5f, -2.4f * k}, {-2.2f * sn, 1.4f, -2.2f * k}, {-2.0f * sn, 1.2f, -2.0f * k},

@@ -1,6 +1,7 @@
 // Equip actions, the equip channel's completion, vault swaps and the setters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "server/sim/core/arena_sim.h"
@@ -241,6 +242,22 @@ TEST(EquipActions, DroppingAPetIsRefusedAndItStaysInItsCell) {
     EXPECT_EQ(s.backpack[5].category, 0);
     ASSERT_EQ(sim->loose_props.size(), 1u);
     EXPECT_EQ(sim->loose_props[0].item_seed, 55);
+}
+
+TEST(EquipActions, AnItemDroppedOnADeckFallsAheadOfTheDropperInTheWorld) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot* aboard = region_test::place_player_on_turned_deck(*sim, 0);
+    ASSERT_NE(aboard, nullptr);
+    ArenaSim::CombatantSlot& s = *aboard;
+    s.backpack[5] = InventoryItem{1, 6, 0, 1, 0xF007, 0};
+    const Vec3 me = sim->combatant_world_pos(s.state);
+    const size_t props = sim->loose_props.size();
+    ASSERT_TRUE(equip(*sim, 0, msg(6, 5)));
+    ASSERT_EQ(sim->loose_props.size(), props + 1);
+    const Vec3 at = phys::body_get_position(sim->loose_props.back().body);
+    const float yaw = region_test::kDeckTestYaw + region_test::kDeckTestShipYaw;
+    EXPECT_NEAR(at.x, me.x - 0.65f * std::sin(yaw), 1e-3f);
+    EXPECT_NEAR(at.z, me.z - 0.65f * std::cos(yaw), 1e-3f);
 }
 
 TEST(EquipActions, SetLineageIsNoHeal) {
