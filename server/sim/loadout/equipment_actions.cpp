@@ -168,8 +168,10 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
         case EquipActionKind::DropFromSlot: {
             InventoryItem* cell = container_cell(s, eq::item_index(m));
             if (cell == nullptr || cell->category == 0) return false;
-            const float sn = std::sin(st.yaw);
-            const float k = std::cos(st.yaw);
+            // Ahead of the dropper in the world: aboard, the yaw is the deck's own.
+            const Vec3 ahead = combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)});
+            const float sn = -ahead.x;
+            const float k = -ahead.z;
             const ItemDropMotion motion{
                 {{0.06f, 0.48f, 0.06f}, {0.2f, 0.22f, 0.08f}, {0.14f, 0.14f, 0.12f}},
                 {{-2.4f * sn, 1.5f, -2.4f * k}, {-2.2f * sn, 1.4f, -2.2f * k}, {-2.0f * sn, 1.2f, -2.0f * k},
@@ -439,8 +441,13 @@ bool ArenaSim::merchant_try_on(int slot, const EquipActionMsg& m) {
 bool ArenaSim::start_skull_oil(int slot, const EquipActionMsg& m) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
-    if (arena == ArenaId::GraveyardHub && st.parent_ship_id == 0) return false;
-    if (is_in_midhill_dueling_ring(combatant_world_pos(st)) && pure_tourney_law == 1) return false;
+    // The tourney ring fights without the oil; a deck's own coordinates say
+    // nothing of the ring, so only a fighter on the hub's ground is asked.
+    if (arena == ArenaId::GraveyardHub && st.parent_ship_id == 0 && is_in_midhill_dueling_ring(st.pos) &&
+        pure_tourney_law == 1) {
+        return false;
+    }
+    if (skull_quenched(slot)) return false;
     if (sf::phase(st) != sf::kPhaseIdle) return false;
     if ((st.missing_bones & (1u << 2)) != 0 || (st.missing_bones & 0xF0u) == 0xF0u) return false;
     if (sf::climbed_boss_id(st) != 0 || st.attached_rope_id != 0) return false;
@@ -502,9 +509,11 @@ void ArenaSim::finish_equip_channel(int slot) {
     };
     switch (static_cast<EquipActionKind>(m.action)) {
         case EquipActionKind::SwapCarriedWeapons: {
-            if (s.has_pre_merchant_build == 1 || cf::secondary_weapon(st) > 23) return;
-            // A drawn sidearm needs the hands: carried shot falls ahead.
+            if (s.has_pre_merchant_build == 1) return;
+            // A drawn sidearm needs the hands: carried shot falls ahead, also
+            // when the belt turns out to be empty.
             drop_carried_ordnance(slot, combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)}));
+            if (cf::secondary_weapon(st) > 23) return;
             const bool disarmed = (cf::status_flags(st) & cf::kStatusEmptyHanded) != 0;
             const uint8_t old = effective_weapon(st);
             const uint8_t side = cf::secondary_weapon(st);

@@ -125,6 +125,8 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
             const uint8_t w = static_cast<uint8_t>(p.weapon % 24);
             if (disarmed || holds_club) {
                 const uint8_t e = effective_weapon(st);
+                // Thrown ahead in the world: aboard, the yaw is the deck's own.
+                const Vec3 ahead = combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)});
                 remove_prop_at(k);
                 if (holds_club) {
                     const uint8_t bits = static_cast<uint8_t>(sf::club_hits_left(st) >> 3 & 3u);
@@ -132,7 +134,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                     const uint8_t bone = bits == 1 ? 6 : (bits == 2 ? 11 : 10);
                     const Vec3 half = club_kind == 1 ? Vec3{0.15f, 0.15f, 0.15f} : Vec3{0.08f, 0.22f, 0.08f};
                     spawn_prop(club_kind, Transform{P + Vec3{0.0f, 0.85f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}}, half,
-                               Vec3{-1.6f * std::sin(st.yaw), 1.2f, -1.6f * std::cos(st.yaw)}, Vec3{2.0f, 3.0f, -2.0f},
+                               Vec3{1.6f * ahead.x, 1.2f, 1.6f * ahead.z}, Vec3{2.0f, 3.0f, -2.0f},
                                st.loadout, 0, 0, bone, 2, 0, 0);
                 }
                 cf::weapon(st) = w;
@@ -153,7 +155,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                     if (!store_picked_item(*this, slot, player, shield, false) && s.has_pre_merchant_build == 0) {
                         spawn_prop(3, Transform{P + Vec3{0.0f, 1.0f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
                                    Vec3{0.26f, 0.44f, 0.06f},
-                                   Vec3{-2.0f * std::sin(st.yaw), 1.4f, -2.0f * std::cos(st.yaw)},
+                                   Vec3{2.0f * ahead.x, 1.4f, 2.0f * ahead.z},
                                    Vec3{-2.0f, 3.0f, 1.5f}, st.loadout, w, 2, kNoBone, 0, shield.itemDefId,
                                    shield.itemSeed);
                     }

@@ -93,4 +93,17 @@ inline HighDeck hang_high_deck(ArenaSim& sim, float yaw = 0.0f) {
     return d;
 }
 
+// A player standing on the deck of a hung galley turned by kDeckTestShipYaw,
+// facing kDeckTestYaw in the deck's frame; null when no ship could be made.
+inline constexpr float kDeckTestShipYaw = 0.9f;
+inline constexpr float kDeckTestYaw = 0.3f;
+inline ArenaSim::CombatantSlot* place_player_on_turned_deck(ArenaSim& sim, int slot) {
+    const uint64_t ship = hang_test_ship(sim, kQuietHubSpot, kDeckTestShipYaw, ShipHullClass::ArgonautGalley);
+    if (ship == 0) return nullptr;
+    ArenaSim::CombatantSlot& s = place_player(sim, slot, Vec3{0.5f, 1.0f, 1.5f});
+    s.state.parent_ship_id = ship;
+    s.state.yaw = kDeckTestYaw;
+    return &s;
+}
+
 }  // namespace tw::region_test

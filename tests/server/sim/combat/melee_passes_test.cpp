@@ -169,6 +169,37 @@ TEST(SpearBrace, DoorsCooldownAndTheFerrymansFloor) {
     }
 }
 
+TEST(SpearBrace, AWallBetweenTheChestsBlocksButABystanderDoesNot) {
+    for (const bool wall : {true, false}) {
+        SCOPED_TRACE(wall ? "a wall" : "a bystander");
+        Brace b(100.0f);
+        constexpr float kFloor_m = 0.42f;  // the courtyard's paving: both stand on it
+        b.bracer->state.pos.y = kFloor_m;
+        b.runner->state.pos.y = kFloor_m;
+        if (wall) {
+            phys::BodyDef bd = phys::default_body_def();
+            bd.position = Vec3{0.0f, kFloor_m + 1.05f, -0.75f};
+            const phys::BodyId body = phys::create_body(b.sim->world, bd);
+            phys::ShapeDef sd = phys::default_shape_def();
+            sd.filter.category = kCategoryStatic;
+            sd.filter.mask = kMaskStatic;
+            phys::create_hull_shape(body, sd, phys::make_box_hull(1.0f, 0.6f, 0.05f));
+        } else {
+            ArenaSim::CombatantSlot& by = place_player(*b.sim, 2, {0.0f, kFloor_m, -0.75f});
+            by.state.yaw = 1.5707964f;
+            b.sim->create_bone_bodies(2);
+            // Its ribcage right on the line between the two chests.
+            const float rib_y = evaluate_skeleton_pose(by.state, b.sim->tuning).bones[1].pos.y;
+            by.state.pos.y += kFloor_m + 1.05f - rib_y;
+            b.sim->poses[2] = evaluate_skeleton_pose(by.state, b.sim->tuning);
+            b.sim->sync_bone_bodies(2, b.sim->poses[2]);
+        }
+        b.sim->step_spear_brace_impales();
+        EXPECT_EQ(count_events(*b.sim, 81), wall ? 0 : 1);
+        EXPECT_EQ(b.runner->state.hp < 100.0f, !wall);
+    }
+}
+
 TEST(SpearBrace, AnImpaleTakesTheVictimOffItsRopeAndStopsItsSwing) {
     struct Case { const char* name; uint16_t rope; float swing; };
     for (const Case& c : std::initializer_list<Case>{

@@ -1,6 +1,7 @@
 // Equip actions, the equip channel's completion, vault swaps and the setters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "server/sim/core/arena_sim.h"
@@ -176,6 +177,20 @@ TEST(EquipActions, DrawingASidearmDropsCarriedShot) {
     EXPECT_EQ(sim->loose_props.back().ordnance_kind, 2);
 }
 
+TEST(EquipActions, ADrawThatFindsTheBeltEmptyStillPutsTheShotDown) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+    cf::secondary_weapon(s.state) = 3;
+    cf::carried_ordnance(s.state) = 2;
+    ASSERT_TRUE(sim->apply_equip_action(s.state.player_id, msg(3)));
+    cf::secondary_weapon(s.state) = 24;  // the belt emptied while the draw ran
+    const size_t props = sim->loose_props.size();
+    sim->finish_equip_channel(0);
+    EXPECT_EQ(cf::carried_ordnance(s.state), 0) << "the hands were freed for the draw";
+    EXPECT_EQ(sim->loose_props.size(), props + 1);
+    EXPECT_EQ(cf::weapon(s.state), 0) << "nothing drawn";
+}
+
 TEST(EquipActions, SkullOilNeverUsesUpTheLastFlask) {
     for (const auto& [have, left] : {std::pair{1, 1}, std::pair{3, 2}}) {
         auto sim = make_region();
@@ -190,6 +205,32 @@ TEST(EquipActions, SkullOilNeverUsesUpTheLastFlask) {
     }
 }
 
+TEST(EquipActions, SkullOilIsRefusedOnlyInTheTourneyRingAndUnderWater) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        Vec3 pos;
+        uint8_t ring_law;
+        bool starts;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"hub ground away from the ring", ArenaId::GraveyardHub, {0.0f, 1.0f, 0.0f}, 1, true},
+             {"the ring under tourney law", ArenaId::GraveyardHub, {16.0f, 9.5f, 4.0f}, 1, false},
+             {"the ring under open law", ArenaId::GraveyardHub, {16.0f, 9.5f, 4.0f}, 0, true},
+             {"an island's dry ground", ArenaId::PersonalIsland, {0.0f, 1.0f, 0.0f}, 0, true},
+             {"standing in the sea over the head", ArenaId::PersonalIsland, {0.0f, -2.0f, 0.0f}, 0, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = c.arena;
+        sim->pure_tourney_law = c.ring_law;
+        ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+        s.state.pos = c.pos;
+        EXPECT_EQ(sim->apply_equip_action(s.state.player_id, msg(16, 100)), c.starts);
+        EXPECT_EQ(sf::phase(s.state), c.starts ? 19 : sf::kPhaseIdle);
+    }
+}
+
 TEST(EquipActions, DroppingAPetIsRefusedAndItStaysInItsCell) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
@@ -201,6 +242,22 @@ TEST(EquipActions, DroppingAPetIsRefusedAndItStaysInItsCell) {
     EXPECT_EQ(s.backpack[5].category, 0);
     ASSERT_EQ(sim->loose_props.size(), 1u);
     EXPECT_EQ(sim->loose_props[0].item_seed, 55);
+}
+
+TEST(EquipActions, AnItemDroppedOnADeckFallsAheadOfTheDropperInTheWorld) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot* aboard = region_test::place_player_on_turned_deck(*sim, 0);
+    ASSERT_NE(aboard, nullptr);
+    ArenaSim::CombatantSlot& s = *aboard;
+    s.backpack[5] = InventoryItem{1, 6, 0, 1, 0xF007, 0};
+    const Vec3 me = sim->combatant_world_pos(s.state);
+    const size_t props = sim->loose_props.size();
+    ASSERT_TRUE(equip(*sim, 0, msg(6, 5)));
+    ASSERT_EQ(sim->loose_props.size(), props + 1);
+    const Vec3 at = phys::body_get_position(sim->loose_props.back().body);
+    const float yaw = region_test::kDeckTestYaw + region_test::kDeckTestShipYaw;
+    EXPECT_NEAR(at.x, me.x - 0.65f * std::sin(yaw), 1e-3f);
+    EXPECT_NEAR(at.z, me.z - 0.65f * std::cos(yaw), 1e-3f);
 }
 
 TEST(EquipActions, SetLineageIsNoHeal) {

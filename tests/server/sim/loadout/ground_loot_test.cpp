@@ -2,6 +2,8 @@
 // empty hands or the bags, off-hands, armour, pouches, and full bags.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/weapons.h"
@@ -96,6 +98,26 @@ TEST(GroundLoot, AClubHolderDropsTheClubForTheNewWeapon) {
     ASSERT_EQ(sim->loose_props.size(), 1u);
     EXPECT_EQ(sim->loose_props[0].net.kind, 0);
     EXPECT_EQ(sim->loose_props[0].bone, 11);
+}
+
+TEST(GroundLoot, AClubLetGoOnADeckIsThrownAheadInTheWorld) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot* aboard = region_test::place_player_on_turned_deck(*sim, 0);
+    ASSERT_NE(aboard, nullptr);
+    ArenaSim::CombatantSlot& s = *aboard;
+    cf::custom_loadout(s.state) = 1;
+    cf::weapon(s.state) = kLooseBoneClub;
+    const Vec3 me = sim->combatant_world_pos(s.state);
+    sim->spawn_prop(kDaneAxeProp, Transform{me + Vec3{0.5f, 0.0f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
+                    Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, 3, 6, 0, kNoBone, 0, 0, 0);
+    bool took = false;
+    ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, &took));
+    ASSERT_TRUE(took);
+    ASSERT_EQ(sim->loose_props.size(), 1u);
+    const Vec3 v = phys::body_get_linear_velocity(sim->loose_props[0].body);
+    const float yaw = region_test::kDeckTestYaw + region_test::kDeckTestShipYaw;
+    EXPECT_NEAR(v.x, -1.6f * std::sin(yaw), 1e-3f);
+    EXPECT_NEAR(v.z, -1.6f * std::cos(yaw), 1e-3f);
 }
 
 TEST(GroundLoot, ASlingTakenStraightMovesTheKiteShieldIntoTheBagsOrOntoTheGround) {
