@@ -191,24 +191,23 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
 }
 
 // At sea: the player's ship (a new one carrying the cargo kept from the last
-// visit when it has none), loaded and boarded. A ship that cannot be made
-// leaves the player swimming.
-void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSession& s, uint64_t entity_id) {
+// visit when it has none), loaded and boarded: the player stands on that
+// hull's own deck point. A ship that cannot be made leaves the player swimming.
+void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSession& s) {
     ArenaSim::ShipSlot* ship = ocean.find_player_ship(s.player_id);
     if (ship == nullptr) {
         const float x = (static_cast<float>(ocean.ships.size() % 4) - 1.5f) * kShipRowSpacingM;
         const std::string name = s.display_name.empty() ? std::string("Argo") : s.display_name + "'s Argo";
-        const uint64_t id = ocean.spawn_ship_of_class(s.player_id, {x, 0.0f, kShipRowZ}, kPi,
-                                                      ShipHullClass::ClassicCutter, name.c_str());
+        const uint64_t id = ocean.spawn_ship(s.player_id, {x, 0.0f, kShipRowZ}, kPi, name.c_str());
         ship = id != 0 ? ocean.find_ship(id) : nullptr;
         if (ship == nullptr) return;
         hub.coastal_ship_positions[id] = ship->net.pos;
-        ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.stored_crates);
-        ship->net.aux_count = static_cast<uint16_t>(std::min(2, ship->net.aux_count + s.stored_special_crates));
+        ocean.load_cargo_crates(id, s.stored_crates, s.stored_special_crates);
         s.stored_crates = 0;
         s.stored_special_crates = 0;
     }
-    ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.pending_extra_crates);
+    const uint64_t ship_id = ship->net.ship_id;
+    ocean.load_cargo_crates(ship_id, s.pending_extra_crates, 0);
     s.pending_extra_crates = 0;
     if (s.stored_ship_flag) {
         ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
@@ -216,13 +215,14 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
     }
     if (s.carried_plunder_crates != 0) {
         // Counted as delivered plunder, so a dock does not sell it as cargo
-        // and a lost ship sinks it.
-        ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.carried_plunder_crates);
+        // and a lost ship sinks it. Without crates in hand no mark is set:
+        // the mark holds the warp lock, and an empty hand carries nothing.
+        ocean.load_cargo_crates(ship_id, s.carried_plunder_crates, 0);
         ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
         s.plunder_load = static_cast<uint16_t>(std::min<uint32_t>(uint32_t{s.plunder_load} + s.carried_plunder_crates, 0xFFFF));
         s.carried_plunder_crates = 0;
     }
-    ocean.set_combatant_ship_attachment(entity_id, ship->net.ship_id, kShipDeckSpawnPos, Vec3{}, 0.0f, 0.0f, false);
+    ocean.board_ship(s.player_id, ship_id);
 }
 
 // Living mercenaries follow their employer; a fallen one, or one the target
@@ -358,7 +358,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
 
     // 5. The ship and the pinned chart.
     if (target_region == kOceanRegionId) {
-        if (with_ship) board_own_ship(*this, *dst, *s, entity_id);
+        if (with_ship) board_own_ship(*this, *dst, *s);
         if (s->sea_chart_pin.active != 0) {
             const ActiveSeaChartPin& pin = s->sea_chart_pin;
             dst->set_player_chart_pin(player_id, true, pin.tier, pin.island_q, pin.island_r);

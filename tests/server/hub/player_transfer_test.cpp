@@ -225,6 +225,27 @@ TEST(PlayerTransfer, EmbarkingGivesAShipNamedAfterThePlayer) {
     }
 }
 
+// Going to sea with a ship of one's own afloat boards it: the player stands
+// on that hull's own deck point, a galley's high deck as much as a skiff's.
+TEST(PlayerTransfer, EmbarkingBoardsTheOwnShipAtItsHullsDeckPoint) {
+    for (ShipHullClass hull : {ShipHullClass::ClassicCutter, ShipHullClass::OarSkiff, ShipHullClass::ArgonautGalley,
+                               ShipHullClass::BroadsideBrig}) {
+        TransferFixture f;
+        ArenaSim& ocean = f.hub.ensure_ocean_region();
+        const uint64_t ship_id = ocean.spawn_ship_of_class(kPlayer, {0.0f, 0.0f, -300.0f}, 0.0f, hull, "Mine");
+        ASSERT_NE(ship_id, 0u);
+        ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer));
+        const CombatantState* st = ocean.find_player_combatant(kPlayer);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->parent_ship_id, ship_id) << static_cast<int>(hull);
+        const Vec3 deck = ship_hull_spec(static_cast<uint8_t>(hull)).boarding_spawn;
+        EXPECT_NEAR(st->pos.x, deck.x, 1e-4f) << static_cast<int>(hull);
+        EXPECT_NEAR(st->pos.y, deck.y, 1e-4f) << static_cast<int>(hull);
+        EXPECT_NEAR(st->pos.z, deck.z, 1e-4f) << static_cast<int>(hull);
+        EXPECT_EQ(ocean.ships.size(), 1u) << "no second ship";
+    }
+}
+
 // Leaving the ocean keeps the ship's cargo on the session; returning when the
 // ship is gone brings a new one loaded with it.
 TEST(PlayerTransfer, ShipCargoWaitsOnTheSessionAwayFromTheSea) {
