@@ -2,8 +2,10 @@
 // player's open trade ("Player changed region", both sides told) and sends or
 // drops its held build sync; then it finds or makes the target and admits the
 // player there before anything of it leaves the source: a refused move (a
-// full target, no region to go to) leaves the trade ended but changes neither
-// the player, its session nor its belongings, and queues no record. Only then
+// full target, no region to go to) leaves the trade ended, the merchant's
+// try-on gear handed back on leaving the hub and the active class read onto
+// the session, but changes neither the player's region, its session's move
+// nor its belongings, and queues no record. Only then
 // are the build, inventories, mercenaries, pets, skulls, ship cargo, crew,
 // guild and outlaw standing carried over and the source left.
 #include <algorithm>
@@ -106,11 +108,18 @@ struct Carried {
     PlayerPetMenagerieState menagerie{};
 };
 
-// Called only once the target has admitted the player.
-Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t target_id,
-                    RegionManager::PlayerSession& s) {
-    Carried c;
+// Before the target is asked: leaving the hub hands the merchant's try-on
+// gear back there, and the class runtime is read, its active class onto the
+// session. Both stay done when the target then turns the player down.
+void prepare_leaving(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t target_id,
+                     RegionManager::PlayerSession& s, Carried& c) {
     if (source_id == kHubRegionId && target_id != kHubRegionId) src.restore_player_from_pre_merchant(player);
+    src.export_player_class_runtime(player, s.active_class, c.broken_slots, c.aborted, c.cooldown_s, &c.class_active);
+}
+
+// Called only once the target has admitted the player, so nothing it takes
+// out (the branded skulls are removed from the source) is lost to a refusal.
+void export_from(ArenaSim& src, uint64_t player, RegionManager::PlayerSession& s, Carried& c) {
     c.merchant_gear = src.player_has_merchant_test_gear(player);
     if (const CombatantState* pm = src.find_player_pre_merchant_build(player, &c.pre_merchant_flag)) {
         c.has_pre_merchant = true;
@@ -143,12 +152,10 @@ Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t
         c.has_intake = true;
         c.intake = *in;
     }
-    src.export_player_class_runtime(player, s.active_class, c.broken_slots, c.aborted, c.cooldown_s, &c.class_active);
     if (auto it = src.menageries.find(player); it != src.menageries.end()) {
         c.has_menagerie = true;
         c.menagerie = it->second;
     }
-    return c;
 }
 
 void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionManager::PlayerSession& s,
@@ -323,8 +330,10 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
 
     // 2. Admission before anything of the player is taken out of the source,
     // so a full target turns the move down, and a region made for it goes again.
+    Carried carried;
     uint8_t loadout = s->loadout;
     if (src != nullptr) {
+        prepare_leaving(*src, player_id, source_id, target_region, *s, carried);
         if (const CombatantState* st = src->find_player_combatant(player_id)) loadout = st->loadout;
     }
     const Spawn spawn = choose_spawn(*dst, source_id, target_region, use_spawn, spawn_pos, spawn_yaw);
@@ -337,8 +346,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     const uint64_t entity_id = arrived->entity_id;
 
     // 3. Carry the player's state over.
-    Carried carried;
-    if (src != nullptr) carried = export_from(*src, player_id, source_id, target_region, *s);
+    if (src != nullptr) export_from(*src, player_id, *s, carried);
     auto crew = player_crews.find(player_id);
     import_into(*dst, player_id, carried, *s, crew == player_crews.end() ? 0 : crew->second);
     s->class_resend_countdown = kClassResendSnapshots;
