@@ -73,6 +73,12 @@ RegionManager::DungeonSatchel raid_run(const RegionManager::RaidSanctumState& r)
     return sat;
 }
 
+// The sanctum's open mark is the region's free-for-all mark: in an open raid
+// (the sky beacon, an unsealed chart raid) strangers' warriors are rivals; a
+// sealed raid's admitted players side together against its monsters. The
+// sealed mark is its opposite and needs no byte of its own.
+void mark_open_raid(ArenaSim& sim, bool open) { sim.raid_rivalry = open ? 1 : 0; }
+
 void stock_boss(ArenaSim& sim, uint8_t boss_kind) {
     const bool points = sim.layout_active != 0 && !sim.layout.mob_spawn_points.empty();
     sim.spawn_raid_boss(static_cast<RaidBossKind>(boss_kind % 3), points ? sim.layout.boss_spawn_pos : kBossFallback,
@@ -225,6 +231,7 @@ bool RegionManager::disembark_to_raid_sanctum(uint64_t player, uint8_t ring, uin
         desc.seed = seed;
         ArenaSim& sim = ensure_crypt_region(id, ArenaId::RaidSanctum, "", &desc);
         set_dungeon_flags(sim);
+        mark_open_raid(sim, !sealed);
         stock_boss(sim, static_cast<uint8_t>(boss));
         if (sim.layout_active != 0 && sim.layout.mob_spawn_points.size() >= 2) {
             sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, sim.layout.mob_spawn_points[0], "Sanctum Phalanx");
@@ -315,6 +322,7 @@ uint64_t RegionManager::trigger_sky_beacon_event(uint8_t slot, RaidBossKind boss
     desc.seed = seed;
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::RaidSanctum, "", &desc);
     set_dungeon_flags(sim);
+    mark_open_raid(sim, true);
     stock_boss(sim, sky_beacon.boss_kind);
     RaidSanctumState rec;
     rec.active = 1;

@@ -2,8 +2,10 @@
 // player's open trade ("Player changed region", both sides told) and sends or
 // drops its held build sync; then it finds or makes the target and admits the
 // player there before anything of it leaves the source: a refused move (a
-// full target, no region to go to) leaves the trade ended but changes neither
-// the player, its session nor its belongings, and queues no record. Only then
+// full target, no region to go to) leaves the trade ended, the merchant's
+// try-on gear handed back on leaving the hub and the active class read onto
+// the session, but changes neither the player's region, its session's move
+// nor its belongings, and queues no record. Only then
 // are the build, inventories, mercenaries, pets, skulls, ship cargo, crew,
 // guild and outlaw standing carried over and the source left.
 #include <algorithm>
@@ -106,11 +108,18 @@ struct Carried {
     PlayerPetMenagerieState menagerie{};
 };
 
-// Called only once the target has admitted the player.
-Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t target_id,
-                    RegionManager::PlayerSession& s) {
-    Carried c;
+// Before the target is asked: leaving the hub hands the merchant's try-on
+// gear back there, and the class runtime is read, its active class onto the
+// session. Both stay done when the target then turns the player down.
+void prepare_leaving(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t target_id,
+                     RegionManager::PlayerSession& s, Carried& c) {
     if (source_id == kHubRegionId && target_id != kHubRegionId) src.restore_player_from_pre_merchant(player);
+    src.export_player_class_runtime(player, s.active_class, c.broken_slots, c.aborted, c.cooldown_s, &c.class_active);
+}
+
+// Called only once the target has admitted the player, so nothing it takes
+// out (the branded skulls are removed from the source) is lost to a refusal.
+void export_from(ArenaSim& src, uint64_t player, RegionManager::PlayerSession& s, Carried& c) {
     c.merchant_gear = src.player_has_merchant_test_gear(player);
     if (const CombatantState* pm = src.find_player_pre_merchant_build(player, &c.pre_merchant_flag)) {
         c.has_pre_merchant = true;
@@ -143,12 +152,10 @@ Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t
         c.has_intake = true;
         c.intake = *in;
     }
-    src.export_player_class_runtime(player, s.active_class, c.broken_slots, c.aborted, c.cooldown_s, &c.class_active);
     if (auto it = src.menageries.find(player); it != src.menageries.end()) {
         c.has_menagerie = true;
         c.menagerie = it->second;
     }
-    return c;
 }
 
 void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionManager::PlayerSession& s,
@@ -191,24 +198,23 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
 }
 
 // At sea: the player's ship (a new one carrying the cargo kept from the last
-// visit when it has none), loaded and boarded. A ship that cannot be made
-// leaves the player swimming.
-void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSession& s, uint64_t entity_id) {
+// visit when it has none), loaded and boarded: the player stands on that
+// hull's own deck point. A ship that cannot be made leaves the player swimming.
+void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSession& s) {
     ArenaSim::ShipSlot* ship = ocean.find_player_ship(s.player_id);
     if (ship == nullptr) {
         const float x = (static_cast<float>(ocean.ships.size() % 4) - 1.5f) * kShipRowSpacingM;
         const std::string name = s.display_name.empty() ? std::string("Argo") : s.display_name + "'s Argo";
-        const uint64_t id = ocean.spawn_ship_of_class(s.player_id, {x, 0.0f, kShipRowZ}, kPi,
-                                                      ShipHullClass::ClassicCutter, name.c_str());
+        const uint64_t id = ocean.spawn_ship(s.player_id, {x, 0.0f, kShipRowZ}, kPi, name.c_str());
         ship = id != 0 ? ocean.find_ship(id) : nullptr;
         if (ship == nullptr) return;
         hub.coastal_ship_positions[id] = ship->net.pos;
-        ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.stored_crates);
-        ship->net.aux_count = static_cast<uint16_t>(std::min(2, ship->net.aux_count + s.stored_special_crates));
+        ocean.load_cargo_crates(id, s.stored_crates, s.stored_special_crates);
         s.stored_crates = 0;
         s.stored_special_crates = 0;
     }
-    ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.pending_extra_crates);
+    const uint64_t ship_id = ship->net.ship_id;
+    ocean.load_cargo_crates(ship_id, s.pending_extra_crates, 0);
     s.pending_extra_crates = 0;
     if (s.stored_ship_flag) {
         ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
@@ -216,13 +222,14 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
     }
     if (s.carried_plunder_crates != 0) {
         // Counted as delivered plunder, so a dock does not sell it as cargo
-        // and a lost ship sinks it.
-        ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.carried_plunder_crates);
+        // and a lost ship sinks it. Without crates in hand no mark is set:
+        // the mark holds the warp lock, and an empty hand carries nothing.
+        ocean.load_cargo_crates(ship_id, s.carried_plunder_crates, 0);
         ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
         s.plunder_load = static_cast<uint16_t>(std::min<uint32_t>(uint32_t{s.plunder_load} + s.carried_plunder_crates, 0xFFFF));
         s.carried_plunder_crates = 0;
     }
-    ocean.set_combatant_ship_attachment(entity_id, ship->net.ship_id, kShipDeckSpawnPos, Vec3{}, 0.0f, 0.0f, false);
+    ocean.board_ship(s.player_id, ship_id);
 }
 
 // Living mercenaries follow their employer; a fallen one, or one the target
@@ -323,8 +330,10 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
 
     // 2. Admission before anything of the player is taken out of the source,
     // so a full target turns the move down, and a region made for it goes again.
+    Carried carried;
     uint8_t loadout = s->loadout;
     if (src != nullptr) {
+        prepare_leaving(*src, player_id, source_id, target_region, *s, carried);
         if (const CombatantState* st = src->find_player_combatant(player_id)) loadout = st->loadout;
     }
     const Spawn spawn = choose_spawn(*dst, source_id, target_region, use_spawn, spawn_pos, spawn_yaw);
@@ -337,8 +346,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     const uint64_t entity_id = arrived->entity_id;
 
     // 3. Carry the player's state over.
-    Carried carried;
-    if (src != nullptr) carried = export_from(*src, player_id, source_id, target_region, *s);
+    if (src != nullptr) export_from(*src, player_id, *s, carried);
     auto crew = player_crews.find(player_id);
     import_into(*dst, player_id, carried, *s, crew == player_crews.end() ? 0 : crew->second);
     s->class_resend_countdown = kClassResendSnapshots;
@@ -358,7 +366,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
 
     // 5. The ship and the pinned chart.
     if (target_region == kOceanRegionId) {
-        if (with_ship) board_own_ship(*this, *dst, *s, entity_id);
+        if (with_ship) board_own_ship(*this, *dst, *s);
         if (s->sea_chart_pin.active != 0) {
             const ActiveSeaChartPin& pin = s->sea_chart_pin;
             dst->set_player_chart_pin(player_id, true, pin.tier, pin.island_q, pin.island_r);

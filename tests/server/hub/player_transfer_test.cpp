@@ -147,6 +147,29 @@ TEST(PlayerTransfer, RefusalsLeaveThePlayerWhereItWas) {
     }
 }
 
+// A move out of the hub hands the merchant's try-on gear back and reads the
+// active class before the target is asked: a full target turns the player
+// down, but the player stands in its own gear with its class noted.
+TEST(PlayerTransfer, ARefusedMoveOutOfTheHubStillHandsTheTryOnGearBack) {
+    TransferFixture f;
+    fill_region(f.hub.ensure_crypt_region(kCrypt, ArenaId::EmptyCryptCell, "", nullptr));
+    ArenaSim& home = *f.hub.region_sim(1);
+    ArenaSim::CombatantSlot& slot = *home.find_player_slot(kPlayer);
+    slot.pre_merchant_build = slot.state;
+    slot.has_pre_merchant_build = 1;
+    cf::weapon(slot.state) = kWeaponJoustingLance;
+    cf::custom_loadout(slot.state) = 1;
+    slot.active_class_index = 2;
+    f.session().active_class = 0;
+    ASSERT_TRUE(home.player_has_merchant_test_gear(kPlayer));
+
+    EXPECT_FALSE(f.move(kCrypt, ArenaId::EmptyCryptCell));
+    EXPECT_EQ(f.session().region_id, 1u);
+    EXPECT_FALSE(home.player_has_merchant_test_gear(kPlayer)) << "the try-on gear went back";
+    EXPECT_NE(cf::weapon(home.find_player_slot(kPlayer)->state), kWeaponJoustingLance);
+    EXPECT_EQ(f.session().active_class, 2) << "the active class written back on the session";
+}
+
 // A move ends the mover's trade, open or only offered, before the target is
 // asked to take the player: both sides are told "Player changed region", and
 // a refused move leaves the trade ended too, never half-open.
@@ -222,6 +245,27 @@ TEST(PlayerTransfer, EmbarkingGivesAShipNamedAfterThePlayer) {
         ASSERT_NE(st, nullptr);
         EXPECT_EQ(st->parent_ship_id, ship->net.ship_id) << "aboard";
         EXPECT_EQ(f.hub.player_region(kPlayer), kOceanRegionId);
+    }
+}
+
+// Going to sea with a ship of one's own afloat boards it: the player stands
+// on that hull's own deck point, a galley's high deck as much as a skiff's.
+TEST(PlayerTransfer, EmbarkingBoardsTheOwnShipAtItsHullsDeckPoint) {
+    for (ShipHullClass hull : {ShipHullClass::ClassicCutter, ShipHullClass::OarSkiff, ShipHullClass::ArgonautGalley,
+                               ShipHullClass::BroadsideBrig}) {
+        TransferFixture f;
+        ArenaSim& ocean = f.hub.ensure_ocean_region();
+        const uint64_t ship_id = ocean.spawn_ship_of_class(kPlayer, {0.0f, 0.0f, -300.0f}, 0.0f, hull, "Mine");
+        ASSERT_NE(ship_id, 0u);
+        ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer));
+        const CombatantState* st = ocean.find_player_combatant(kPlayer);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->parent_ship_id, ship_id) << static_cast<int>(hull);
+        const Vec3 deck = ship_hull_spec(static_cast<uint8_t>(hull)).boarding_spawn;
+        EXPECT_NEAR(st->pos.x, deck.x, 1e-4f) << static_cast<int>(hull);
+        EXPECT_NEAR(st->pos.y, deck.y, 1e-4f) << static_cast<int>(hull);
+        EXPECT_NEAR(st->pos.z, deck.z, 1e-4f) << static_cast<int>(hull);
+        EXPECT_EQ(ocean.ships.size(), 1u) << "no second ship";
     }
 }
 

@@ -108,6 +108,34 @@ TEST(Raids, SkyBeaconMakesItsRaidAndAnnouncesIt) {
     EXPECT_EQ(f.hub.trigger_sky_beacon_event(0, RaidBossKind::Talos, 0, 0, 1.0f), 450002u);
 }
 
+// An open raid is a free-for-all: strangers' warriors there are rivals, where
+// a sealed raid sides every player with every other against its monsters.
+TEST(Raids, OpenRaidsAreFreeForAllWhereSealedOnesSidePlayersTogether) {
+    CombatantState a{}, b{};
+    a.entity_id = 1;
+    a.player_id = kOwner;
+    b.entity_id = 2;
+    b.player_id = kOther;
+    struct Case { const char* name; bool sealed; bool beacon; bool allied; };
+    for (const Case& c : std::initializer_list<Case>{{"sealed chart raid", true, false, true},
+                                                     {"open chart raid", false, false, false},
+                                                     {"sky beacon", false, true, false}}) {
+        RaidFixture f;
+        uint64_t id = 0;
+        if (c.beacon) {
+            id = f.hub.trigger_sky_beacon_event(0, RaidBossKind::Talos, 3, -2, 30.0f);
+        } else {
+            ASSERT_TRUE(f.hub.disembark_to_raid_sanctum(kOwner, 2, 1, 4, -3, "seed", RaidBossKind::Talos, 10, c.sealed,
+                                                        "", 0, ""))
+                << c.name;
+            id = f.s(kOwner).region_id;
+        }
+        const ArenaSim* raid = f.hub.region_sim(id);
+        ASSERT_NE(raid, nullptr) << c.name;
+        EXPECT_EQ(raid->is_allied_combatant(a, b), c.allied) << c.name;
+    }
+}
+
 // Dying in a raid loses the spoils and takes the player back to sea; the raid
 // region goes once empty.
 TEST(Raids, DeathInARaidReturnsToTheOcean) {
