@@ -8,6 +8,7 @@
 
 #include "client/shapes/proc_rock.h"
 #include "client/shapes/proc_tree.h"
+#include "client/assets/world_kit_library.h"
 #include "client/render/world_kit_types.h"
 #include "shared/world/island_props.h"
 
@@ -34,7 +35,6 @@ constexpr uint8_t kLeafMatAux = 2;
 constexpr uint8_t kMasonryPlainMatKind = 0;
 constexpr uint8_t kMasonryStoneMatKind = 21;
 
-constexpr size_t kMaxKitVertices = 65535;   // 16-bit kit indices
 constexpr size_t kMinRockIndices = 120;     // 40 triangles
 constexpr size_t kMinRankedIndices = 48;    // 16 triangles
 constexpr size_t kMinRankedTriangles = 6;

@@ -13,37 +13,6 @@ namespace tw {
 
 using namespace island_detail;
 
-const char* world_kit_name(WorldKitId kind) {
-    switch (kind) {
-        case WorldKitId::TreeGnarledDeadwood: return "tree_gnarled_deadwood";
-        case WorldKitId::TreeHighlandPine: return "tree_highland_pine";
-        case WorldKitId::TreeCragOak: return "tree_crag_oak";
-        case WorldKitId::RockCliffBoulder: return "rock_cliff_boulder";
-        case WorldKitId::RockMonolith: return "rock_monolith";
-        case WorldKitId::FernShrubClump: return "fern_shrub_clump";
-        case WorldKitId::TombstoneGothic: return "tombstone_gothic";
-        case WorldKitId::TombstoneCross: return "tombstone_cross";
-        case WorldKitId::RuinedArch: return "ruined_arch";
-        case WorldKitId::BrazierGargoyle: return "brazier_gargoyle";
-        case WorldKitId::RockStrataSlab: return "rock_strata_slab";
-        case WorldKitId::RockSeaStack: return "rock_sea_stack";
-        case WorldKitId::RockKarstCrag: return "rock_karst_crag";
-        case WorldKitId::RockStalagmite: return "rock_stalagmite";
-        case WorldKitId::FloraArrowReed: return "flora_arrow_reed";
-        case WorldKitId::FloraShroudFlax: return "flora_shroud_flax";
-        case WorldKitId::FloraWildflower: return "flora_wildflower";
-        case WorldKitId::FloraSunHerb: return "flora_sun_herb";
-        case WorldKitId::FloraThornBramble: return "flora_thorn_bramble";
-        case WorldKitId::FloraCryptMushroom: return "flora_crypt_mushroom";
-        case WorldKitId::FloraCutStump: return "flora_cut_stump";
-        case WorldKitId::FloraCharredSnag: return "flora_charred_snag";
-        case WorldKitId::FloraBrackenFern: return "flora_bracken_fern";
-        case WorldKitId::FloraNightshade: return "flora_nightshade";
-        case WorldKitId::FloraStumpFungus: return "flora_stump_fungus";
-    }
-    return "";
-}
-
 // ---------------------------------------------------------------------------
 // Fractured rock variant
 

@@ -45,10 +45,6 @@ enum class WorldKitId : uint8_t {
     FloraStumpFungus = 44,
 };
 
-// Name of a kit in the world-kit model ("tree_gnarled_deadwood", ...); ""
-// for ids the scatterers never place.
-const char* world_kit_name(WorldKitId kind);
-
 // One procedurally placed prop.
 struct PlacedWorldProp {
     WorldKitId kind = WorldKitId::TreeGnarledDeadwood;

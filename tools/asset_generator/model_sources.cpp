@@ -383,7 +383,7 @@ std::vector<GlbWriteMesh> skeleton_model_meshes() {
 std::vector<GlbWriteMesh> world_kit_model_meshes() {
     std::vector<GlbWriteMesh> out;
     for (int k = 0; k < kWorldKitLibraryKits; ++k)
-        out.push_back(finish(kKitNames[k], build_parts(kit_parts(k), static_cast<uint32_t>(k)), 0.0f));
+        out.push_back(finish(WorldKitAssetLibrary::kKitNames[k], build_parts(kit_parts(k), static_cast<uint32_t>(k)), 0.0f));
     return out;
 }
 

@@ -56,10 +56,10 @@ TEST(ModelGenerator, RoundTripThroughTheLibraries) {
     for (size_t k = 0; k < kit_meshes.size(); ++k) {
         const GlbWriteMesh& src = kit_meshes[k];
         WorldKitMeshTemplate t;
-        ASSERT_TRUE(WorldKitAssetLibrary::extract_cgltf_mesh(model, model.meshes[k], t)) << kKitNames[k];
-        EXPECT_EQ(model.meshes[k].name, kKitNames[k]);
-        ASSERT_EQ(t.verts.size(), src.pos.size()) << kKitNames[k];
-        EXPECT_EQ(t.indices, src.indices) << kKitNames[k];
+        ASSERT_TRUE(WorldKitAssetLibrary::extract_cgltf_mesh(model, model.meshes[k], t)) << WorldKitAssetLibrary::kKitNames[k];
+        EXPECT_EQ(model.meshes[k].name, WorldKitAssetLibrary::kKitNames[k]);
+        ASSERT_EQ(t.verts.size(), src.pos.size()) << WorldKitAssetLibrary::kKitNames[k];
+        EXPECT_EQ(t.indices, src.indices) << WorldKitAssetLibrary::kKitNames[k];
         for (size_t v = 0; v < t.verts.size(); ++v) {
             EXPECT_NEAR(t.verts[v].pos[1], src.pos[v][1] * src.scale, src.scale / 32767.0f);
             EXPECT_EQ(t.verts[v].mat_kind, static_cast<uint8_t>(src.texcoord[v][0] * 255.0f + 0.5f));

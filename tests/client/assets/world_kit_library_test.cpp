@@ -18,7 +18,7 @@ using test::FixturePrim;
 
 FixtureModel all_kits() {
     FixtureModel m;
-    for (const char* name : kKitNames) m.meshes.push_back(FixtureMesh{name, {test::triangle_prim()}});
+    for (const char* name : WorldKitAssetLibrary::kKitNames) m.meshes.push_back(FixtureMesh{name, {test::triangle_prim()}});
     return m;
 }
 
@@ -120,7 +120,7 @@ TEST(WorldKitLibrary, VertexFieldsFromTheModel) {
 
 TEST(WorldKitLibrary, LoadNeedsEveryKitAndTakesTheFirstMeshOfAName) {
     FixtureModel m = all_kits();
-    FixtureMesh second{kKitNames[7], {fan(6)}};
+    FixtureMesh second{WorldKitAssetLibrary::kKitNames[7], {fan(6)}};
     m.meshes.push_back(second);
     auto lib = load_kits(m, true);
     EXPECT_EQ(lib->kits[7].indices.size(), 3u);
@@ -143,7 +143,7 @@ TEST(WorldKitLibrary, LoadNeedsEveryKitAndTakesTheFirstMeshOfAName) {
 // The kits too may share a list, but together read no more vertices than
 // the file has bytes.
 TEST(WorldKitLibrary, KitsSharingOneListReadNoMoreThanTheFileHolds) {
-    const std::vector<std::string> names(std::begin(kKitNames), std::end(kKitNames));
+    const std::vector<std::string> names(std::begin(WorldKitAssetLibrary::kKitNames), std::end(WorldKitAssetLibrary::kKitNames));
     const std::vector<uint8_t> small = test::shared_list_glb(names, 3);
     auto fits = std::make_unique<WorldKitAssetLibrary>();
     EXPECT_TRUE(fits->load_from_bytes(small.data(), small.size()));
