@@ -217,8 +217,7 @@ ArmorSculptMesh build_shoulder_right_sculpt(BoneArmorKind kind, bool battered) {
             sleeve(b, full_ring(10),
                    {.y = -0.145f, .rx = 0.072f, .rz_neg = 0.072f, .rz_pos = 0.072f, .cx = 0.01f, .lobes = 5,
                     .ripple = 0.005f, .ao = 0.94f, .hi = kLinenClothLight, .lo = kSleeveDark, .mat = kSoft},
-                   {.y = battered ? 0.02f : 0.135f, .rx = 0.066f, .rz_neg = 0.066f, .rz_pos = 0.066f, .cx = 0.01f,
-                    .lobes = 5, .ripple = 0.006f, .ao = 0.78f, .hi = kLinenGold, .lo = kSleeveDark, .mat = kSoft,
+                   {.y = battered ? 0.02f : 0.135f, .rx = 0.066f, .rz_neg = 0.066f, .rz_pos = 0.066f, .lobes = 5, .ripple = 0.006f, .ao = 0.78f, .hi = kLinenGold, .lo = kSleeveDark, .mat = kSoft,
                     .flex = kCloth});
             break;
         case kArmorIronPlate: iron_pauldron(b, battered); break;

@@ -2,6 +2,8 @@
 // variants, and their bytes.
 #include "client/assets/armor_limb_sculpts.h"
 
+#include "client/assets/sculpt_builder.h"
+
 #include "tests/client/assets/sculpt_digest.h"
 #include "tests/support/same_bits.h"
 
@@ -16,7 +18,7 @@ namespace {
 const testing::SculptFamily kLimbs[] = {
     // Sleeve; iron lames, spike; bronze lame, straps; gothic lames, edge,
     // rondel, collar. Battered pauldrons keep two lames.
-    {"shoulder", build_shoulder_right_sculpt, {60, 216, 270, 444}, {60, 108, 54, 120}, 0xdbcbc10b37a44a89ull},
+    {"shoulder", build_shoulder_right_sculpt, {60, 216, 270, 444}, {60, 108, 54, 120}, 0x7d3622d42ff2f97cull},
     {"gauntlet", build_gauntlet_right_sculpt, {48, 120, 54, 396}, {48, 48, 54, 60}, 0x2d63ea196ceaa7e1ull},
     {"cuisse", build_cuisse_right_sculpt, {54, 126, 120, 264}, {54, 54, 48, 60}, 0xca5489d34dc7e111ull},
     // The gothic foot: a heel fan, four lame lofts of 8 quads and a toe fan.
@@ -36,6 +38,35 @@ TEST(ArmorLimbSculpts, LinenPiecesShortenWhenBattered) {
         EXPECT_GT(intact.bounds_max.y, 0.1f) << f.name;
         EXPECT_EQ(battered.verts.size(), intact.verts.size() - (f.build == build_sabaton_right_sculpt ? 72u : 0u))
             << f.name;
+    }
+}
+
+// The linen sleeve's cuff ring sits 1 cm outward of the arm's axis and its
+// hem ring round the axis itself, intact (hem at 0.135) and battered (0.02).
+TEST(ArmorLimbSculpts, LinenSleeveHemRingsRoundTheArm) {
+    using detail_armor::make_ellipse_ring_y;
+    const Vec3 cloth{0.22f, 0.27f, 0.44f}, dark{0.11f, 0.13f, 0.22f}, gold{0.76f, 0.60f, 0.25f};
+    struct Case { bool battered; float y; float centre_x; float r; int lobes; float ripple; float ao; Vec3 hi; };
+    const Case cases[] = {
+        {false, -0.145f, 0.01f, 0.072f, 5, 0.005f, 0.94f, cloth},
+        {false, 0.135f, 0.0f, 0.066f, 5, 0.006f, 0.78f, gold},
+        {true, -0.145f, 0.01f, 0.072f, 5, 0.005f, 0.94f, cloth},
+        {true, 0.02f, 0.0f, 0.066f, 5, 0.006f, 0.78f, gold},
+    };
+    for (const Case& c : cases) {
+        const ArmorSculptMesh sleeve = build_shoulder_right_sculpt(1, c.battered);
+        const auto ring = make_ellipse_ring_y(c.y, c.r, c.r, c.r, {c.centre_x, 0.0f, 0.0f}, 10, c.hi, dark, c.ao,
+                                              ArmorSculptMat::Soft, c.lobes, c.ripple, 0.0f, 6.28318530717959f, true,
+                                              0);
+        size_t on_ring = 0;
+        for (const ArmorSculptVert& v : sleeve.verts) {
+            if (v.pos.y != c.y) continue;
+            ++on_ring;
+            bool found = false;
+            for (const auto& p : ring) found = found || testing::same_bits(p.pos, v.pos);
+            EXPECT_TRUE(found) << "battered " << c.battered << " y " << c.y << " x " << v.pos.x;
+        }
+        EXPECT_EQ(on_ring, 30u) << "battered " << c.battered << " y " << c.y;  // 10 quads, three corners each
     }
 }
 

@@ -29,7 +29,7 @@ bool cell_is_empty(const std::vector<uint8_t>& px, int cell) {
 
 // The bytes of every build and every thread count: any changed tile model,
 // light term or resolve rule changes the digest.
-constexpr uint64_t kAtlasDigest = 0x22d02c581a84a925ull;
+constexpr uint64_t kAtlasDigest = 0xda12dfab36539bceull;
 
 TEST(IconAtlasBake, GoldenBytesForAnyThreadCount) {
     const IconAtlasBake four = bake_item_icon_atlas_cpu(nullptr, nullptr);
