@@ -69,8 +69,8 @@ struct RpgInventoryUiState {
     // chosen quantity and the item's name.
     uint8_t split_open = 0, split_store = 0;
     uint16_t split_index = 0;
-    uint8_t split_count = 0;
-    int split_quantity = 0;
+    uint8_t split_count = 1;
+    int split_quantity = 1;
     std::string split_name;
     std::string status_line;             // left by the salvage and exchange buttons
     // The crest and name popup: the class it edits (and its copy) and the edited name.

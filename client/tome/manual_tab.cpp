@@ -36,8 +36,7 @@ void bullet(const std::string& text) {
 
 void heading(const char* text, bool spacing = true) {
     if (spacing) ImGui::Spacing();
-    ImGui::TextUnformatted(text);
-    ImGui::Separator();
+    ImGui::SeparatorText(text);
 }
 
 void draw_strip(const CombatantState& state, const EquippedKitSummary& kit, bool* open_rebind) {

@@ -119,15 +119,24 @@ void draw_character_tab(const TomeHostRefs& a) {
     ui.touch_mode = a.touch_interface ? 1 : 0;  // copied from the touch HUD's setting every frame
     ui.paperdoll_texture = a.icon_atlas.update_and_get_paperdoll_tex(*me, ui.paperdoll_yaw, &libs.own_skeleton_library,
                                                                      &libs.own_kit_library);
-    ui.turntable_texture = a.icon_atlas.update_and_get_turntable_tex(
-        icon_tile_for_inventory_item(ui.selected_item), ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom,
-        &libs.own_skeleton_library, &libs.own_kit_library);
+    // The turntable shows the selection at the view the tab leaves: the tab
+    // picks, spins and zooms while it draws, so the picture is brought up to
+    // date again after it. The image keeps its texture across renders, and
+    // the interface is rendered only once the frame's drawing is done, so
+    // the frame shows what was picked in it.
+    const auto turntable = [&] {
+        return a.icon_atlas.update_and_get_turntable_tex(icon_tile_for_inventory_item(ui.selected_item),
+                                                         ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom,
+                                                         &libs.own_skeleton_library, &libs.own_kit_library);
+    };
+    ui.turntable_texture = turntable();
     const std::array<SavedBuildConfig, kArmoryStandCount> stands =
         stands_with_kept_names(snap ? s.armory_stands : kEmptyStands, a.session.saved_build_names);
     inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas.atlas_texture(), *me, safe, near,
                                      snap ? s.intake : kEmptyIntake, snap ? s.vault : kEmptyVault, stands,
                                      snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
                                      inventory_callbacks(a, *me));
+    turntable();
 }
 
 }  // namespace

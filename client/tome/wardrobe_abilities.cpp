@@ -262,7 +262,7 @@ EquipActionMsg bling_unlock_request(uint8_t id) {
     return m;
 }
 
-void draw_abilities_grid(DragPayload& drag, ImVec2& drag_start, uint8_t dragging, ImTextureID atlas, float height) {
+void draw_abilities_grid(DragPayload& drag, ImVec2& drag_start, uint8_t& dragging, ImTextureID atlas, float height) {
     ImGui::TextColored(kTitleColour, "Drag Stance, Ammo, Element, Tool or Callout Icon -> [1-9] Action Bar:");
     ImGui::BeginChild("##abilities_icon_grid", ImVec2(0, height), true);
     const float width = ImGui::GetContentRegionAvail().x;
@@ -293,6 +293,7 @@ void draw_abilities_grid(DragPayload& drag, ImVec2& drag_start, uint8_t dragging
             drag.source_index = static_cast<uint16_t>(j);
             drag.action = a.action;
             drag_start = ImGui::GetIO().MousePos;
+            dragging = 0;  // pending until the mouse moves past the threshold
         }
         if (hovered && dragging == 0)
             ImGui::SetTooltip("%s\n%s\nDrag onto any [1-9] Action Slot below!", a.name, a.tooltip);

@@ -54,9 +54,9 @@ EquipActionMsg vanity_request(const VanityChoice& v);
 EquipActionMsg bling_unlock_request(uint8_t id);
 
 // Drawn by the bag column after its tab row, in the inventory table's second
-// column. The grid writes the tab's pending drag.
-// `height`: the grid's height below its title line.
-void draw_abilities_grid(DragPayload& drag, ImVec2& drag_start, uint8_t dragging, ImTextureID atlas, float height);
+// column. A press on a tile makes it the tab's pending drag (the drag flag
+// cleared). `height`: the grid's height below its title line.
+void draw_abilities_grid(DragPayload& drag, ImVec2& drag_start, uint8_t& dragging, ImTextureID atlas, float height);
 inline constexpr float kAbilitiesTitleRoom = 24.0f;  // the title line above the grid
 void draw_vanity_wardrobe(const CombatantState& warrior, const RpgInventoryCallbacks& cb, bool touch);
 

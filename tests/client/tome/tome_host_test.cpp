@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "client/hud/support/hud_harness.h"
+#include "client/mesh/batch/mesh_batch.h"
+#include "client/tome/item_description.h"
+#include "client/tome/support/test_items.h"
+
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
@@ -203,6 +208,52 @@ TEST(ClientTomeInventoryContext, ClassStateOrTheDefaultSack) {
     EXPECT_EQ(none.active_class, 0);
     EXPECT_EQ(none.custom_classes, nullptr);
     EXPECT_EQ(none.class_action_bar, nullptr);
+}
+
+// The turntable shows the item picked this frame at this frame's view: the
+// picture is brought up to date after the tab has drawn, so a click on a
+// bag item turns the new item, not the one selected before it.
+TEST(ClientTomeTurntable, TheItemPickedThisFrameIsTheOneOnTheTurntable) {
+    hud::test::HudHarness h(1600.0f, 900.0f);
+    ClientSession s;
+    welcome_in(s, ArenaId::GraveyardHub, {});
+    const InventoryItem shield = inv::test::make_item(kItemCategoryOffhand, 1);
+    s.current.snapshot.vault = {shield};
+    std::array<char, 32> name{}, host{};
+    std::array<char, 240> chat{};
+    bool solo = false, capture = false, manual_open = false, bones = false, chat_focused = false;
+    int32_t tab = 1;  // CHARACTER
+    input::Keymap keymap;
+    input::GameActionId capture_action{};
+    input::BindSlot capture_slot{};
+    uint8_t manual_subtab = 0;
+    MeshBatch batch;
+    inv::RpgInventoryUiState ui;
+    ItemIconGpuAtlas atlas;
+    atlas.initialized = true;  // no GPU: the pictures are drawn, their uploads skipped
+    double chat_time = 0.0;
+    SfxEngine sfx;
+    TomeHostRefs refs{.session = s, .player_name = name, .host_input = host, .solo = solo, .tome_tab = tab,
+                      .keymap = keymap, .key_capture = capture, .key_capture_action = capture_action,
+                      .key_capture_slot = capture_slot, .combat_manual_open = manual_open,
+                      .combat_manual_subtab = manual_subtab, .batch = batch, .inventory_ui = ui,
+                      .icon_atlas = atlas, .inventory_bone_status = bones, .chat_focused = chat_focused,
+                      .chat_line = chat, .last_chat_activity = chat_time, .sfx = sfx,
+                      .trade_open = [] { return false; }};
+    const auto draw = [&] { draw_command_tome_for_app(refs); };
+    h.frame(draw);  // the first frame picks the warrior's weapon and shows it
+    EXPECT_EQ(ui.selected_item.category, kItemCategoryWeapon);
+    EXPECT_EQ(atlas.turntable_tile, icon_tile_for_inventory_item(ui.selected_item)) << "an empty picture first";
+    const hud::test::DrawRecord d = h.frame(draw);  // the table's columns are laid out from the second
+    // Without the icon atlas a bag tile names its item, wrapped: the name's first word.
+    const std::string title = inv::describe_item_for_turntable(shield).title;
+    const hud::test::DrawnText* tile = d.text(title.substr(0, title.find(' ')));
+    ASSERT_NE(tile, nullptr) << d.all_texts();
+    const ImVec2 at(tile->pos.x + 6.0f, tile->pos.y + 6.0f);
+    h.frame(draw, at);
+    h.frame(draw, at, true);  // the press selects the shield
+    ASSERT_EQ(ui.selected_item.category, kItemCategoryOffhand);
+    EXPECT_EQ(atlas.turntable_tile, icon_tile_for_inventory_item(shield)) << "the picture still shows the weapon";
 }
 
 }  // namespace

@@ -235,6 +235,26 @@ TEST(AbilitiesGrid, GrappleTileDraggedOntoBarSlotThreeSendsItsSlot) {
     EXPECT_EQ(r.ui.drag.origin, DragOriginKind::None);
 }
 
+// A press on a tile starts a fresh pending drag: a drag flag left standing
+// from before does not carry over, so a release without the 5-pixel move is
+// a click that sends nothing and leaves nothing dragged.
+TEST(AbilitiesGrid, APressOnATileStartsAPendingDragNotARunningOne) {
+    TabRun r;
+    r.ui.bag_tab = kBagTabAbilities;
+    const DrawnText* label = tile_label(r.frame(), "Bucket");
+    ASSERT_NE(label, nullptr);
+    const ImVec2 tile(label->pos.x + 8, label->pos.y - 20);
+    r.frame(tile);
+    r.ui.dragging = 1;  // a flag still standing when the press lands
+    r.frame(tile, true);
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::Tool);
+    EXPECT_EQ(r.ui.drag.source_index, 22);
+    EXPECT_EQ(r.ui.dragging, 0) << "the press made a running drag";
+    r.frame(tile, false);
+    EXPECT_TRUE(r.sent.empty());
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::None);
+}
+
 TEST(AbilitiesGrid, TableRowsAsThePlayerSeesThem) {
     struct Case { size_t j; const char* label; IconTileId tile; ItemRarity rarity; DragOriginKind origin; ActionSlotSpec action; };
     const DragOriginKind A = DragOriginKind::Ability, T = DragOriginKind::Tool;
