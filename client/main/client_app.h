@@ -373,13 +373,12 @@ struct ClientApp {
     input::HeldControlFlags held_flags;
     PendingInputRequests requests;
     bool slash_alternation = false;  // the gamepad's slash alternates 1, 2, 1, ...
-    bool key_capture = false;        // keyboard and mouse rebind capture
+    // The rebinding capture the controls pane arms: the next key, mouse
+    // button, wheel step or pad button becomes the binding.
+    bool key_capture = false;
     input::GameActionId key_capture_action = input::GameActionId::MoveForward;
     input::BindSlot key_capture_slot = input::BindSlot::Primary;
     GamepadKeymapBridge pad_bridge;
-    bool pad_capture = false;
-    input::GameActionId pad_capture_action = input::GameActionId::MoveForward;
-    input::BindSlot pad_capture_slot = input::BindSlot::Primary;
     bool pad_back_held = false;
     GamepadMapper pad_mapper;
     GamepadMapperFrame pad_frame;

@@ -35,8 +35,7 @@ bool backend_url_allowed(const std::string& url);
 // with one "[warn]" line per source and run.
 std::string resolve_support_api_base_url(const ClientApp& a);
 // The same without the local fallback: empty when no backend is configured
-// and the game host is not on the public domain. The support desk sends
-// nothing then.
+// and the game host is not on the public domain.
 std::string configured_backend_base_url(const ClientApp& a);
 
 }  // namespace tw

@@ -1235,7 +1235,7 @@ void frame_cb() {
 
 support::SupportCaller support_caller(const ClientApp& a) {
     support::SupportCaller c;
-    c.base_url = configured_backend_base_url(a);
+    c.base_url = resolve_support_api_base_url(a);
     c.world_id = a.world_id;
     c.ticket.assign(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket));
     c.name.assign(a.player_name, strnlen(a.player_name, sizeof a.player_name));

@@ -199,9 +199,9 @@ int run_input_phase(ClientApp& a, double step_s);
 
 // The support desk and the voice step on the application object: each hands
 // its room's call the members it reads and the shell's own steps.
-// The four values every support desk call takes: the configured backend
-// (empty when none is), the world id, the account ticket and the player's
-// name.
+// The four values every support desk call takes: the backend base URL the
+// market uses too (the local backend when none is configured), the world id,
+// the account ticket and the player's name.
 support::SupportCaller support_caller(const ClientApp& a);
 support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a);
 // Opens the desk; the other large windows give way (the lobby, the tome

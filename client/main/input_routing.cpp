@@ -400,7 +400,7 @@ input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool 
     input::ModalRoutingContext c;
     const bool imgui = ImGui::GetCurrentContext() != nullptr;
     c.chat_focused = a.chat_focused;
-    c.rebind_capture = a.key_capture || a.pad_capture;
+    c.rebind_capture = a.key_capture;
     c.ui_wants_keyboard = imgui && ImGui::GetIO().WantTextInput;
     c.ui_item_hot = imgui && (ImGui::IsAnyItemHovered() || ImGui::IsAnyItemActive());
     c.account_panel = a.account_auth_open;
@@ -1088,8 +1088,8 @@ void gamepad_phase(ClientApp& a, float step) {
                poll.buttons};
     }
     const bool modal = a.pocket_mode || any_gameplay_modal_open(a) || a.chat_focused;
-    const GamepadBridgeResult r = a.pad_bridge.step(raw, a.held_input, a.keymap, a.pad_capture, a.pad_capture_action,
-                                                    a.pad_capture_slot, modal);
+    const GamepadBridgeResult r = a.pad_bridge.step(raw, a.held_input, a.keymap, a.key_capture, a.key_capture_action,
+                                                    a.key_capture_slot, modal);
     a.pad_back_held = r.back_held;
     if (r.keymap_changed) save_keymap_prefs(a);
     if (r.held_changed) sync_held_controls_from_keymap(a);

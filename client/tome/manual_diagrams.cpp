@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/mesh/characters/offhand_items.h"
+
 namespace tw::ui {
 
 namespace {
@@ -186,13 +188,13 @@ void weapon_long(const Pen& p, WeaponKind w, uint16_t mode) {
 void offhand_badge(ImDrawList* dl, ImVec2 m, OffhandKind o) {
     const auto at = [m](float dx, float dy) { return ImVec2(m.x + dx, m.y + dy); };
     switch (o) {
-        case 1:
+        case kOffhandRoundShield:
             dl->AddCircle(at(-24, -24), 13.0f, kDiagramBone, 18, 2.0f);
             dl->AddCircleFilled(at(-24, -24), 3.5f, kDiagramCrimson, 10);
             break;
-        case 2: dl->AddTriangle(at(-35, -36), at(-13, -36), at(-24, -10), kDiagramBone, 2.0f); break;
-        case 3: dl->AddRect(at(-34, -36), at(-14, -12), kDiagramRose, 2.0f, 0, 1.8f); break;
-        case 4:
+        case kOffhandKiteShield: dl->AddTriangle(at(-35, -36), at(-13, -36), at(-24, -10), kDiagramBone, 2.0f); break;
+        case kOffhandElementalGrimoire: dl->AddRect(at(-34, -36), at(-14, -12), kDiagramRose, 2.0f, 0, 1.8f); break;
+        case kOffhandSoulLantern:
             dl->AddCircle(at(-24, -33), 3.5f, kDiagramBone, 10, 1.5f);
             dl->AddRect(at(-31, -29), at(-17, -12), kDiagramRose, 1.5f, 0, 1.8f);
             break;
@@ -221,12 +223,12 @@ void draw_stroke_diagram(ImDrawList* list, ImVec2 min, ImVec2 max, StrokeDiagram
 void draw_device_badge_icon(ImDrawList* list, ImVec2 c, float s, int kind, ImU32 line, ImU32 acc) {
     if (list == nullptr) return;
     const Pen p{list, c, s};
-    if (kind == 0) {
+    if (kind == kDeviceBadgeMouse) {
         list->AddRect(p.at(-0.56f, -0.82f), p.at(0.56f, 0.82f), line, 0.45f * s, 0, 1.5f);
         p.line(-0.54f, -0.12f, 0.54f, -0.12f, line, 1.2f);
         p.line(0, -0.8f, 0, -0.12f, line, 1.2f);
         list->AddRectFilled(p.at(-0.11f, -0.62f), p.at(0.11f, -0.26f), acc, 1.5f);
-    } else if (kind == 1) {
+    } else if (kind == kDeviceBadgeGamepad) {
         list->AddRect(p.at(-0.86f, -0.48f), p.at(0.86f, 0.42f), line, 0.36f * s, 0, 1.5f);
         p.line(-0.68f, 0.35f, -0.82f, 0.74f, line, 2.2f);
         p.line(0.68f, 0.35f, 0.82f, 0.74f, line, 2.2f);

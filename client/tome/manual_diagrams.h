@@ -39,6 +39,8 @@ void draw_arrow_head(ImDrawList* list, ImVec2 from, ImVec2 tip, float size, ImU3
 // One stroke pictogram in the box min..max.
 void draw_stroke_diagram(ImDrawList* list, ImVec2 min, ImVec2 max, StrokeDiagramKind kind, ImU32 line_colour,
                          ImU32 accent_colour);
+// The device badges' kinds; any kind above the gamepad's draws the motion controller.
+inline constexpr int kDeviceBadgeMouse = 0, kDeviceBadgeGamepad = 1, kDeviceBadgeMotionController = 2;
 // 0 mouse, 1 gamepad, 2 or more motion controller, `size` the half-extent unit.
 void draw_device_badge_icon(ImDrawList* list, ImVec2 centre, float size, int kind, ImU32 line_colour,
                             ImU32 accent_colour);

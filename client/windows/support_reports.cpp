@@ -19,16 +19,7 @@ namespace {
 
 constexpr uint32_t kSrWavRate = 8000;
 constexpr float kSrGainPeakFloor = 0.008f, kSrGainTarget = 0.45f, kSrGainMax = 5.0f;
-constexpr uint8_t kSrBoneClubFlag = 1u << 3, kSrBoneClubChargeMask = 0x07, kSrBoneClubWeapon = 21;
-constexpr uint8_t kSrPhaseNameCount = 23;
-constexpr const char* kSrPhaseNames[kSrPhaseNameCount] = {
-    "Windup",     "Release",      "Recovery",      "Parry",       "ParryRec",     "ShieldBlock", "KickWindup",
-    "KickRelease", "Flinch",      "ParryStun",     "Dead",        "Rising",       "CastWindup",  "MendChannel",
-    "EquipChannel", "ClashRec",   "SackHearth",    "ChestPopExit", "SkullOil",    "Downed",      "Reviving",
-    "ClassShift", "CommandingTable"};
-constexpr uint8_t kSrOffhandNameCount = 5;
-constexpr const char* kSrOffhandNames[kSrOffhandNameCount] = {"None", "RoundShield", "KiteShield",
-                                                              "ElementalGrimoire", "SoulLantern"};
+constexpr uint8_t kSrBoneClubChargeMask = 0x07;  // the club's hits left
 constexpr const char* kSrBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void sr_key(std::string& out, const char* key) {
@@ -162,9 +153,7 @@ void encode_pcm16_wav_8khz(const float* samples, size_t count, std::vector<uint8
     }
 }
 
-const char* combat_phase_report_name(uint8_t code) {
-    return code >= 1 && code <= kSrPhaseNameCount ? kSrPhaseNames[code - 1] : "Idle";
-}
+const char* combat_phase_report_name(uint8_t code) { return qa_hud::marker_phase_name(code); }
 
 const char* graphics_tier_report_name(uint8_t tier) {
     switch (tier) {
@@ -218,12 +207,12 @@ std::string build_support_diagnostics_json(const SupportDiagnosticSnapshot& s) {
     o += ",\"stamina\":";
     sr_float(o, p.stamina, 1);
     o += ",\"missingBones\":" + std::to_string(p.missing_bones) + ",";
-    const bool club = (p.flags & kSrBoneClubFlag) != 0 && (p.bone_club & kSrBoneClubChargeMask) != 0;
+    const bool club = (p.flags & kStateFlagBoneClubUsedUp) != 0 && (p.bone_club & kSrBoneClubChargeMask) != 0;
     // What the warrior holds: the record's own weapon and off-hand bytes count
     // only with a custom build; otherwise the loadout's.
-    sr_text(o, "weapon", weapon_row(club ? kSrBoneClubWeapon : effective_weapon(p)).name);
+    sr_text(o, "weapon", weapon_row(club ? kWeaponLooseBoneClub : effective_weapon(p)).name);
     o += ",\"offhand\":\"";
-    o += kSrOffhandNames[held_offhand(p) % kSrOffhandNameCount];
+    o += qa_hud::offhand_name(held_offhand(p));
     o += "\",\"combatPhase\":\"";
     o += combat_phase_report_name(static_cast<uint8_t>(p.phase));
     o += "\",\"parentShipId\":" + std::to_string(p.parent_ship_id) + ",\"mountedId\":" + std::to_string(p.mount_id);

@@ -1,6 +1,7 @@
 #include "client/main/feed.h"
 
 #include "client/main/client_app.h"
+#include "client/main/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,17 @@ TEST(BackendUrl, FirstAllowedSourceWins) {
     EXPECT_EQ(resolve_support_api_base_url(a), "https://vesk.example.org");
     ::unsetenv("TW_VESK_URL");
     ::unsetenv("TW_API_URL");
+}
+
+// The support desk's calls go where the market's go: with nothing
+// configured, to the local backend.
+TEST(BackendUrl, TheSupportDeskCallsTheResolvedBackendWithItsLocalFallback) {
+    ClientApp a;
+    ::unsetenv("TW_VESK_URL");
+    ::unsetenv("TW_API_URL");
+    EXPECT_EQ(support_caller(a).base_url, "http://127.0.0.1:8787");
+    a.vesk_url = "https://vesk.example.org";
+    EXPECT_EQ(support_caller(a).base_url, "https://vesk.example.org");
 }
 
 }  // namespace

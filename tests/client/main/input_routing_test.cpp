@@ -385,29 +385,49 @@ TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {
     EXPECT_TRUE(a.tome_open);
 }
 
+// A virtual game controller for the controller tests: attached, its
+// buttons pressed and released through SDL, unplugged at the end.
+struct VirtualPad {
+    int index = -1;
+    SDL_Joystick* js = nullptr;
+    std::string attach() {
+        ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        if (!app::start_gamepad_support()) return std::string("no game controller support: ") + SDL_GetError();
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index < 0) return SDL_GetError();
+        js = SDL_JoystickOpen(index);
+        return js == nullptr ? std::string(SDL_GetError()) : std::string();
+    }
+    void press(SDL_GameControllerButton b, bool down) const {
+        SDL_JoystickSetVirtualButton(js, b, down ? 1 : 0);
+        SDL_JoystickUpdate();
+        SDL_GameControllerUpdate();
+    }
+    void unplug() {
+        if (js != nullptr) SDL_JoystickClose(js);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+        js = nullptr;
+        index = -1;
+        SDL_GameControllerUpdate();
+    }
+    ~VirtualPad() { unplug(); }
+};
+
 // The pocket crypt view is a modal frame for the controller too: Start, bound
 // to no action, runs the menu (the controls tome opens and closes), and a
 // held face button moves nothing while the view stands.
 TEST_F(InputRouting, ThePocketCryptViewTakesTheControllersMenuAndHoldsNothing) {
-    ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    if (!app::start_gamepad_support()) GTEST_SKIP() << "no game controller support: " << SDL_GetError();
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* js = SDL_JoystickOpen(index);
-    ASSERT_NE(js, nullptr) << SDL_GetError();
-    auto press = [js](SDL_GameControllerButton b, bool down) {
-        SDL_JoystickSetVirtualButton(js, b, down ? 1 : 0);
-        SDL_JoystickUpdate();
-        SDL_GameControllerUpdate();
-    };
+    VirtualPad pad;
+    if (const std::string why = pad.attach(); !why.empty()) GTEST_SKIP() << why;
+    auto press = [&pad](SDL_GameControllerButton b, bool down) { pad.press(b, down); };
     ClientApp& a = g_app;
     a.pad_bridge = GamepadKeymapBridge{};
-    a.pad_capture = false;
+    a.key_capture = false;
     a.pocket_mode = true;
     a.tome_open = false;
     ASSERT_FALSE(a.keymap.matches_any_action(input::pad_chord(input::kPadStart)));
@@ -431,11 +451,39 @@ TEST_F(InputRouting, ThePocketCryptViewTakesTheControllersMenuAndHoldsNothing) {
     press(SDL_CONTROLLER_BUTTON_A, true);
     run_device_input_phase(a, 0.016);
     EXPECT_TRUE(a.held_flags.jump);
-    SDL_JoystickClose(js);
-    SDL_JoystickDetachVirtual(index);
-    SDL_GameControllerUpdate();
+    pad.unplug();
     run_device_input_phase(a, 0.016);
     EXPECT_FALSE(a.held_flags.jump) << "unplugged, nothing stays held";
+}
+
+// A click on a binding cell of the controls pane arms the one capture the
+// key handler and the controller share: the next pad button becomes the
+// binding, the capture ends and the key map is saved.
+TEST_F(InputRouting, APadButtonCompletesTheCaptureAClickOnABindingCellArmed) {
+    VirtualPad pad;
+    if (const std::string why = pad.attach(); !why.empty()) GTEST_SKIP() << why;
+    ClientApp& a = g_app;
+    a.pad_bridge = GamepadKeymapBridge{};
+    a.keymap.bindings = input::Keymap::defaults();
+    a.tome_open = true;
+    a.tome_tab = hud::kTomeTabControls;
+    run_device_input_phase(a, 0.016);
+    // What the pane's click on the Secondary cell of "Jump / Clamber" writes.
+    a.key_capture = true;
+    a.key_capture_action = input::GameActionId::Jump;
+    a.key_capture_slot = input::BindSlot::Secondary;
+    std::error_code ec;
+    fs::remove(input::default_keybindings_path(), ec);
+    pad.press(SDL_CONTROLLER_BUTTON_Y, true);
+    run_device_input_phase(a, 0.016);
+    EXPECT_FALSE(a.key_capture) << "the pad button ended the capture";
+    EXPECT_EQ(a.keymap.of(input::GameActionId::Jump).secondary.value(), input::pad_chord(input::kPadNorth).value());
+    EXPECT_TRUE(fs::exists(input::default_keybindings_path())) << "the new binding is saved";
+    pad.press(SDL_CONTROLLER_BUTTON_Y, false);
+    pad.unplug();
+    run_device_input_phase(a, 0.016);
+    a.keymap.bindings = input::Keymap::defaults();
+    a.tome_open = false;
 }
 
 // A window that opens under the fingers takes the touches with it: once it
