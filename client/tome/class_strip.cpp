@@ -74,7 +74,7 @@ void drop_onto(const ClassFrame& f, UiSlotKind target, bool safe_arg) {
 }
 
 // A click is a release that never became a drag.
-bool clicked(const ClassFrame& f) { return ImGui::IsItemDeactivated() && f.ui.dragging == 0 && ImGui::IsItemHovered(); }
+bool clicked(const ClassFrame& f) { return last_item_clicked(f.ui); }
 
 ClassShiftSchedule preview_for(const ClassFrame& f, const CustomClassConfig& c) {
     std::array<BoneArmorKind, kBuildBoneCount> live{};

@@ -39,7 +39,6 @@ struct RpgInventoryCallbacks {
     uint8_t trade_open = 0;       // 1 while a trade with another player is open
     uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
     uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
-    uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
     const std::vector<CustomClassConfig>* custom_classes = nullptr;  // the player's classes; may be null
     const std::array<ActionSlotSpec, kClassActionCount>* class_action_bar = nullptr;  // the live bar; may be null
     std::array<uint8_t, kClassSlotCount> field_sack{255, 255, 255};  // class indices packed in sacks I-III

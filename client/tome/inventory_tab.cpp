@@ -18,6 +18,7 @@
 #include "shared/character/weapons.h"
 #include "shared/items/armor_slots.h"
 #include "shared/items/item_identity.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw::inv {
 
@@ -224,8 +225,9 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
             ui.drag_start = io.MousePos;
             ui.dragging = 0;
         }
-        // 7.2 A click: lock, link, tap-move or select.
-        if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+        // 7.2 A click (a press released without becoming a drag): lock,
+        // link, tap-move or select.
+        if (last_item_clicked(ui)) {
             uint8_t store = 0;
             const bool store_ok = lock_store_of(origin, store);
             if (ossuary_entry) {
@@ -258,8 +260,7 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
             if (build_right_click_action(payload(origin, kind, index, item, unbanked), f.safe, f.phase, f.msgs))
                 send_batch(f, f.msgs, item);
         }
-    } else if (ui.touch_mode == 1 && ImGui::IsItemClicked(ImGuiMouseButton_Left) &&
-               ui.tap.origin != DragOriginKind::None) {
+    } else if (ui.touch_mode == 1 && last_item_clicked(ui) && ui.tap.origin != DragOriginKind::None) {
         // 8. A tap on an empty slot moves the tapped item here.
         if (build_equip_action_for_drop(ui.tap, kind, f.safe, f.phase, f.msgs)) {
             send_batch(f, f.msgs, ui.tap.item);
@@ -477,7 +478,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
             const CustodyCell& cell = places[j];
             draw_item_slot(f, "##unb_item", ImVec2(tile, tile), kSlotBag, true, list[j], kIconTileFallback, nullptr,
                            true, cell.place, cell.origin);
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+            if (last_item_clicked(ui)) {
                 ui.selected_unbanked = 1;
                 ui.selection_valid = 1;
                 ui.sel_bound = 0;
@@ -608,7 +609,7 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
             const BoundGridEntry& e = entries[j];
             draw_item_slot(f, "##ug_item", ImVec2(tile, tile), kSlotBag, true, e.item, kIconTileFallback, nullptr,
                            e.unbanked != 0, e.index, e.origin, e.from_ossuary != 0);
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) select_bound_entry(ui, e);
+            if (last_item_clicked(ui)) select_bound_entry(ui, e);
             EquipActionMsg quick;
             if (ImGui::IsItemClicked(ImGuiMouseButton_Right) && ossuary_quick_equip_request(e, f.phase, f.safe, quick)) {
                 f.msgs.assign(1, quick);
@@ -884,7 +885,7 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
         ui.sel_origin = 0;
     }
     // 2. Header line and state banner.
-    ImGui::TextColored(kHeaderText, "%s", inventory_header_line(warrior, backpack, cb.hearth_bind).c_str());
+    ImGui::TextColored(kHeaderText, "%s", inventory_header_line(warrior, backpack, cf::hearth_bind(warrior)).c_str());
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - 370.0f, 500.0f));
     const Banner banner = inventory_state_banner(warrior, on_safe_ground);
     ImGui::TextColored(banner.colour, "%s", banner.text.c_str());
@@ -937,6 +938,10 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     drop_onto_hud(f);
     if (!left_down()) clear_drag(ui);
     draw_ghost(f, classes);
+}
+
+bool last_item_clicked(const RpgInventoryUiState& ui) {
+    return ImGui::IsItemDeactivated() && ui.dragging == 0 && ImGui::IsItemHovered();
 }
 
 GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class) {

@@ -69,8 +69,8 @@ struct RpgInventoryUiState {
     // chosen quantity and the item's name.
     uint8_t split_open = 0, split_store = 0;
     uint16_t split_index = 0;
-    uint8_t split_count = 0;
-    int split_quantity = 0;
+    uint8_t split_count = 1;
+    int split_quantity = 1;
     std::string split_name;
     std::string status_line;             // left by the salvage and exchange buttons
     // The crest and name popup: the class it edits (and its copy) and the edited name.
@@ -128,6 +128,11 @@ struct GhostLook {
 };
 inline constexpr int kGhostActionRim = 3;
 GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class);
+
+// Whether the last item was clicked this frame: pressed, and released over
+// it before the press moved far enough to become a drag. Every pane's left
+// click is this one, so a drag never selects, locks, links or moves.
+bool last_item_clicked(const RpgInventoryUiState& ui);
 
 // Draws the tab for this frame (inside the tome's body region).
 // A left click on a bound-view cell: the item on the turntable and where it

@@ -147,7 +147,6 @@ void fill_tome_inventory_context(const ClientSession& s, const CombatantState& m
         cb.ship_crates = ship->cargo_crates;
         cb.ship_flags = ship->flags;
     }
-    cb.hearth_bind = cf::hearth_bind(me);
     // The class state and the wardrobe's values ride on the snapshot; without
     // one the sack holds the first three default classes, class 0 active.
     if (!s.current.held) {

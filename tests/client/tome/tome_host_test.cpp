@@ -153,8 +153,8 @@ TEST(ClientTomeOwnShip, TheFirstShipOwnedOrStoodOn) {
     EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr);
 }
 
-// The tab's header names the chest the server bound the hearth to, and its
-// hold reads the own ship's crates and warp lock.
+// The header names the chest the server bound the hearth to in the warrior's
+// record, and the hold reads the own ship's crates and warp lock.
 TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
     ClientSession s;
     welcome_in(s, ArenaId::OpenOcean, {});
@@ -171,7 +171,7 @@ TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
         cf::hearth_bind(s.pred.state) = static_cast<uint8_t>(c.kind);
         inv::RpgInventoryCallbacks cb;
         fill_tome_inventory_context(s, s.pred.state, cb);
-        const std::string header = inv::inventory_header_line(s.pred.state, nullptr, cb.hearth_bind);
+        const std::string header = inv::inventory_header_line(s.pred.state, nullptr, cf::hearth_bind(s.pred.state));
         EXPECT_NE(header.find(c.chest), std::string::npos) << header;
         EXPECT_EQ(cb.ship_crates, 3u);
         EXPECT_EQ(cb.ship_flags, ship.flags);
