@@ -15,6 +15,8 @@
 
 namespace tw {
 struct SfxEngine;
+struct SkeletonAssetLibrary;
+struct WorldKitAssetLibrary;
 }
 
 namespace tw::inv {
@@ -28,6 +30,9 @@ struct RpgInventoryCallbacks {
     std::function<void(const EquipActionMsg&)> on_equip_action;
     std::function<void(uint16_t def_id, uint16_t special)> on_link_item;
     SfxEngine* sfx = nullptr;  // may be null: no sounds
+    // The libraries the paper-doll and the turntable are drawn with; may be null.
+    const SkeletonAssetLibrary* skeleton_library = nullptr;
+    const WorldKitAssetLibrary* world_kit_library = nullptr;
     uint16_t vanity_unlocks = 0;  // bits 0-3: crowns 1-4 unlocked; bit 8: the founder's shroud
     uint32_t bling_unlocks = 0;   // bit i: bling catalogue piece i unlocked
     uint32_t gold = 0;            // the player's gold

@@ -7,6 +7,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/pill_style.h"
+#include "client/mesh/characters/item_icon_atlas.h"
 #include "client/tome/class_strip.h"
 #include "client/tome/custody_view.h"
 #include "client/tome/item_actions.h"
@@ -88,7 +89,8 @@ const ImVec4 kGood{0.38f, 0.94f, 0.64f, 1.0f};
 // Everything one frame of the tab shares.
 struct Frame {
     RpgInventoryUiState& ui;
-    ImTextureID atlas;
+    ItemIconGpuAtlas& icons;  // the icon atlas and the two previews
+    ImTextureID atlas;        // its icon image, taken once per frame
     const CombatantState& warrior;
     bool safe;
     bool near_vault;
@@ -319,14 +321,16 @@ void draw_rig_pane(Frame& f, const std::array<SavedBuildConfig, 5>& stands, bool
     ImGui::InvisibleButton("##live_3d_paperdoll", canvas);
     if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 1.0f))
         f.ui.paperdoll_yaw += ImGui::GetIO().MouseDelta.x * 0.016f;
+    const ImTextureID picture = f.icons.update_and_get_paperdoll_tex(f.warrior, f.ui.paperdoll_yaw,
+                                                                     f.cb.skeleton_library, f.cb.world_kit_library);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 c1(c0.x + canvas.x, c0.y + canvas.y);
     dl->AddRectFilled(c0, c1, 0xFA1D1616, 4.0f);
-    if (f.ui.paperdoll_texture != nullptr) {
+    if (picture != nullptr) {
         // The 224 x 320 picture at the canvas's height, centred across it.
         const float w = canvas.y * kPaperdollAspect;
         const float x0 = c0.x + 0.5f * (canvas.x - w);
-        dl->AddImage(f.ui.paperdoll_texture, ImVec2(x0, c0.y), ImVec2(x0 + w, c1.y));
+        dl->AddImage(picture, ImVec2(x0, c0.y), ImVec2(x0 + w, c1.y));
     }
     dl->AddRect(c0, c1, 0xFF362B2A, 4.0f, 0, 1.3f);
     dl->AddText(ImGui::GetFont(), 0.78f * ImGui::GetFontSize(), ImVec2(c0.x + 6, c1.y - 16), 0xFFABA09C,
@@ -633,7 +637,8 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
 
 // The spinning picture of the selected item: a drag turns and tilts it, the
 // wheel zooms; the picture re-renders only when the view has moved.
-void draw_turntable_view(RpgInventoryUiState& ui, ItemRarity rarity) {
+void draw_turntable_view(Frame& f, const InspectedItemTelemetry& d) {
+    RpgInventoryUiState& ui = f.ui;
     ImGuiIO& io = ImGui::GetIO();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const ImVec2 q(p.x + kTurntableSide, p.y + kTurntableSide);
@@ -646,10 +651,13 @@ void draw_turntable_view(RpgInventoryUiState& ui, ItemRarity rarity) {
     if (ImGui::IsItemHovered() && std::fabs(io.MouseWheel) > kWheelDeadZone)
         ui.turntable_zoom = std::clamp(ui.turntable_zoom + io.MouseWheel * kTurntableZoomStep, kTurntableZoomLow,
                                        kTurntableZoomHigh);
+    const ImTextureID picture = f.icons.update_and_get_turntable_tex(
+        d.icon_tile, ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom, f.cb.skeleton_library,
+        f.cb.world_kit_library);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(p, q, 0xFA1D1616, 5.0f);
-    if (ui.turntable_texture != nullptr) dl->AddImage(ui.turntable_texture, p, q);
-    dl->AddRect(p, q, rarity_rim_colour(static_cast<int>(rarity) - 1, 0xEB), 5.0f, 0, 1.6f);
+    if (picture != nullptr) dl->AddImage(picture, p, q);
+    dl->AddRect(p, q, rarity_rim_colour(static_cast<int>(d.rarity) - 1, 0xEB), 5.0f, 0, 1.6f);
     dl->AddText(ImGui::GetFont(), 0.9f * 0.76f * ImGui::GetFontSize(), ImVec2(p.x + 4, q.y - 13), 0xFFABA09C,
                 "360 Drag");
 }
@@ -666,7 +674,7 @@ void draw_selected_box(Frame& f, const InspectedItemTelemetry& d, const ItemComp
     ImGui::BeginChild("##dual_infobox_selected", ImVec2(0, h), true);
     ImGui::TextDisabled(c.valid != 0 && c.same != 0 ? "SELECTED (CURRENTLY EQUIPPED)" : "SELECTED ITEM");
     ImGui::BeginGroup();
-    draw_turntable_view(f.ui, d.rarity);
+    draw_turntable_view(f, d);
     ImGui::EndGroup();
     ImGui::SameLine(0, 10);
     ImGui::BeginGroup();
@@ -865,14 +873,15 @@ std::vector<ComparisonRow> comparison_rows(const CombatantState& w, const std::a
     return rows;
 }
 
-void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, const CombatantState& warrior,
+void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ItemIconGpuAtlas& icons, const CombatantState& warrior,
                                  bool on_safe_ground, bool near_vault_or_stand,
                                  const std::array<InventoryItem, 10>& intake, const std::vector<InventoryItem>& vault,
                                  const std::array<SavedBuildConfig, 5>& stands,
                                  const std::array<InventoryItem, 12>* backpack, bool& show_bone_status,
                                  const RpgInventoryCallbacks& cb) {
-    Frame f{ui, atlas, warrior, on_safe_ground, near_vault_or_stand, backpack, cb, warrior.phase, {}, false, {}};
-    // 1. Frame start: the live payload and a default selection.
+    // 1. Frame start: the atlas's icon image, the live payload and a default selection.
+    const ImTextureID atlas = icons.atlas_texture();
+    Frame f{ui, icons, atlas, warrior, on_safe_ground, near_vault_or_stand, backpack, cb, warrior.phase, {}, false, {}};
     if (ui.hud_dragging == 1)
         f.live = ui.hud_drag;
     else if (ui.dragging == 1)

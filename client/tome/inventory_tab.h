@@ -19,6 +19,10 @@
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 
+namespace tw {
+struct ItemIconGpuAtlas;
+}
+
 namespace tw::inv {
 
 inline constexpr size_t kSearchBytes = 64;
@@ -32,8 +36,6 @@ struct RpgInventoryUiState {
     uint8_t selection_valid = 0;
     float turntable_yaw = 0.52f, turntable_pitch = -0.22f, turntable_zoom = 1.05f;
     float paperdoll_yaw = 0.28f;
-    // The two previews' textures for this frame, set by the host (null: not drawn).
-    ImTextureID paperdoll_texture = nullptr, turntable_texture = nullptr;
     DragPayload drag{};                  // the tab's pending or running drag
     ImVec2 drag_start{0, 0};
     uint8_t dragging = 0;                // set once the mouse moved past the threshold
@@ -139,7 +141,9 @@ bool last_item_clicked(const RpgInventoryUiState& ui);
 // lies (an ossuary entry keeps origin 0 and its ossuary place).
 void select_bound_entry(RpgInventoryUiState& ui, const BoundGridEntry& e);
 
-void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, const CombatantState& warrior,
+// `atlas` gives the icons and re-renders the paper-doll and the turntable
+// when what they show has changed.
+void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ItemIconGpuAtlas& atlas, const CombatantState& warrior,
                                  bool on_safe_ground, bool near_vault_or_stand,
                                  const std::array<InventoryItem, 10>& intake, const std::vector<InventoryItem>& vault,
                                  const std::array<SavedBuildConfig, 5>& stands,

@@ -362,6 +362,32 @@ TEST(InventoryTab, HeaderLineBannerAndRig) {
     EXPECT_FALSE(item_sounds_metallic(test::make_item(5, 1)));
 }
 
+// The two previews show the frame they are drawn in: the item a click has
+// just selected, and the paper-doll at the angle a drag has just turned it to.
+TEST(InventoryTab, ThePreviewsShowThisFramesSelectionAndSpin) {
+    TabRun r;
+    DrawRecord d = r.frame();
+    const ImVec2 kite = TabRun::on(TabRun::leftmost(d, "Kite Shield"));
+    r.frame(kite);
+    r.frame(kite, true);
+    r.frame(kite, false);  // the click: the shield is selected in this frame
+    ASSERT_EQ(r.ui.selected_item.category, kItemCategoryOffhand);
+    EXPECT_EQ(r.icons.turntable_tile, icon_tile_for_inventory_item(r.ui.selected_item));
+    // The paper-doll's canvas lies between the helm's column and the hands'.
+    const DrawnText* helm = TabRun::leftmost(d, "Helm");
+    const DrawnText* hands = TabRun::leftmost(d, "Hands");
+    ASSERT_NE(helm, nullptr) << d.all_texts();
+    ASSERT_NE(hands, nullptr) << d.all_texts();
+    const ImVec2 doll(0.5f * (helm->pos.x + hands->pos.x), helm->pos.y + 20);
+    r.frame(doll);
+    r.frame(doll, true);
+    const float before = r.ui.paperdoll_yaw;
+    r.frame(ImVec2(doll.x + 30, doll.y), true);  // turned in this frame
+    ASSERT_GT(r.ui.paperdoll_yaw, before);
+    EXPECT_EQ(r.icons.paperdoll_key, paperdoll_cache_key(r.warrior, r.ui.paperdoll_yaw));
+    r.frame(ImVec2(doll.x + 30, doll.y), false);
+}
+
 // The header names the chest the warrior's own record binds the hearth to.
 TEST(InventoryTab, TheHeaderNamesTheHearthOfTheWarriorsRecord) {
     TabRun r;
