@@ -8,6 +8,7 @@
 #include "client/tome/inventory_tab.h"
 #include "client/tome/item_description.h"
 #include "client/hud/tile_painter.h"
+#include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/items/action_slots.h"
 #include "shared/items/class_shift.h"
@@ -460,7 +461,8 @@ void draw_class_action_bar(const ClassFrame& f) {
     else if (!f.classes.empty())
         bar = active.actions;
     else
-        bar = build_default_actions_for_weapon(f.warrior.main_weapon, f.warrior.belt_sidearm, kNoSwitch, kNoSwitch);
+        bar = build_default_actions_for_weapon(effective_weapon(f.warrior) % kWeaponCount, f.warrior.belt_sidearm,
+                                               kNoSwitch, kNoSwitch);
     ImGui::TextDisabled(
         "Class [1-9] Action Bar (%s)  \u2014  Drag Weapons, Abilities, Quick Items, or Classes Here  |  RMB Clear:",
         class_display_name(active, "Active Class").c_str());
