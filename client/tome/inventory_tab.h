@@ -51,22 +51,28 @@ struct RpgInventoryUiState {
     ImVec2 hud_ghost_pos{0, 0};
     uint8_t touch_mode = 0;
     DragPayload tap{};                   // the last tapped item
+    std::string status_line;             // left by the salvage and exchange buttons
     int32_t custody_view = 0;            // 0 bound ossuary, 1 unbound custody
     uint8_t custody_kind = 0;            // the custody store on show (0-3)
     char external_search[kSearchBytes] = {};
     std::vector<BoundOssuaryEntry> ossuary;
     std::array<std::vector<InventoryItem>, kUnboundCustodyStoreCount> custody;  // kept current by their receiver
-    // Where the selection lies: in the vault or ossuary (bound), and its custody store and place.
+    // Where the selection lies: in the vault or ossuary (bound), whether it
+    // is a one-of-one mythic and its ossuary place, its custody store and place.
     uint8_t sel_bound = 0;
+    uint8_t sel_one_of_one = 0;
+    uint16_t sel_ossuary_index = 0;
     uint8_t sel_store = 0;
     uint16_t sel_store_index = 0;
+    // The crest and name popup: the class it edits (and its copy) and the edited name.
+    int32_t rename_class = 0;
+    char rename_buffer[24] = {};
+    int32_t rename_class_copy = -1;
     uint8_t quick_filter = 0;            // BagQuickFilter
     uint8_t sort_mode = 0;               // BagSortMode
     char search[kSearchBytes] = {};
     uint8_t sel_origin = 0;              // DragOriginKind of the selection
     uint16_t sel_index = 0;
-    uint8_t sel_one_of_one = 0;          // the selection is a one-of-one mythic
-    uint16_t sel_ossuary_index = 0;      // its place in the bound ossuary
     // The stack splitter: open, the stack's store, place and count, the
     // chosen quantity and the item's name.
     uint8_t split_open = 0, split_store = 0;
@@ -74,11 +80,6 @@ struct RpgInventoryUiState {
     uint8_t split_count = 1;
     int split_quantity = 1;
     std::string split_name;
-    std::string status_line;             // left by the salvage and exchange buttons
-    // The crest and name popup: the class it edits (and its copy) and the edited name.
-    int32_t rename_class = 0;
-    char rename_buffer[24] = {};
-    int32_t rename_class_copy = -1;
 };
 
 // The bag's category tabs.
