@@ -140,6 +140,7 @@ void draw_crest(const ClassFrame& f, size_t i, size_t active, float redress_s) {
         ui.drag.item = InventoryItem{kItemCategoryWeapon, w, 0, 1, builtin_weapon_item_def_id(w), 0};
         ui.drag.action = ActionSlotSpec{kActionClassSwitch, static_cast<uint8_t>(i % kClassIconCount), 0, 0, 0};
         ui.drag_start = ImGui::GetIO().MousePos;
+        ui.dragging = 0;
     }
     if (clicked(f)) {
         send_class_request(f, shift_to_class_request(i));
@@ -302,6 +303,7 @@ void draw_bar_slot(const ClassFrame& f, int j, const ActionSlotSpec& slot, const
         ui.drag.source_index = static_cast<uint16_t>(j);
         ui.drag.action = slot;
         ui.drag_start = ImGui::GetIO().MousePos;
+        ui.dragging = 0;
     }
     if (filled && ImGui::IsItemClicked(ImGuiMouseButton_Right)) send_class_request(f, clear_bar_slot_request(j, active_index));
     if (hovered) drop_onto(f, target, f.safe);
