@@ -8,6 +8,7 @@
 #include "client/tome/inventory_tab.h"
 #include "client/tome/item_description.h"
 #include "client/hud/tile_painter.h"
+#include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/items/action_slots.h"
 #include "shared/items/class_shift.h"
@@ -74,7 +75,7 @@ void drop_onto(const ClassFrame& f, UiSlotKind target, bool safe_arg) {
 }
 
 // A click is a release that never became a drag.
-bool clicked(const ClassFrame& f) { return ImGui::IsItemDeactivated() && f.ui.dragging == 0 && ImGui::IsItemHovered(); }
+bool clicked(const ClassFrame& f) { return last_item_clicked(f.ui); }
 
 ClassShiftSchedule preview_for(const ClassFrame& f, const CustomClassConfig& c) {
     std::array<BoneArmorKind, kBuildBoneCount> live{};
@@ -139,6 +140,7 @@ void draw_crest(const ClassFrame& f, size_t i, size_t active, float redress_s) {
         ui.drag.item = InventoryItem{kItemCategoryWeapon, w, 0, 1, builtin_weapon_item_def_id(w), 0};
         ui.drag.action = ActionSlotSpec{kActionClassSwitch, static_cast<uint8_t>(i % kClassIconCount), 0, 0, 0};
         ui.drag_start = ImGui::GetIO().MousePos;
+        ui.dragging = 0;
     }
     if (clicked(f)) {
         send_class_request(f, shift_to_class_request(i));
@@ -301,6 +303,7 @@ void draw_bar_slot(const ClassFrame& f, int j, const ActionSlotSpec& slot, const
         ui.drag.source_index = static_cast<uint16_t>(j);
         ui.drag.action = slot;
         ui.drag_start = ImGui::GetIO().MousePos;
+        ui.dragging = 0;
     }
     if (filled && ImGui::IsItemClicked(ImGuiMouseButton_Right)) send_class_request(f, clear_bar_slot_request(j, active_index));
     if (hovered) drop_onto(f, target, f.safe);
@@ -460,7 +463,8 @@ void draw_class_action_bar(const ClassFrame& f) {
     else if (!f.classes.empty())
         bar = active.actions;
     else
-        bar = build_default_actions_for_weapon(f.warrior.main_weapon, f.warrior.belt_sidearm, kNoSwitch, kNoSwitch);
+        bar = build_default_actions_for_weapon(effective_weapon(f.warrior) % kWeaponCount, f.warrior.belt_sidearm,
+                                               kNoSwitch, kNoSwitch);
     ImGui::TextDisabled(
         "Class [1-9] Action Bar (%s)  \u2014  Drag Weapons, Abilities, Quick Items, or Classes Here  |  RMB Clear:",
         class_display_name(active, "Active Class").c_str());

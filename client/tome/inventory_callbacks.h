@@ -15,6 +15,8 @@
 
 namespace tw {
 struct SfxEngine;
+struct SkeletonAssetLibrary;
+struct WorldKitAssetLibrary;
 }
 
 namespace tw::inv {
@@ -28,24 +30,26 @@ struct RpgInventoryCallbacks {
     std::function<void(const EquipActionMsg&)> on_equip_action;
     std::function<void(uint16_t def_id, uint16_t special)> on_link_item;
     SfxEngine* sfx = nullptr;  // may be null: no sounds
+    // The libraries the paper-doll and the turntable are drawn with; may be null.
+    const SkeletonAssetLibrary* skeleton_library = nullptr;
+    const WorldKitAssetLibrary* world_kit_library = nullptr;
     uint16_t vanity_unlocks = 0;  // bits 0-3: crowns 1-4 unlocked; bit 8: the founder's shroud
     uint32_t bling_unlocks = 0;   // bit i: bling catalogue piece i unlocked
     uint32_t gold = 0;            // the player's gold
     uint32_t aether_count = 0;    // aether available for a cleanse
-    bool* pvp_hide_enemy_vanity = nullptr;  // the local PvP readability switch; may be null
-    uint64_t vault_locks = 0;     // bit i: vault place i locked
-    uint16_t intake_locks = 0;    // bit i: intake place i
-    uint16_t backpack_locks = 0;  // bit i: backpack place i
-    uint8_t trade_open = 0;       // 1 while a trade with another player is open
     uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
     uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
-    uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
+    bool* pvp_hide_enemy_vanity = nullptr;  // the local PvP readability switch; may be null
     const std::vector<CustomClassConfig>* custom_classes = nullptr;  // the player's classes; may be null
     const std::array<ActionSlotSpec, kClassActionCount>* class_action_bar = nullptr;  // the live bar; may be null
     std::array<uint8_t, kClassSlotCount> field_sack{255, 255, 255};  // class indices packed in sacks I-III
     uint8_t active_class = 0;
     uint8_t class_flags = 0;              // bit 0: the warrior is half-dressed in the class it shifted to
     uint8_t redress_cooldown = 0;  // tenths of a second before the warrior may dress again
+    uint64_t vault_locks = 0;     // bit i: vault place i locked
+    uint16_t intake_locks = 0;    // bit i: intake place i
+    uint16_t backpack_locks = 0;  // bit i: backpack place i
+    uint8_t trade_open = 0;       // 1 while a trade with another player is open
     std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;
     std::function<void(uint8_t store, uint16_t index, uint8_t quantity)> on_split_stack;
     std::function<void(uint8_t store, uint16_t index, uint8_t count)> on_offer_trade;

@@ -7,6 +7,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/pill_style.h"
+#include "client/mesh/characters/item_icon_atlas.h"
 #include "client/tome/class_strip.h"
 #include "client/tome/custody_view.h"
 #include "client/tome/item_actions.h"
@@ -18,6 +19,7 @@
 #include "shared/character/weapons.h"
 #include "shared/items/armor_slots.h"
 #include "shared/items/item_identity.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw::inv {
 
@@ -87,7 +89,8 @@ const ImVec4 kGood{0.38f, 0.94f, 0.64f, 1.0f};
 // Everything one frame of the tab shares.
 struct Frame {
     RpgInventoryUiState& ui;
-    ImTextureID atlas;
+    ItemIconGpuAtlas& icons;  // the icon atlas and the two previews
+    ImTextureID atlas;        // its icon image, taken once per frame
     const CombatantState& warrior;
     bool safe;
     bool near_vault;
@@ -224,8 +227,9 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
             ui.drag_start = io.MousePos;
             ui.dragging = 0;
         }
-        // 7.2 A click: lock, link, tap-move or select.
-        if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+        // 7.2 A click (a press released without becoming a drag): lock,
+        // link, tap-move or select.
+        if (last_item_clicked(ui)) {
             uint8_t store = 0;
             const bool store_ok = lock_store_of(origin, store);
             if (ossuary_entry) {
@@ -258,8 +262,7 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
             if (build_right_click_action(payload(origin, kind, index, item, unbanked), f.safe, f.phase, f.msgs))
                 send_batch(f, f.msgs, item);
         }
-    } else if (ui.touch_mode == 1 && ImGui::IsItemClicked(ImGuiMouseButton_Left) &&
-               ui.tap.origin != DragOriginKind::None) {
+    } else if (ui.touch_mode == 1 && last_item_clicked(ui) && ui.tap.origin != DragOriginKind::None) {
         // 8. A tap on an empty slot moves the tapped item here.
         if (build_equip_action_for_drop(ui.tap, kind, f.safe, f.phase, f.msgs)) {
             send_batch(f, f.msgs, ui.tap.item);
@@ -318,14 +321,16 @@ void draw_rig_pane(Frame& f, const std::array<SavedBuildConfig, 5>& stands, bool
     ImGui::InvisibleButton("##live_3d_paperdoll", canvas);
     if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 1.0f))
         f.ui.paperdoll_yaw += ImGui::GetIO().MouseDelta.x * 0.016f;
+    const ImTextureID picture = f.icons.update_and_get_paperdoll_tex(f.warrior, f.ui.paperdoll_yaw,
+                                                                     f.cb.skeleton_library, f.cb.world_kit_library);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 c1(c0.x + canvas.x, c0.y + canvas.y);
     dl->AddRectFilled(c0, c1, 0xFA1D1616, 4.0f);
-    if (f.ui.paperdoll_texture != nullptr) {
+    if (picture != nullptr) {
         // The 224 x 320 picture at the canvas's height, centred across it.
         const float w = canvas.y * kPaperdollAspect;
         const float x0 = c0.x + 0.5f * (canvas.x - w);
-        dl->AddImage(f.ui.paperdoll_texture, ImVec2(x0, c0.y), ImVec2(x0 + w, c1.y));
+        dl->AddImage(picture, ImVec2(x0, c0.y), ImVec2(x0 + w, c1.y));
     }
     dl->AddRect(c0, c1, 0xFF362B2A, 4.0f, 0, 1.3f);
     dl->AddText(ImGui::GetFont(), 0.78f * ImGui::GetFontSize(), ImVec2(c0.x + 6, c1.y - 16), 0xFFABA09C,
@@ -477,7 +482,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
             const CustodyCell& cell = places[j];
             draw_item_slot(f, "##unb_item", ImVec2(tile, tile), kSlotBag, true, list[j], kIconTileFallback, nullptr,
                            true, cell.place, cell.origin);
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+            if (last_item_clicked(ui)) {
                 ui.selected_unbanked = 1;
                 ui.selection_valid = 1;
                 ui.sel_bound = 0;
@@ -608,7 +613,7 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
             const BoundGridEntry& e = entries[j];
             draw_item_slot(f, "##ug_item", ImVec2(tile, tile), kSlotBag, true, e.item, kIconTileFallback, nullptr,
                            e.unbanked != 0, e.index, e.origin, e.from_ossuary != 0);
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) select_bound_entry(ui, e);
+            if (last_item_clicked(ui)) select_bound_entry(ui, e);
             EquipActionMsg quick;
             if (ImGui::IsItemClicked(ImGuiMouseButton_Right) && ossuary_quick_equip_request(e, f.phase, f.safe, quick)) {
                 f.msgs.assign(1, quick);
@@ -632,7 +637,8 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
 
 // The spinning picture of the selected item: a drag turns and tilts it, the
 // wheel zooms; the picture re-renders only when the view has moved.
-void draw_turntable_view(RpgInventoryUiState& ui, ItemRarity rarity) {
+void draw_turntable_view(Frame& f, const InspectedItemTelemetry& d) {
+    RpgInventoryUiState& ui = f.ui;
     ImGuiIO& io = ImGui::GetIO();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const ImVec2 q(p.x + kTurntableSide, p.y + kTurntableSide);
@@ -645,10 +651,13 @@ void draw_turntable_view(RpgInventoryUiState& ui, ItemRarity rarity) {
     if (ImGui::IsItemHovered() && std::fabs(io.MouseWheel) > kWheelDeadZone)
         ui.turntable_zoom = std::clamp(ui.turntable_zoom + io.MouseWheel * kTurntableZoomStep, kTurntableZoomLow,
                                        kTurntableZoomHigh);
+    const ImTextureID picture = f.icons.update_and_get_turntable_tex(
+        d.icon_tile, ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom, f.cb.skeleton_library,
+        f.cb.world_kit_library);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(p, q, 0xFA1D1616, 5.0f);
-    if (ui.turntable_texture != nullptr) dl->AddImage(ui.turntable_texture, p, q);
-    dl->AddRect(p, q, rarity_rim_colour(static_cast<int>(rarity) - 1, 0xEB), 5.0f, 0, 1.6f);
+    if (picture != nullptr) dl->AddImage(picture, p, q);
+    dl->AddRect(p, q, rarity_rim_colour(static_cast<int>(d.rarity) - 1, 0xEB), 5.0f, 0, 1.6f);
     dl->AddText(ImGui::GetFont(), 0.9f * 0.76f * ImGui::GetFontSize(), ImVec2(p.x + 4, q.y - 13), 0xFFABA09C,
                 "360 Drag");
 }
@@ -665,7 +674,7 @@ void draw_selected_box(Frame& f, const InspectedItemTelemetry& d, const ItemComp
     ImGui::BeginChild("##dual_infobox_selected", ImVec2(0, h), true);
     ImGui::TextDisabled(c.valid != 0 && c.same != 0 ? "SELECTED (CURRENTLY EQUIPPED)" : "SELECTED ITEM");
     ImGui::BeginGroup();
-    draw_turntable_view(f.ui, d.rarity);
+    draw_turntable_view(f, d);
     ImGui::EndGroup();
     ImGui::SameLine(0, 10);
     ImGui::BeginGroup();
@@ -864,14 +873,15 @@ std::vector<ComparisonRow> comparison_rows(const CombatantState& w, const std::a
     return rows;
 }
 
-void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, const CombatantState& warrior,
+void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ItemIconGpuAtlas& icons, const CombatantState& warrior,
                                  bool on_safe_ground, bool near_vault_or_stand,
                                  const std::array<InventoryItem, 10>& intake, const std::vector<InventoryItem>& vault,
                                  const std::array<SavedBuildConfig, 5>& stands,
                                  const std::array<InventoryItem, 12>* backpack, bool& show_bone_status,
                                  const RpgInventoryCallbacks& cb) {
-    Frame f{ui, atlas, warrior, on_safe_ground, near_vault_or_stand, backpack, cb, warrior.phase, {}, false, {}};
-    // 1. Frame start: the live payload and a default selection.
+    // 1. Frame start: the atlas's icon image, the live payload and a default selection.
+    const ImTextureID atlas = icons.atlas_texture();
+    Frame f{ui, icons, atlas, warrior, on_safe_ground, near_vault_or_stand, backpack, cb, warrior.phase, {}, false, {}};
     if (ui.hud_dragging == 1)
         f.live = ui.hud_drag;
     else if (ui.dragging == 1)
@@ -884,7 +894,7 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
         ui.sel_origin = 0;
     }
     // 2. Header line and state banner.
-    ImGui::TextColored(kHeaderText, "%s", inventory_header_line(warrior, backpack, cb.hearth_bind).c_str());
+    ImGui::TextColored(kHeaderText, "%s", inventory_header_line(warrior, backpack, cf::hearth_bind(warrior)).c_str());
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - 370.0f, 500.0f));
     const Banner banner = inventory_state_banner(warrior, on_safe_ground);
     ImGui::TextColored(banner.colour, "%s", banner.text.c_str());
@@ -937,6 +947,10 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     drop_onto_hud(f);
     if (!left_down()) clear_drag(ui);
     draw_ghost(f, classes);
+}
+
+bool last_item_clicked(const RpgInventoryUiState& ui) {
+    return ImGui::IsItemDeactivated() && ui.dragging == 0 && ImGui::IsItemHovered();
 }
 
 GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class) {

@@ -19,6 +19,10 @@
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 
+namespace tw {
+struct ItemIconGpuAtlas;
+}
+
 namespace tw::inv {
 
 inline constexpr size_t kSearchBytes = 64;
@@ -32,8 +36,6 @@ struct RpgInventoryUiState {
     uint8_t selection_valid = 0;
     float turntable_yaw = 0.52f, turntable_pitch = -0.22f, turntable_zoom = 1.05f;
     float paperdoll_yaw = 0.28f;
-    // The two previews' textures for this frame, set by the host (null: not drawn).
-    ImTextureID paperdoll_texture = nullptr, turntable_texture = nullptr;
     DragPayload drag{};                  // the tab's pending or running drag
     ImVec2 drag_start{0, 0};
     uint8_t dragging = 0;                // set once the mouse moved past the threshold
@@ -49,22 +51,28 @@ struct RpgInventoryUiState {
     ImVec2 hud_ghost_pos{0, 0};
     uint8_t touch_mode = 0;
     DragPayload tap{};                   // the last tapped item
+    std::string status_line;             // left by the salvage and exchange buttons
     int32_t custody_view = 0;            // 0 bound ossuary, 1 unbound custody
     uint8_t custody_kind = 0;            // the custody store on show (0-3)
     char external_search[kSearchBytes] = {};
     std::vector<BoundOssuaryEntry> ossuary;
     std::array<std::vector<InventoryItem>, kUnboundCustodyStoreCount> custody;  // kept current by their receiver
-    // Where the selection lies: in the vault or ossuary (bound), and its custody store and place.
+    // Where the selection lies: in the vault or ossuary (bound), whether it
+    // is a one-of-one mythic and its ossuary place, its custody store and place.
     uint8_t sel_bound = 0;
+    uint8_t sel_one_of_one = 0;
+    uint16_t sel_ossuary_index = 0;
     uint8_t sel_store = 0;
     uint16_t sel_store_index = 0;
+    // The crest and name popup: the class it edits (and its copy) and the edited name.
+    int32_t rename_class = 0;
+    char rename_buffer[24] = {};
+    int32_t rename_class_copy = -1;
     uint8_t quick_filter = 0;            // BagQuickFilter
     uint8_t sort_mode = 0;               // BagSortMode
     char search[kSearchBytes] = {};
     uint8_t sel_origin = 0;              // DragOriginKind of the selection
     uint16_t sel_index = 0;
-    uint8_t sel_one_of_one = 0;          // the selection is a one-of-one mythic
-    uint16_t sel_ossuary_index = 0;      // its place in the bound ossuary
     // The stack splitter: open, the stack's store, place and count, the
     // chosen quantity and the item's name.
     uint8_t split_open = 0, split_store = 0;
@@ -72,11 +80,6 @@ struct RpgInventoryUiState {
     uint8_t split_count = 1;
     int split_quantity = 1;
     std::string split_name;
-    std::string status_line;             // left by the salvage and exchange buttons
-    // The crest and name popup: the class it edits (and its copy) and the edited name.
-    int32_t rename_class = 0;
-    char rename_buffer[24] = {};
-    int32_t rename_class_copy = -1;
 };
 
 // The bag's category tabs.
@@ -129,12 +132,19 @@ struct GhostLook {
 inline constexpr int kGhostActionRim = 3;
 GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class);
 
+// Whether the last item was clicked this frame: pressed, and released over
+// it before the press moved far enough to become a drag. Every pane's left
+// click is this one, so a drag never selects, locks, links or moves.
+bool last_item_clicked(const RpgInventoryUiState& ui);
+
 // Draws the tab for this frame (inside the tome's body region).
 // A left click on a bound-view cell: the item on the turntable and where it
 // lies (an ossuary entry keeps origin 0 and its ossuary place).
 void select_bound_entry(RpgInventoryUiState& ui, const BoundGridEntry& e);
 
-void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, const CombatantState& warrior,
+// `atlas` gives the icons and re-renders the paper-doll and the turntable
+// when what they show has changed.
+void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ItemIconGpuAtlas& atlas, const CombatantState& warrior,
                                  bool on_safe_ground, bool near_vault_or_stand,
                                  const std::array<InventoryItem, 10>& intake, const std::vector<InventoryItem>& vault,
                                  const std::array<SavedBuildConfig, 5>& stands,

@@ -78,6 +78,9 @@ inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a, const Comb
         a.last_chat_activity = a.client_clock;
     };
     cb.sfx = &a.sfx;
+    // The previews draw with the libraries the world's meshes use.
+    cb.skeleton_library = &a.batch.own_skeleton_library;
+    cb.world_kit_library = &a.batch.own_kit_library;
     cb.pvp_hide_enemy_vanity = a.pvp_hide_enemy_vanity;
     cb.trade_open = a.trade_open() ? 1 : 0;
     cb.on_toggle_lock = [&a](uint8_t store, uint16_t index) {
@@ -113,30 +116,13 @@ void draw_character_tab(const TomeHostRefs& a) {
     const WorldSnapshotMsg& s = a.session.current.snapshot;
     const TomeBankZones zones = tome_bank_zones(a.session, *me);
     const bool near = zones.near_vault, safe = zones.safe_bank;
-    // The previews re-render only when what they show has changed.
-    const MeshBatch& libs = a.batch;
-    inv::RpgInventoryUiState& ui = a.inventory_ui;
-    ui.touch_mode = a.touch_interface ? 1 : 0;  // copied from the touch HUD's setting every frame
-    ui.paperdoll_texture = a.icon_atlas.update_and_get_paperdoll_tex(*me, ui.paperdoll_yaw, &libs.own_skeleton_library,
-                                                                     &libs.own_kit_library);
-    // The turntable shows the selection at the view the tab leaves: the tab
-    // picks, spins and zooms while it draws, so the picture is brought up to
-    // date again after it. The image keeps its texture across renders, and
-    // the interface is rendered only once the frame's drawing is done, so
-    // the frame shows what was picked in it.
-    const auto turntable = [&] {
-        return a.icon_atlas.update_and_get_turntable_tex(icon_tile_for_inventory_item(ui.selected_item),
-                                                         ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom,
-                                                         &libs.own_skeleton_library, &libs.own_kit_library);
-    };
-    ui.turntable_texture = turntable();
+    a.inventory_ui.touch_mode = a.touch_interface ? 1 : 0;  // copied from the touch HUD's setting every frame
     const std::array<SavedBuildConfig, kArmoryStandCount> stands =
         stands_with_kept_names(snap ? s.armory_stands : kEmptyStands, a.session.saved_build_names);
-    inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas.atlas_texture(), *me, safe, near,
+    inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas, *me, safe, near,
                                      snap ? s.intake : kEmptyIntake, snap ? s.vault : kEmptyVault, stands,
                                      snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
                                      inventory_callbacks(a, *me));
-    turntable();
 }
 
 }  // namespace
@@ -156,7 +142,6 @@ void fill_tome_inventory_context(const ClientSession& s, const CombatantState& m
         cb.ship_crates = ship->cargo_crates;
         cb.ship_flags = ship->flags;
     }
-    cb.hearth_bind = cf::hearth_bind(me);
     // The class state and the wardrobe's values ride on the snapshot; without
     // one the sack holds the first three default classes, class 0 active.
     if (!s.current.held) {

@@ -57,31 +57,47 @@ void open_picker(TradeUiState& ui, uint8_t slot, bool inspect) {
     ImGui::OpenPopup("##trade_item_picker");
 }
 
-// One store's places into the picker; true when any was listed.
-bool picker_store(const char* name, TradeStore store, const InventoryItem* items, size_t n, uint64_t lock_mask,
-                  size_t lockable, const TradeSyncMsg& s, TradeUiState& ui, std::vector<TradeActionMsg>& out) {
-    bool any = false;
+// The picker's rows of one frame: the trade they offer into, the picker's
+// state, the actions they send, and whether any row was listed.
+struct PickRows {
+    const TradeSyncMsg& sync;
+    TradeUiState& ui;
+    std::vector<TradeActionMsg>& out;
+    bool listed_any = false;
+};
+
+// One place of a store as a picker row: nothing for an empty, locked or
+// untradable item; a click offers it (or shows it in the inspect preview)
+// and closes the picker.
+void draw_trade_pick_row(PickRows& rows, uint8_t store, uint16_t index, const char* store_name,
+                         const InventoryItem& item, bool locked) {
+    if (!picker_lists(item, locked)) return;
+    rows.listed_any = true;
+    const std::string row = trade_pick_row_text(store_name, index, item);
+    ImGui::PushID(static_cast<int>(index | (static_cast<unsigned>(store) << kPickRowStoreShift)));
+    const bool clicked = ImGui::Selectable(row.c_str());
+    ImGui::PopID();
+    if (!clicked) return;
+    TradeUiState& ui = rows.ui;
+    TradeActionMsg m = trade_action(ui.picker_for_inspect ? TradeActionKind::Preview : TradeActionKind::Offer, rows.sync);
+    m.store = store;
+    m.store_slot = index;
+    if (!ui.picker_for_inspect) {
+        m.offer_slot = ui.picker_slot;
+        m.count = offer_split(item, ui.reagent_split);
+    }
+    rows.out.push_back(m);
+    ui.picker_open = false;
+    ImGui::CloseCurrentPopup();
+}
+
+// One store's places into the picker.
+void picker_store(PickRows& rows, const char* name, TradeStore store, const InventoryItem* items, size_t n,
+                  uint64_t lock_mask, size_t lockable) {
     for (size_t i = 0; i < n; ++i) {
         const bool locked = i < lockable && ((lock_mask >> i) & 1u) != 0;
-        if (!picker_lists(items[i], locked)) continue;
-        any = true;
-        const std::string row = trade_pick_row_text(name, static_cast<uint16_t>(i), items[i]);
-        ImGui::PushID(static_cast<int>(i | (static_cast<size_t>(store) << kPickRowStoreShift)));
-        const bool clicked = ImGui::Selectable(row.c_str());
-        ImGui::PopID();
-        if (!clicked) continue;
-        TradeActionMsg m = trade_action(ui.picker_for_inspect ? TradeActionKind::Preview : TradeActionKind::Offer, s);
-        m.store = static_cast<uint8_t>(store);
-        m.store_slot = static_cast<uint16_t>(i);
-        if (!ui.picker_for_inspect) {
-            m.offer_slot = ui.picker_slot;
-            m.count = offer_split(items[i], ui.reagent_split);
-        }
-        out.push_back(m);
-        ui.picker_open = false;
-        ImGui::CloseCurrentPopup();
+        draw_trade_pick_row(rows, static_cast<uint8_t>(store), static_cast<uint16_t>(i), name, items[i], locked);
     }
-    return any;
 }
 
 void draw_picker(const TradeView& v, TradeUiState& ui, std::vector<TradeActionMsg>& out) {
@@ -97,16 +113,16 @@ void draw_picker(const TradeView& v, TradeUiState& ui, std::vector<TradeActionMs
         ImGui::SliderInt("Reagent Split (0=All)", &ui.reagent_split, 0, kReagentSplitMax, "%d");
     }
     if (ImGui::BeginChild("##trade_pick_list", ImVec2(330.0f, 220.0f), true)) {
-        bool any = false;
+        PickRows rows{s, ui, out};
         if (v.intake != nullptr)
-            any |= picker_store("Unbanked", TradeStore::Intake, v.intake, kIntakePlaces, s.intake_locked_mask,
-                                kIntakePlaces, s, ui, out);
+            picker_store(rows, "Unbanked", TradeStore::Intake, v.intake, kIntakePlaces, s.intake_locked_mask,
+                         kIntakePlaces);
         if (v.pack != nullptr)
-            any |= picker_store("Pack", TradeStore::Pack, v.pack, kPackPlaces, s.pack_locked_mask, kPackPlaces, s, ui, out);
+            picker_store(rows, "Pack", TradeStore::Pack, v.pack, kPackPlaces, s.pack_locked_mask, kPackPlaces);
         if (v.vault != nullptr)
-            any |= picker_store("Vault", TradeStore::Vault, v.vault->data(), v.vault->size(), s.vault_locked_mask,
-                                kLockableVaultPlaces, s, ui, out);
-        if (!any) ImGui::TextDisabled("No unlocked tradable items available.");
+            picker_store(rows, "Vault", TradeStore::Vault, v.vault->data(), v.vault->size(), s.vault_locked_mask,
+                         kLockableVaultPlaces);
+        if (!rows.listed_any) ImGui::TextDisabled("No unlocked tradable items available.");
     }
     ImGui::EndChild();
     ImGui::EndPopup();

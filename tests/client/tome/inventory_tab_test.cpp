@@ -17,6 +17,7 @@
 #include "client/tome/inventory_tab.h"
 #include "shared/items/action_slots.h"
 #include "shared/items/item_identity.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
 #include "client/tome/support/test_items.h"
 #include "client/tome/support/tab_run.h"
@@ -78,6 +79,24 @@ TEST(InventoryTab, RefusedDropSendsNothingAndTheDragEndsOnButtonUp) {
     EXPECT_EQ(r.ui.selected_item.category, kItemCategoryWeapon);
     EXPECT_EQ(r.ui.selected_item.subtype, 0);
     EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::Backpack));
+}
+
+// A press that moves past the threshold is a drag, never a click: dragged
+// off with Alt held it locks nothing, and dropped where nothing takes it,
+// it leaves the selection as it was.
+TEST(InventoryTab, APressThatBecomesADragIsNoClick) {
+    TabRun r;
+    DrawRecord d = r.frame();
+    const ImVec2 kite = TabRun::on(TabRun::leftmost(d, "Kite Shield"));
+    const ImVec2 helm = TabRun::on(TabRun::leftmost(d, "Helm"));
+    const InventoryItem before = r.ui.selected_item;
+    ASSERT_NE(before.category, kItemCategoryOffhand);
+    r.alt = true;
+    r.drag(kite, helm);  // a shield on the helm slot is refused
+    r.alt = false;
+    EXPECT_TRUE(r.locks.empty());
+    EXPECT_TRUE(r.sent.empty());
+    EXPECT_EQ(r.ui.selected_item, before);
 }
 
 TEST(InventoryTab, AltClickLocksTheVaultPlaceAndTheTurntableCompares) {
@@ -341,6 +360,40 @@ TEST(InventoryTab, HeaderLineBannerAndRig) {
     EXPECT_TRUE(item_sounds_metallic(test::make_item(3, 3, 0x81)));
     EXPECT_FALSE(item_sounds_metallic(test::make_item(3, 1, 0x81)));
     EXPECT_FALSE(item_sounds_metallic(test::make_item(5, 1)));
+}
+
+// The two previews show the frame they are drawn in: the item a click has
+// just selected, and the paper-doll at the angle a drag has just turned it to.
+TEST(InventoryTab, ThePreviewsShowThisFramesSelectionAndSpin) {
+    TabRun r;
+    DrawRecord d = r.frame();
+    const ImVec2 kite = TabRun::on(TabRun::leftmost(d, "Kite Shield"));
+    r.frame(kite);
+    r.frame(kite, true);
+    r.frame(kite, false);  // the click: the shield is selected in this frame
+    ASSERT_EQ(r.ui.selected_item.category, kItemCategoryOffhand);
+    EXPECT_EQ(r.icons.turntable_tile, icon_tile_for_inventory_item(r.ui.selected_item));
+    // The paper-doll's canvas lies between the helm's column and the hands'.
+    const DrawnText* helm = TabRun::leftmost(d, "Helm");
+    const DrawnText* hands = TabRun::leftmost(d, "Hands");
+    ASSERT_NE(helm, nullptr) << d.all_texts();
+    ASSERT_NE(hands, nullptr) << d.all_texts();
+    const ImVec2 doll(0.5f * (helm->pos.x + hands->pos.x), helm->pos.y + 20);
+    r.frame(doll);
+    r.frame(doll, true);
+    const float before = r.ui.paperdoll_yaw;
+    r.frame(ImVec2(doll.x + 30, doll.y), true);  // turned in this frame
+    ASSERT_GT(r.ui.paperdoll_yaw, before);
+    EXPECT_EQ(r.icons.paperdoll_key, paperdoll_cache_key(r.warrior, r.ui.paperdoll_yaw));
+    r.frame(ImVec2(doll.x + 30, doll.y), false);
+}
+
+// The header names the chest the warrior's own record binds the hearth to.
+TEST(InventoryTab, TheHeaderNamesTheHearthOfTheWarriorsRecord) {
+    TabRun r;
+    cf::hearth_bind(r.warrior) = 3;
+    const DrawRecord d = r.frame();
+    EXPECT_NE(d.text_containing("[H] Hearth: Personal Island Bunker Chest"), nullptr) << d.all_texts();
 }
 
 // The four perches show the pets the warrior's record seats there: the low

@@ -158,8 +158,8 @@ TEST(ClientTomeOwnShip, TheFirstShipOwnedOrStoodOn) {
     EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr);
 }
 
-// The tab's header names the chest the server bound the hearth to, and its
-// hold reads the own ship's crates and warp lock.
+// The header names the chest the server bound the hearth to in the warrior's
+// record, and the hold reads the own ship's crates and warp lock.
 TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
     ClientSession s;
     welcome_in(s, ArenaId::OpenOcean, {});
@@ -176,7 +176,7 @@ TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
         cf::hearth_bind(s.pred.state) = static_cast<uint8_t>(c.kind);
         inv::RpgInventoryCallbacks cb;
         fill_tome_inventory_context(s, s.pred.state, cb);
-        const std::string header = inv::inventory_header_line(s.pred.state, nullptr, cb.hearth_bind);
+        const std::string header = inv::inventory_header_line(s.pred.state, nullptr, cf::hearth_bind(s.pred.state));
         EXPECT_NE(header.find(c.chest), std::string::npos) << header;
         EXPECT_EQ(cb.ship_crates, 3u);
         EXPECT_EQ(cb.ship_flags, ship.flags);
@@ -211,8 +211,8 @@ TEST(ClientTomeInventoryContext, ClassStateOrTheDefaultSack) {
 }
 
 // The turntable shows the item picked this frame at this frame's view: the
-// picture is brought up to date after the tab has drawn, so a click on a
-// bag item turns the new item, not the one selected before it.
+// tab draws the picture after its own picks, so a click on a bag item turns
+// the new item, not the one selected before it.
 TEST(ClientTomeTurntable, TheItemPickedThisFrameIsTheOneOnTheTurntable) {
     hud::test::HudHarness h(1600.0f, 900.0f);
     ClientSession s;
@@ -251,7 +251,8 @@ TEST(ClientTomeTurntable, TheItemPickedThisFrameIsTheOneOnTheTurntable) {
     ASSERT_NE(tile, nullptr) << d.all_texts();
     const ImVec2 at(tile->pos.x + 6.0f, tile->pos.y + 6.0f);
     h.frame(draw, at);
-    h.frame(draw, at, true);  // the press selects the shield
+    h.frame(draw, at, true);
+    h.frame(draw, at);  // the press released in place: a click selects the shield
     ASSERT_EQ(ui.selected_item.category, kItemCategoryOffhand);
     EXPECT_EQ(atlas.turntable_tile, icon_tile_for_inventory_item(shield)) << "the picture still shows the weapon";
 }

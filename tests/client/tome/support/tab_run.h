@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/hud/support/hud_harness.h"
+#include "client/mesh/characters/item_icon_atlas.h"
 #include "client/tome/inventory_tab.h"
 #include "client/tome/support/test_items.h"
 
@@ -36,6 +37,7 @@ struct TabRun {
     bool alt = false;
     bool right = false;  // the right button held
     RpgInventoryCallbacks extra;  // the per-frame values the tab reads
+    ItemIconGpuAtlas icons;       // never set up: no icon image, previews on the CPU only
 
     explicit TabRun(float height = 900.0f, float width = 1600.0f) : h(width, height) {
         backpack[0] = make_item(kItemCategoryWeapon, 0);  // Arming Sword
@@ -58,7 +60,7 @@ struct TabRun {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(h.width(), h.height()));
         ImGui::Begin("tab", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_tome_rpg_inventory_tab(ui, nullptr, warrior, safe, false, intake, vault, stands, &backpack, bones, cb);
+        draw_tome_rpg_inventory_tab(ui, icons, warrior, safe, false, intake, vault, stands, &backpack, bones, cb);
         ImGui::End();
         h.end_frame();
         io.MouseDown[0] = io.MouseDown[1] = false;
