@@ -53,6 +53,16 @@ inline constexpr uint8_t kMaxFoveationPreset = 3;
 // not trusted).
 bool openxr_view_usable(const xr::XrPosef& pose, const xr::XrFovf& fov);
 
+// The head as the tracking space locates it: taken when the orientation is
+// valid and every value is finite; the orientation normalised (identity
+// when degenerate). Otherwise `out` keeps its standing head.
+void take_located_head(bool orientation_valid, const xr::XrPosef& pose, StereoFrameDesc& out);
+// One hand's aim pose: valid when its orientation or its position is valid
+// and every value is finite; the orientation normalised (identity when
+// degenerate). Otherwise the sample is left as it was.
+void take_located_hand(bool orientation_valid, bool position_valid, const xr::XrPosef& pose,
+                       VrControllerSample& out);
+
 class OpenXrHost {
 public:
     OpenXrHost();
