@@ -59,7 +59,6 @@ constexpr uint32_t kApplicationVersion = 200;
 constexpr int64_t kPreferredGlFormat = 0x8C43;  // GL_SRGB8_ALPHA8
 constexpr uint32_t kMaxListedFormats = 64;
 constexpr uint32_t kMaxExtensions = 512;
-constexpr float kMinQuatLength = 1e-6f;
 constexpr float kMinHapticAmplitude = 0.001f;
 constexpr float kQuarterTurn_rad = 1.5707963f;  // a field-of-view angle at or past this has no frustum
 
@@ -147,14 +146,10 @@ constexpr size_t kActionCount = std::size(kActions);
 }  // namespace
 
 bool openxr_view_usable(const xr::XrPosef& pose, const xr::XrFovf& fov) {
-    const xr::XrQuaternionf& q = pose.orientation;
-    const float values[] = {q.x, q.y, q.z, q.w, pose.position.x, pose.position.y, pose.position.z,
-                            fov.angle_left, fov.angle_right, fov.angle_up, fov.angle_down};
-    for (float v : values)
-        if (!std::isfinite(v)) return false;
+    if (!pose_finite(pose)) return false;
     for (float a : {fov.angle_left, fov.angle_right, fov.angle_up, fov.angle_down})
-        if (std::fabs(a) >= kQuarterTurn_rad) return false;
-    return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > kMinQuatLength * kMinQuatLength;
+        if (!std::isfinite(a) || std::fabs(a) >= kQuarterTurn_rad) return false;
+    return true;
 }
 
 void take_located_head(bool orientation_valid, const xr::XrPosef& pose, StereoFrameDesc& out) {

@@ -47,10 +47,10 @@ inline constexpr int kMaxSwapchainImages = 8;    // caps a runtime's image count
 inline constexpr float kFoveationVerticalOffset = -0.06f;  // applied with the start-up preset
 inline constexpr uint8_t kMaxFoveationPreset = 3;
 
-// A located pose (with its field of view, for an eye) the host takes: every
-// value finite, the orientation not degenerate, and each field-of-view
-// angle short of a quarter turn from straight ahead (a runtime's reply is
-// not trusted).
+// A located eye view the host takes: every value finite and each
+// field-of-view angle short of a quarter turn from straight ahead (a
+// runtime's reply is not trusted). A degenerate orientation is taken: the
+// eye then looks as the identity does.
 bool openxr_view_usable(const xr::XrPosef& pose, const xr::XrFovf& fov);
 
 // The head as the tracking space locates it: taken when the orientation is

@@ -144,7 +144,7 @@ TEST(OpenXrHost, TakesOnlyAUsableLocatedView) {
              {"NaN angle", pose, {-0.94f, nan, 0.84f, -0.88f}, false},
              {"a quarter turn up", pose, {-0.94f, 0.78f, 1.5707964f, -0.88f}, false},
              {"just short of it", pose, {-0.94f, 0.78f, 1.56f, -0.88f}, true},
-             {"zero orientation", {{0, 0, 0, 0}, {0, 1.62f, 0}}, fov, false},
+             {"a zero orientation looks as the identity", {{0, 0, 0, 0}, {0, 1.62f, 0}}, fov, true},
          }) {
         EXPECT_EQ(openxr_view_usable(c.pose, c.fov), c.usable) << c.name;
     }
