@@ -196,7 +196,11 @@ void AutoUpdater::run_install_worker() {
         const UpdateHttpResponse r = transport(base, path, config.download_timeout_ms,
                                                static_cast<size_t>(config.max_archive_bytes) + 1);
         std::string error;
-        if (!r.ok || r.status != kHttpStatusOk) {
+        if (!r.ok && r.error == tw::net::kHttpErrorTooLarge) {
+            // The transport stopped reading past the cap: the archive is
+            // over it, however far.
+            message = kUpdaterOverCap;
+        } else if (!r.ok || r.status != kHttpStatusOk) {
             message = !r.error.empty() ? r.error : "Download failed (HTTP " + std::to_string(r.status) + ")";
         } else if (r.body.size() > config.max_archive_bytes) {
             message = kUpdaterOverCap;

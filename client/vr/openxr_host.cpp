@@ -59,7 +59,6 @@ constexpr uint32_t kApplicationVersion = 200;
 constexpr int64_t kPreferredGlFormat = 0x8C43;  // GL_SRGB8_ALPHA8
 constexpr uint32_t kMaxListedFormats = 64;
 constexpr uint32_t kMaxExtensions = 512;
-constexpr float kMinQuatLength = 1e-6f;
 constexpr float kMinHapticAmplitude = 0.001f;
 constexpr float kQuarterTurn_rad = 1.5707963f;  // a field-of-view angle at or past this has no frustum
 
@@ -103,11 +102,20 @@ float finite_in(float v, float lo, float hi) { return std::isfinite(v) ? std::cl
 constexpr float kMaxHandSpeed = 100.0f;  // m/s; a tracked hand never moves this fast
 constexpr float kMaxHandSpin = 100.0f;   // rad/s
 
-bool pose_usable(const XrPosef& p) {
-    return openxr_view_usable({{p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w},
-                               {p.position.x, p.position.y, p.position.z}},
-                              {});
+xr::XrPosef own_pose(const XrPosef& p) {
+    return {{p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w},
+            {p.position.x, p.position.y, p.position.z}};
 }
+
+// Every value of a located pose finite (a runtime's reply is not trusted);
+// a degenerate orientation is no reason to refuse it.
+bool pose_finite(const xr::XrPosef& p) {
+    const float values[] = {p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w,
+                            p.position.x,    p.position.y,    p.position.z};
+    return std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); });
+}
+
+Quat quat_of(const xr::XrQuaternionf& q) { return Quat{q.x, q.y, q.z, q.w}.normalized(); }
 
 struct ActionRow {
     const char* name;
@@ -138,14 +146,26 @@ constexpr size_t kActionCount = std::size(kActions);
 }  // namespace
 
 bool openxr_view_usable(const xr::XrPosef& pose, const xr::XrFovf& fov) {
-    const xr::XrQuaternionf& q = pose.orientation;
-    const float values[] = {q.x, q.y, q.z, q.w, pose.position.x, pose.position.y, pose.position.z,
-                            fov.angle_left, fov.angle_right, fov.angle_up, fov.angle_down};
-    for (float v : values)
-        if (!std::isfinite(v)) return false;
+    if (!pose_finite(pose)) return false;
     for (float a : {fov.angle_left, fov.angle_right, fov.angle_up, fov.angle_down})
-        if (std::fabs(a) >= kQuarterTurn_rad) return false;
-    return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > kMinQuatLength * kMinQuatLength;
+        if (!std::isfinite(a) || std::fabs(a) >= kQuarterTurn_rad) return false;
+    return true;
+}
+
+void take_located_head(bool orientation_valid, const xr::XrPosef& pose, StereoFrameDesc& out) {
+    if (!orientation_valid || !pose_finite(pose)) return;
+    out.head_valid = 1;
+    out.head_position = {pose.position.x, pose.position.y, pose.position.z};
+    out.head_orientation = quat_of(pose.orientation);
+}
+
+void take_located_hand(bool orientation_valid, bool position_valid, const xr::XrPosef& pose,
+                       VrControllerSample& out) {
+    if (!(orientation_valid || position_valid) || !pose_finite(pose)) return;
+    out.valid = 1;
+    out.position[0] = pose.position.x, out.position[1] = pose.position.y, out.position[2] = pose.position.z;
+    const Quat q = quat_of(pose.orientation);
+    out.orientation[0] = q.x, out.orientation[1] = q.y, out.orientation[2] = q.z, out.orientation[3] = q.w;
 }
 
 OpenXrHost::OpenXrHost() : api_(std::make_unique<xr::OpenXrApi>()) {}
@@ -569,13 +589,11 @@ void OpenXrHost::read_hands(StereoFrameDesc& out) {
         XrSpaceVelocity vel = record<XrSpaceVelocity>(XR_TYPE_SPACE_VELOCITY);
         XrSpaceLocation loc = record<XrSpaceLocation>(XR_TYPE_SPACE_LOCATION, &vel);
         if (ok(a.xrLocateSpace(handle<XrSpace>(aim_spaces_[h]), handle<XrSpace>(stage_space_),
-                               out.predicted_display_time_ns, &loc)) &&
-            (loc.locationFlags & (XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT)) &&
-            pose_usable(loc.pose)) {
-            c.valid = 1;
-            c.position[0] = loc.pose.position.x, c.position[1] = loc.pose.position.y, c.position[2] = loc.pose.position.z;
-            const Quat q = quat_of(loc.pose.orientation);
-            c.orientation[0] = q.x, c.orientation[1] = q.y, c.orientation[2] = q.z, c.orientation[3] = q.w;
+                               out.predicted_display_time_ns, &loc))) {
+            take_located_hand((loc.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) != 0,
+                              (loc.locationFlags & XR_SPACE_LOCATION_POSITION_VALID_BIT) != 0, own_pose(loc.pose), c);
+        }
+        if (c.valid != 0) {
             if (vel.velocityFlags & XR_SPACE_VELOCITY_LINEAR_VALID_BIT)
                 c.linear_velocity[0] = finite_in(vel.linearVelocity.x, -kMaxHandSpeed, kMaxHandSpeed),
                 c.linear_velocity[1] = finite_in(vel.linearVelocity.y, -kMaxHandSpeed, kMaxHandSpeed),
@@ -622,9 +640,7 @@ bool OpenXrHost::fill_eyes(const Vec3& origin, float yaw, float near_m, float fa
         return true;
     }
     for (const XrView& v : views) {
-        const xr::XrPosef pose{{v.pose.orientation.x, v.pose.orientation.y, v.pose.orientation.z, v.pose.orientation.w},
-                               {v.pose.position.x, v.pose.position.y, v.pose.position.z}};
-        if (!openxr_view_usable(pose, {v.fov.angleLeft, v.fov.angleRight, v.fov.angleUp, v.fov.angleDown})) {
+        if (!openxr_view_usable(own_pose(v.pose), {v.fov.angleLeft, v.fov.angleRight, v.fov.angleUp, v.fov.angleDown})) {
             out.should_render = 0;
             return true;
         }
@@ -644,8 +660,7 @@ bool OpenXrHost::fill_eyes(const Vec3& origin, float yaw, float near_m, float fa
         StereoEyeView& ev = out.eyes[e];
         const XrView& v = views[e];
         ev.eye_index = e;
-        ev.pose = xr::XrPosef{{v.pose.orientation.x, v.pose.orientation.y, v.pose.orientation.z, v.pose.orientation.w},
-                              {v.pose.position.x, v.pose.position.y, v.pose.position.z}};
+        ev.pose = own_pose(v.pose);
         ev.fov = xr::XrFovf{v.fov.angleLeft, v.fov.angleRight, v.fov.angleUp, v.fov.angleDown};
         ev.projection = compute_openxr_asymmetric_projection(ev.fov, n_m, f_m, zero_to_one_depth);
         ev.view = compute_openxr_eye_view_matrix(origin, yaw, ev.pose);
@@ -684,12 +699,8 @@ bool OpenXrHost::begin_stereo_frame(const Vec3& origin, float yaw, float near_m,
     a.xrSyncActions(s, &si);
     XrSpaceLocation head = record<XrSpaceLocation>(XR_TYPE_SPACE_LOCATION);
     if (ok(a.xrLocateSpace(handle<XrSpace>(view_space_), handle<XrSpace>(stage_space_), fs.predictedDisplayTime,
-                           &head)) &&
-        (head.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) && pose_usable(head.pose)) {
-        out.head_valid = 1;
-        out.head_position = {head.pose.position.x, head.pose.position.y, head.pose.position.z};
-        out.head_orientation = quat_of(head.pose.orientation);
-    }
+                           &head)))
+        take_located_head((head.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) != 0, own_pose(head.pose), out);
     read_hands(out);
     if (!out.should_render) return true;
     return fill_eyes(origin, yaw, near_m, far_m, zero_to_one_depth, out);

@@ -47,11 +47,21 @@ inline constexpr int kMaxSwapchainImages = 8;    // caps a runtime's image count
 inline constexpr float kFoveationVerticalOffset = -0.06f;  // applied with the start-up preset
 inline constexpr uint8_t kMaxFoveationPreset = 3;
 
-// A located pose (with its field of view, for an eye) the host takes: every
-// value finite, the orientation not degenerate, and each field-of-view
-// angle short of a quarter turn from straight ahead (a runtime's reply is
-// not trusted).
+// A located eye view the host takes: every value finite and each
+// field-of-view angle short of a quarter turn from straight ahead (a
+// runtime's reply is not trusted). A degenerate orientation is taken: the
+// eye then looks as the identity does.
 bool openxr_view_usable(const xr::XrPosef& pose, const xr::XrFovf& fov);
+
+// The head as the tracking space locates it: taken when the orientation is
+// valid and every value is finite; the orientation normalised (identity
+// when degenerate). Otherwise `out` keeps its standing head.
+void take_located_head(bool orientation_valid, const xr::XrPosef& pose, StereoFrameDesc& out);
+// One hand's aim pose: valid when its orientation or its position is valid
+// and every value is finite; the orientation normalised (identity when
+// degenerate). Otherwise the sample is left as it was.
+void take_located_hand(bool orientation_valid, bool position_valid, const xr::XrPosef& pose,
+                       VrControllerSample& out);
 
 class OpenXrHost {
 public:

@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,13 @@ void global_init_once() {
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_header_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
 
 bool method_ok(std::string_view m) {
     if (m.size() > 16) return false;
@@ -284,10 +292,18 @@ HttpResult http_call(const HttpCall& call) {
         (void)headers.release();
         headers.reset(next);
     }
-    // libcurl's "Expect: 100-continue" would stall a body on servers that never answer it.
-    if (curl_slist* next = curl_slist_append(headers.get(), "Expect:")) {
-        (void)headers.release();
-        headers.reset(next);
+    // libcurl's "Expect: 100-continue" would stall a body on servers that
+    // never answer it; and it names a form content type for every POST,
+    // where a request without a body has no content to type.
+    const bool typed = std::any_of(call.headers.begin(), call.headers.end(),
+                                   [](const HttpHeader& h) { return same_header_name(h.name, "Content-Type"); });
+    std::vector<const char*> dropped = {"Expect:"};
+    if (call.body.empty() && !typed) dropped.push_back("Content-Type:");
+    for (const char* drop : dropped) {
+        if (curl_slist* next = curl_slist_append(headers.get(), drop)) {
+            (void)headers.release();
+            headers.reset(next);
+        }
     }
     std::vector<X509Ptr> anchors;
     if (!call.ca_cert_path.empty()) {

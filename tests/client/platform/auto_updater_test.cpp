@@ -162,6 +162,8 @@ TEST_F(UpdaterFixture, RefusedInstallsKeepTheOldVersion) {
               kUpdaterFailed, "SHA-256 checksum verification failed"},
              {"one byte over the cap", manifest_with(kUpdatePlatformKey, archive, digest), archive.size() - 1,
               kUpdaterFailed, kUpdaterOverCap},
+             {"far over the cap: the transport refuses it", manifest_with(kUpdatePlatformKey, archive, digest),
+              archive.size() / 2, kUpdaterFailed, kUpdaterOverCap},
          }) {
         configure(c.cap);
         publish(c.manifest);

@@ -144,9 +144,42 @@ TEST(OpenXrHost, TakesOnlyAUsableLocatedView) {
              {"NaN angle", pose, {-0.94f, nan, 0.84f, -0.88f}, false},
              {"a quarter turn up", pose, {-0.94f, 0.78f, 1.5707964f, -0.88f}, false},
              {"just short of it", pose, {-0.94f, 0.78f, 1.56f, -0.88f}, true},
-             {"zero orientation", {{0, 0, 0, 0}, {0, 1.62f, 0}}, fov, false},
+             {"a zero orientation looks as the identity", {{0, 0, 0, 0}, {0, 1.62f, 0}}, fov, true},
          }) {
         EXPECT_EQ(openxr_view_usable(c.pose, c.fov), c.usable) << c.name;
+    }
+}
+
+TEST(OpenXrHost, TakesALocatedHeadOrHandWhoseValuesAreFinite) {
+    const float nan = std::nanf("");
+    const xr::XrPosef tilted{{0, 0, 0, 2}, {0.2f, 1.1f, -0.4f}};
+    struct Case {
+        const char* name;
+        xr::XrPosef pose;
+        bool orientation_valid, position_valid;
+        bool taken;
+        float w;  // the orientation's w once taken
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"both bits, normalised", tilted, true, true, true, 1.0f},
+             {"position alone", tilted, false, true, true, 1.0f},
+             {"a degenerate orientation is the identity", {{0, 0, 0, 0}, {0.2f, 1.1f, -0.4f}}, true, true, true, 1.0f},
+             {"no bit", tilted, false, false, false, 1.0f},
+             {"NaN position", {{0, 0, 0, 1}, {nan, 1.1f, -0.4f}}, true, true, false, 1.0f},
+         }) {
+        VrControllerSample hand;
+        take_located_hand(c.orientation_valid, c.position_valid, c.pose, hand);
+        EXPECT_EQ(hand.valid, c.taken ? 1 : 0) << c.name;
+        if (c.taken) {
+            EXPECT_FLOAT_EQ(hand.position[1], 1.1f) << c.name;
+            EXPECT_FLOAT_EQ(hand.orientation[3], c.w) << c.name;
+        }
+        // The head needs its orientation bit; otherwise the standing head stays.
+        StereoFrameDesc f;
+        take_located_head(c.orientation_valid, c.pose, f);
+        const bool head_taken = c.taken && c.orientation_valid;
+        EXPECT_FLOAT_EQ(f.head_position.y, head_taken ? 1.1f : kStandingEyeHeight_m) << c.name;
+        EXPECT_FLOAT_EQ(f.head_orientation.w, 1.0f) << c.name;
     }
 }
 

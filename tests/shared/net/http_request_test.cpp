@@ -125,6 +125,27 @@ TEST_F(HttpsExchange, VerifiedRequestCarriesItsHeadersAndTheWholeAnswer) {
     }
 }
 
+// The JSON content type goes with a body only: a POST without one (a
+// claim, a guest session with no name) names no content type at all.
+TEST_F(HttpsExchange, ARequestWithoutABodyNamesNoContentType) {
+    TlsStandIn srv(*server, [](const TlsStandInRequest&) { return TlsStandIn::reply(204, ""); });
+    for (const char* method : {"POST", "GET", "PUT"}) {
+        PocketHttpRequest r;
+        r.method = method;
+        r.base_url = srv.base_url();
+        r.path = "/api/market/deliveries/7/claim";
+        r.ca_cert_path = path("ca.pem");
+        const platform::UpdateHttpResponse out = pocket_http_request(r);
+        ASSERT_TRUE(out.ok) << method << ": " << out.error;
+    }
+    const auto seen = srv.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& q : seen) {
+        EXPECT_EQ(q.head.find("Content-Type"), std::string::npos) << q.method << "\n" << q.head;
+        EXPECT_TRUE(q.has_header("Accept: application/json")) << q.method;
+    }
+}
+
 // A CA file is read as UTF-8 text: one that is not loads nothing, whatever
 // blocks it holds, and nothing is sent.
 TEST_F(HttpsExchange, ACaFileThatIsNotUtf8LoadsNothing) {
