@@ -53,13 +53,7 @@ SpatialAudioParams at_gain(float g) {
 // A locomotion event as the sound reads it: kind, limb, surface class,
 // strength and slide speed.
 motion::KineticEvent kinetic(uint8_t kind, uint8_t limb, uint16_t surface, float strength, float slide) {
-    motion::KineticEvent e;
-    e.kind = kind;
-    e.limb = limb;
-    e.surface_class = surface;
-    e.strength = strength;
-    e.slide_speed = slide;
-    return e;
+    return {.kind = kind, .limb = limb, .surface_class = surface, .strength = strength, .slide_speed = slide};
 }
 
 TEST(SfxTriggers, TheStartedVoicesFollowTheirTables) {
