@@ -1,6 +1,8 @@
 // The asset cache's index files (see asset_cache.h).
 #include "client/assets/asset_cache.h"
 
+#include "shared/base/sha256.h"
+
 #include <cctype>
 #include <charconv>
 #include <sstream>

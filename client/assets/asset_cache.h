@@ -13,7 +13,6 @@
 namespace tw {
 
 constexpr uint32_t kMaxWorldKitIndex = 53;
-constexpr size_t kSha256HexChars = 64;
 constexpr size_t kMaxCacheIndexBytes = 64 * 1024;
 
 // Whitespace-separated pairs of an unsigned decimal kit id and its expected

@@ -94,7 +94,6 @@ struct HotloadedMusic {
     zr::audio::SongSpec spec;
 };
 inline constexpr size_t kMaxMusicDocumentBytes = 65536;
-inline constexpr size_t kSha256HexChars = 64;
 // Steps 1 to 4 of a hot-load: the size, the digest (when one is expected;
 // letters of any case), a "{" somewhere, and the song parse with the studio
 // patches. False with the reason in `error` (when given).

@@ -374,20 +374,20 @@ void SfxEngine::trigger_mine_collapse_rumble_3d(const SpatialAudioParams& spatia
     start_simple(VoiceType::Shatter, 0.62f, 0.68f * s, 0.58f, audio::kDefaultSeedMask, spatial);
 }
 
-void SfxEngine::trigger_kinetic_motion_event_3d(const KineticSoundEvent& e, ArmorWeightClass heavy, bool soft,
+void SfxEngine::trigger_kinetic_motion_event_3d(const motion::KineticEvent& e, ArmorWeightClass heavy, bool soft,
                                                 const SpatialAudioParams& spatial) {
     if (!initialised) return;
-    const float g = clampf(e.magnitude0 / 14.0f, 0.08f, 0.92f);
-    const auto surface = static_cast<FootstepSurface>(e.surface_code < 3 ? e.surface_code : 3);
-    const bool lower_pitch = (e.flags & 1u) == 0;
+    const float g = clampf(e.strength / 14.0f, 0.08f, 0.92f);
+    const auto surface = static_cast<FootstepSurface>(e.surface_class < 3 ? e.surface_class : 3);
+    const bool lower_pitch = (e.limb & 1u) == 0;
     switch (e.kind) {
-    case 0:
+    case motion::kKineticFootPlant:
     case 2:
         trigger_footstep_3d(surface, heavy, lower_pitch, soft, spatial, g);
         break;
-    case 1:
-        if (e.magnitude1 > 1.15f)
-            trigger_footstep_3d(surface, heavy, lower_pitch, soft, spatial, clampf(0.08f * e.magnitude1, 0.04f, 0.22f));
+    case motion::kKineticFootSlide:
+        if (e.slide_speed > 1.15f)
+            trigger_footstep_3d(surface, heavy, lower_pitch, soft, spatial, clampf(0.08f * e.slide_speed, 0.04f, 0.22f));
         break;
     case 3:
     case 4:
@@ -397,7 +397,7 @@ void SfxEngine::trigger_kinetic_motion_event_3d(const KineticSoundEvent& e, Armo
     case 5:
         trigger_ambient_tell(AmbientTellKind::Chirrup, spatial, 0.6f * g, 1.08f);
         break;
-    case 6:
+    case motion::kKineticWadingSplash:
         trigger_footstep_3d(FootstepSurface::Water, heavy, lower_pitch, soft, spatial, clampf(1.15f * g, 0.12f, 0.85f));
         break;
     default:

@@ -9,6 +9,7 @@
 
 #include "client/audio/effect_voices.h"
 #include "client/audio/spatial_audio.h"
+#include "client/motion/motion_state.h"
 #include "client/platform/audio_capture.h"
 #include "shared/base/ids.h"
 
@@ -27,17 +28,6 @@ inline constexpr float kDefaultMusicVolume = 0.52f;
 inline constexpr float kDefaultVoiceVolume = 0.85f;
 // At or below this spatial gain a positioned sound starts no voice.
 inline constexpr float kInaudibleSpatialGain = 0.002f;
-
-// What a kinetic motion event of the locomotion library carries that its
-// sound reads: the kind code, the flag byte (bit 0: the upper foot), the
-// surface code and the two magnitudes.
-struct KineticSoundEvent {
-    uint8_t kind = 0;
-    uint8_t flags = 0;
-    uint16_t surface_code = 0;
-    float magnitude0 = 0.0f;
-    float magnitude1 = 0.0f;
-};
 
 struct SfxEngine {
     bool initialised = false;           // the playback device runs
@@ -93,7 +83,10 @@ struct SfxEngine {
     void trigger_rope_friction_hiss_3d(float strength, const SpatialAudioParams& spatial);
     void trigger_cavern_boulder_rumble_3d(const SpatialAudioParams& spatial, float strength);
     void trigger_mine_collapse_rumble_3d(const SpatialAudioParams& spatial, float strength);
-    void trigger_kinetic_motion_event_3d(const KineticSoundEvent& event, ArmorWeightClass heavy, bool soft,
+    // A locomotion event's sound reads its kind, its limb's bit 0 (clear:
+    // the lower-pitched foot), its surface class and its strength and slide
+    // speed.
+    void trigger_kinetic_motion_event_3d(const motion::KineticEvent& event, ArmorWeightClass heavy, bool soft,
                                          const SpatialAudioParams& spatial);
     void trigger_ui_inventory_sfx(bool metallic, bool alt);
 

@@ -26,7 +26,7 @@ struct WorldSound {
     float volume = 0.0f;  // gain; thunder: strength
     float pitch = 1.0f;
     SpatialAudioParams params;
-    KineticSoundEvent kinetic{};  // kinetic: the locomotion library's event
+    motion::KineticEvent kinetic{};  // kinetic: the locomotion library's event
     // Another warrior's step also shows as an arc on the HUD's sound ring:
     // where it was, its strength (0: no arc) and the warrior's entity id.
     Vec3 blip_at{};

@@ -78,9 +78,9 @@ void OpenXrSokolEyeTargets::ensure_eye_depth(int eye, int width, int height, int
 void OpenXrSokolEyeTargets::shutdown() {
     for (int e = 0; e < kEyeCount; ++e) {
         for (auto& [name, t] : gl_targets_[e]) gfx::destroy_image(t.image);
-        for (auto& [ptr, t] : native_targets_[e]) gfx::destroy_image(t.image);
+        for (auto& [ptr, t] : d3d11_targets_[e]) gfx::destroy_image(t.image);
         gl_targets_[e].clear();
-        native_targets_[e].clear();
+        d3d11_targets_[e].clear();
         gfx::destroy_image(depth_[e].image);
         depth_[e] = {};
     }

@@ -64,7 +64,8 @@ public:
 
 private:
     std::unordered_map<uint32_t, CachedSwapchainTarget> gl_targets_[kEyeCount];
-    std::unordered_map<void*, CachedSwapchainTarget> native_targets_[kEyeCount];
+    // The D3D11 back end's wrapped textures; this GL build never fills it.
+    std::unordered_map<void*, CachedSwapchainTarget> d3d11_targets_[kEyeCount];
     EyeDepth depth_[kEyeCount];
     CachedImage left_scene_, left_bloom_;
 };

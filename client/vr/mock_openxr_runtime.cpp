@@ -286,8 +286,23 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerate_instance_extensions(const char*, uint32
     return XR_SUCCESS;
 }
 
+// The Android instance record, the one record an instance may chain
+// (declared here: the platform header needs the Android headers).
+struct AndroidInstanceCreateInfo {
+    XrStructureType type;
+    const void* next;
+    void* application_vm;
+    void* application_activity;
+};
+
 XRAPI_ATTR XrResult XRAPI_CALL create_instance(const XrInstanceCreateInfo* info, XrInstance* out) {
     if (!typed(info, XR_TYPE_INSTANCE_CREATE_INFO) || out == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+    if (info->next != nullptr) {
+        const auto* android = static_cast<const AndroidInstanceCreateInfo*>(info->next);
+        if (android->type != XR_TYPE_INSTANCE_CREATE_INFO_ANDROID_KHR || android->application_vm == nullptr ||
+            android->application_activity == nullptr)
+            return XR_ERROR_VALIDATION_FAILURE;
+    }
     mock_openxr_reset();
     MockOpenXrRuntime& m = rt();
     m.instance_created = true;
@@ -378,6 +393,7 @@ XRAPI_ATTR XrResult XRAPI_CALL destroy_session(XrSession session) {
     for (SwapchainSlot& s : m.swapchains) glDeleteTextures(kImagesPerSwapchain, s.gl_images);
     m.swapchains.clear();
     m.session_created = m.session_running = false;
+    m.session_state = XR_SESSION_STATE_UNKNOWN;
     return XR_SUCCESS;
 }
 
@@ -575,10 +591,11 @@ XRAPI_ATTR XrResult XRAPI_CALL end_frame(XrSession session, const XrFrameEndInfo
             : nullptr;
     const bool projection = layer != nullptr && layer->type == XR_TYPE_COMPOSITION_LAYER_PROJECTION &&
                             layer->viewCount == 2 && layer->views != nullptr;
+    // The frame is over from here on, even when its views are refused.
+    m.frame_begun = false;
     if (projection)
         for (uint32_t i = 0; i < 2; ++i)
             if (layer->views[i].type != XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW) return XR_ERROR_VALIDATION_FAILURE;
-    m.frame_begun = false;
     ++m.frames_ended;
     if (projection && !m.captured && !m.capture_dir.empty() && m.frames_ended >= static_cast<uint64_t>(m.capture_frame)) {
         m.captured = true;
@@ -755,7 +772,8 @@ XRAPI_ATTR XrResult XRAPI_CALL create_foveation_profile(XrSession session, const
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL update_swapchain(XrSwapchain swapchain, const XrSwapchainStateBaseHeaderFB* state) {
-    if (state == nullptr || state->type != XR_TYPE_SWAPCHAIN_STATE_FOVEATION_FB || find_swapchain(swapchain) == nullptr)
+    if (swapchain == XR_NULL_HANDLE || state == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+    if (state->type != XR_TYPE_SWAPCHAIN_STATE_FOVEATION_FB || find_swapchain(swapchain) == nullptr)
         return XR_ERROR_HANDLE_INVALID;
     MockOpenXrRuntime& m = rt();
     const uint64_t p = reinterpret_cast<uint64_t>(reinterpret_cast<const XrSwapchainStateFoveationFB*>(state)->profile);

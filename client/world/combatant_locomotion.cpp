@@ -103,11 +103,7 @@ void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& o
         w.kind = WorldSoundKind::Kinetic;
         w.local = local;
         w.heavy = classify_armor_weight(s);
-        w.kinetic.kind = e.kind;
-        w.kinetic.flags = static_cast<uint8_t>(e.limb & 1u);
-        w.kinetic.surface_code = e.surface_class;
-        w.kinetic.magnitude0 = e.strength;
-        w.kinetic.magnitude1 = e.slide_speed;
+        w.kinetic = e;
         in.sounds->push(w);
     }
 }

@@ -43,6 +43,9 @@ bool base64url_decode(std::string_view text, std::string& out);
 // Lower-case hex of a digest.
 std::string to_hex(const Sha256Digest& d);
 
+// The length of a digest written as hexadecimal.
+inline constexpr size_t kSha256HexChars = 64;
+
 // The digest of `size` bytes (0 allowed: the empty message) and its 64
 // lowercase hexadecimal characters; what the cached-asset checks compare.
 Sha256Digest sha256_bytes(const uint8_t* data, size_t size);

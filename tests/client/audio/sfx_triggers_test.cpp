@@ -50,6 +50,12 @@ SpatialAudioParams at_gain(float g) {
     return p;
 }
 
+// A locomotion event as the sound reads it: kind, limb, surface class,
+// strength and slide speed.
+motion::KineticEvent kinetic(uint8_t kind, uint8_t limb, uint16_t surface, float strength, float slide) {
+    return {.kind = kind, .limb = limb, .surface_class = surface, .strength = strength, .slide_speed = slide};
+}
+
 TEST(SfxTriggers, TheStartedVoicesFollowTheirTables) {
     using V = VoiceType;
     const SpatialAudioParams p = at_gain(1.0f);
@@ -98,13 +104,13 @@ TEST(SfxTriggers, TheStartedVoicesFollowTheirTables) {
         {"a rattle of none is silent",
          [&](SfxEngine& e) { e.trigger_rattle_emote_3d(RattleEmoteKind::None, p, 1.0f, 1.0f); }, {}},
         {"kinetic kind 1 under 1.15 is silent",
-         [&](SfxEngine& e) { e.trigger_kinetic_motion_event_3d({1, 0, 0, 5.0f, 1.0f}, ArmorWeightClass::Light, false, p); },
+         [&](SfxEngine& e) { e.trigger_kinetic_motion_event_3d(kinetic(1, 0, 0, 5.0f, 1.0f), ArmorWeightClass::Light, false, p); },
          {}},
         {"kinetic kind 1 at 2.0: a footstep of 0.16",
-         [&](SfxEngine& e) { e.trigger_kinetic_motion_event_3d({1, 0, 0, 5.0f, 2.0f}, ArmorWeightClass::Light, false, p); },
+         [&](SfxEngine& e) { e.trigger_kinetic_motion_event_3d(kinetic(1, 0, 0, 5.0f, 2.0f), ArmorWeightClass::Light, false, p); },
          {{V::Footstep, 0.11f, 0.16f, 1}}},
         {"kinetic kind 6 on water",
-         [&](SfxEngine& e) { e.trigger_kinetic_motion_event_3d({6, 0, 0, 7.0f, 0.0f}, ArmorWeightClass::Light, false, p); },
+         [&](SfxEngine& e) { e.trigger_kinetic_motion_event_3d(kinetic(6, 0, 0, 7.0f, 0.0f), ArmorWeightClass::Light, false, p); },
          {{V::Footstep, 0.11f, 0.575f, 1}}},
         {"inventory: plain", [&](SfxEngine& e) { e.trigger_ui_inventory_sfx(false, false); },
          {{V::Impact, 0.15f, 0.6f, 1.28f}}},
@@ -123,7 +129,7 @@ TEST(SfxTriggers, VariantBytesAndSeeds) {
     EXPECT_EQ(storm[0].tell, AmbientTellKind::Chirrup) << "the variant bytes of other voices are cleared";
 
     const std::vector<SfxVoice> step = voices_of([&](SfxEngine& e) {
-        e.trigger_kinetic_motion_event_3d({0, 0, 9, 7.0f, 0.0f}, ArmorWeightClass::Heavy, true, p);
+        e.trigger_kinetic_motion_event_3d(kinetic(0, 0, 9, 7.0f, 0.0f), ArmorWeightClass::Heavy, true, p);
     });
     ASSERT_EQ(step.size(), 1u);
     EXPECT_EQ(step[0].surface, FootstepSurface::Water) << "surface codes past 3 read 3";

@@ -396,8 +396,8 @@ TEST(CombatantFootwork, KineticEventsAreHeardOnceAndFootfallsOnlyWhenWalking) {
     ASSERT_EQ(sounds.count, 2u);
     EXPECT_EQ(sounds.items[0].kind, WorldSoundKind::Kinetic);
     EXPECT_EQ(sounds.items[0].kinetic.kind, motion::kKineticFootPlant);
-    EXPECT_FLOAT_EQ(sounds.items[0].kinetic.magnitude0, 5.0f);
-    EXPECT_FLOAT_EQ(sounds.items[1].kinetic.magnitude1, 2.0f);
+    EXPECT_FLOAT_EQ(sounds.items[0].kinetic.strength, 5.0f);
+    EXPECT_FLOAT_EQ(sounds.items[1].kinetic.slide_speed, 2.0f);
     // The same events on the next frame are not heard again.
     hear_kinetic_events(m, out, s, walking, false, false, in);
     EXPECT_EQ(sounds.count, 2u);
