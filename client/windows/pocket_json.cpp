@@ -171,7 +171,7 @@ constexpr float kPocketMaxRoomCoord_m = 20.0f;  // the room is a few metres acro
 constexpr size_t kPosTextBytes = 191;
 constexpr double kPocketU32Max = 4294967295.0;
 constexpr double kI32Min = -2147483648.0, kI32Max = 2147483647.0;
-constexpr double kU64Limit = 18446744073709551615.0;
+constexpr double kU64End = 18446744073709551616.0;  // 2^64: the first value a 64-bit count cannot hold
 
 // Reads an amount: absent leaves `out`; present it must be a finite number
 // within [lo, hi], or the whole reply is refused.
@@ -349,7 +349,7 @@ PocketChatPollParsed parse_pocket_chat_json(std::string_view text) {
     }
     double cursor = 0.0;
     if (read_number(text, "nextCursorSeq", cursor) && cursor >= 0.0) {
-        if (cursor > kU64Limit) return {};
+        if (cursor >= kU64End) return {};
         out.has_cursor = true;
         out.next_cursor = static_cast<uint64_t>(cursor);
     }
@@ -372,7 +372,7 @@ std::string pocket_extract_error_msg(std::string_view body, int32_t status, std:
         if (read_string(body, "error", s) && !s.empty()) return s;
         if (read_string(body, "message", s) && !s.empty()) return s;
     }
-    if (status == 0 && !transport_text.empty()) return pocket_json_escape(transport_text);
+    if (status == 0 && !transport_text.empty()) return std::string(transport_text);
     return "VESK HTTP " + std::to_string(status);
 }
 

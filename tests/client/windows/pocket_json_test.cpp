@@ -169,6 +169,13 @@ TEST(PocketJsonChat, LinesCursorAndEpoch) {
     EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":-5})").has_cursor);
     EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":"12"})").has_cursor);
     EXPECT_FALSE(parse_pocket_chat_json(R"({"epoch":""})").has_epoch);
+    // The largest cursor a double holds below 2^64 is taken as it stands;
+    // 2^64 itself (also how the largest 64-bit count reads) is out of range.
+    const PocketChatPollParsed top = parse_pocket_chat_json(R"({"nextCursorSeq":18446744073709549568})");
+    ASSERT_TRUE(top.has_cursor);
+    EXPECT_EQ(top.next_cursor, 18446744073709549568ull);
+    EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":18446744073709551616})").ok);
+    EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":18446744073709551615})").ok);
     EXPECT_FALSE(parse_pocket_chat_json(R"({"messages":[{"text":"a")").ok) << "refused whole";
 }
 
@@ -177,6 +184,8 @@ TEST(PocketJsonText, ErrorTextEscapesAndUrlSegments) {
     EXPECT_EQ(pocket_extract_error_msg(R"({"error":"","message":"m"})", 500, "t"), "m");
     EXPECT_EQ(pocket_extract_error_msg("", 502, "t"), "VESK HTTP 502");
     EXPECT_EQ(pocket_extract_error_msg("", 0, "timed out"), "timed out");
+    EXPECT_EQ(pocket_extract_error_msg("", 0, R"(TLS "peer" refused \ at C:\)"), R"(TLS "peer" refused \ at C:\)")
+        << "the transport's own words, as they stand";
     EXPECT_EQ(pocket_extract_error_msg("", 0, ""), "VESK HTTP 0");
     EXPECT_EQ(pocket_extract_error_msg("{\"error\":\"a\x07\"}", 500, ""), "VESK HTTP 500")
         << "a body that is not sound JSON is not shown";
