@@ -354,9 +354,9 @@ PocketChatPollParsed parse_pocket_chat_json(std::string_view text) {
         out.next_cursor = static_cast<uint64_t>(cursor);
     }
     if (const std::string_view arr = value_block(text, "messages", '[', ']'); !arr.empty()) {
-        const auto objs = split_object_array(arr);
-        if (objs.size() > kPocketMaxChatPerPoll) return {};
-        for (const std::string_view o : objs) {
+        // Every message of the page is taken (the reply's own size cap bounds
+        // them): a page refused for its length would come back every poll.
+        for (const std::string_view o : split_object_array(arr)) {
             std::string line = chat_line(o);
             if (!line.empty()) out.lines.push_back(std::move(line));
         }

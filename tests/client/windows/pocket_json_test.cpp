@@ -179,6 +179,20 @@ TEST(PocketJsonChat, LinesCursorAndEpoch) {
     EXPECT_FALSE(parse_pocket_chat_json(R"({"messages":[{"text":"a")").ok) << "refused whole";
 }
 
+// A long backlog (the first poll after a day away) is taken whole and the
+// cursor moves past it; refused, the same page would come back every poll.
+TEST(PocketJsonChat, ALongBacklogIsTakenWhole) {
+    std::string body = R"({"nextCursorSeq":250,"messages":[)";
+    for (int i = 0; i < 250; ++i)
+        body += std::string(i ? "," : "") + R"({"senderName":"V","text":"m)" + std::to_string(i) + R"("})";
+    body += "]}";
+    const PocketChatPollParsed p = parse_pocket_chat_json(body);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.next_cursor, 250u);
+    ASSERT_EQ(p.lines.size(), 250u);
+    EXPECT_EQ(p.lines.back(), "[Guild] V: m249");
+}
+
 TEST(PocketJsonText, ErrorTextEscapesAndUrlSegments) {
     EXPECT_EQ(pocket_extract_error_msg(R"({"error":"Sold out","message":"m"})", 200, "t"), "Sold out");
     EXPECT_EQ(pocket_extract_error_msg(R"({"error":"","message":"m"})", 500, "t"), "m");
