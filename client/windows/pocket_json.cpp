@@ -251,9 +251,9 @@ bool read_pets(std::string_view text, PocketVeskSnapshotParsed& out) {
 
 bool read_postcards_and_ticker(std::string_view text, PocketVeskSnapshotParsed& out) {
     if (const std::string_view arr = value_block(text, "stray_postcards", '[', ']'); !arr.empty()) {
-        const auto objs = split_object_array(arr);
-        if (objs.size() > kPocketMaxPostcards) return false;
-        for (const std::string_view o : objs) {
+        // Postcards and ticker lines are as many as the backend sends (the
+        // reply's size cap bounds them); the room's toys and pets are capped.
+        for (const std::string_view o : split_object_array(arr)) {
             std::string caption;
             if (read_string(o, "caption", caption)) out.stray_postcards.push_back(std::move(caption));
         }
@@ -262,9 +262,7 @@ bool read_postcards_and_ticker(std::string_view text, PocketVeskSnapshotParsed& 
     const std::string_view entries = ticker.empty() ? std::string_view{} : value_block(ticker, "entries", '[', ']');
     if (entries.empty()) return true;
     out.has_ticker = true;
-    const auto objs = split_object_array(entries);
-    if (objs.size() > kPocketMaxTickerEntries) return false;
-    for (const std::string_view o : objs) {
+    for (const std::string_view o : split_object_array(entries)) {
         PocketVeskTickerEntry e;
         read_string(o, "regionMarketId", e.region_market_id);
         read_string(o, "commodity", e.commodity);

@@ -120,6 +120,22 @@ TEST(PocketJsonSnapshot, ToysKeepTheirRulesAndBadPositionsFallBack) {
     EXPECT_FALSE(parse_pocket_vesk_snapshot_json(snap("")).has_placed_toys);
 }
 
+// Postcards pile up while the feed is paused and the ticker lists what the
+// islands trade: however many the backend sends, the room still syncs.
+TEST(PocketJsonSnapshot, ManyPostcardsAndTickerLinesStillSync) {
+    constexpr int kMany = 150;
+    std::string cards = ",\"stray_postcards\":[", lines = ",\"ticker\":{\"entries\":[";
+    for (int i = 0; i < kMany; ++i) {
+        cards += std::string(i ? "," : "") + R"({"caption":"c)" + std::to_string(i) + R"("})";
+        lines += std::string(i ? "," : "") + R"({"commodity":"k)" + std::to_string(i) + R"("})";
+    }
+    const PocketVeskSnapshotParsed p = parse_pocket_vesk_snapshot_json(snap(cards + "]" + lines + "]}"));
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.stray_postcards.size(), static_cast<size_t>(kMany));
+    ASSERT_EQ(p.ticker.size(), static_cast<size_t>(kMany));
+    EXPECT_EQ(p.ticker.back().commodity, "k149");
+}
+
 TEST(PocketJsonSnapshot, PetsPostcardsTickerAndVault) {
     const PocketVeskSnapshotParsed p = parse_pocket_vesk_snapshot_json(snap(
         R"(,"pets":[{"id":"p1","species":"wharf_rat","primeFoodActive":false},)"
