@@ -63,9 +63,11 @@ bool rows_of(std::string_view body, std::string_view key, Value& reply, std::vec
     if (reply.kind != Value::Kind::Object) return false;
     const Value* arr = member(reply, key, Value::Kind::Array);
     if (arr == nullptr) return true;
+    // Every row is taken: the reply's size cap bounds them, and a busy
+    // market refused for its length would show an empty tab at every refresh.
     for (const Value& item : arr->items)
         if (item.kind == Value::Kind::Object) rows.push_back(&item);
-    return rows.size() <= kMarketMaxRows;
+    return true;
 }
 
 std::string display_name_of(const RowReader& r, const std::string& item_type) {

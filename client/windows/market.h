@@ -15,7 +15,6 @@
 
 namespace tw::market_ui {
 
-inline constexpr size_t kMarketMaxRows = 200;
 inline constexpr float kListingFeeGoldPerHex = 2.5f;
 inline constexpr float kAuctionFeeGoldPerHex = 2.75f;
 inline constexpr uint64_t kCourierMsPerHex = 240000;
@@ -96,7 +95,7 @@ uint32_t auction_bid_amount(int32_t bid_gold, const RumorAuctionRow& row);
 std::string listing_pickup_text(const RumorListingRow& row);
 
 // The parsers replace one list; false (list emptied) when the reply is not
-// sound or holds an amount out of its bounds or more rows than the cap.
+// sound or holds an amount out of its bounds.
 bool parse_listings_response_json(std::string_view body, HexCoord viewer, AuctionHouseUiState& state);
 bool parse_auctions_response_json(std::string_view body, HexCoord viewer, AuctionHouseUiState& state);
 bool parse_deliveries_response_json(std::string_view body, AuctionHouseUiState& state);

@@ -171,7 +171,7 @@ constexpr float kPocketMaxRoomCoord_m = 20.0f;  // the room is a few metres acro
 constexpr size_t kPosTextBytes = 191;
 constexpr double kPocketU32Max = 4294967295.0;
 constexpr double kI32Min = -2147483648.0, kI32Max = 2147483647.0;
-constexpr double kU64Limit = 18446744073709551615.0;
+constexpr double kU64End = 18446744073709551616.0;  // 2^64: the first value a 64-bit count cannot hold
 
 // Reads an amount: absent leaves `out`; present it must be a finite number
 // within [lo, hi], or the whole reply is refused.
@@ -251,9 +251,9 @@ bool read_pets(std::string_view text, PocketVeskSnapshotParsed& out) {
 
 bool read_postcards_and_ticker(std::string_view text, PocketVeskSnapshotParsed& out) {
     if (const std::string_view arr = value_block(text, "stray_postcards", '[', ']'); !arr.empty()) {
-        const auto objs = split_object_array(arr);
-        if (objs.size() > kPocketMaxPostcards) return false;
-        for (const std::string_view o : objs) {
+        // Postcards and ticker lines are as many as the backend sends (the
+        // reply's size cap bounds them); the room's toys and pets are capped.
+        for (const std::string_view o : split_object_array(arr)) {
             std::string caption;
             if (read_string(o, "caption", caption)) out.stray_postcards.push_back(std::move(caption));
         }
@@ -262,9 +262,7 @@ bool read_postcards_and_ticker(std::string_view text, PocketVeskSnapshotParsed& 
     const std::string_view entries = ticker.empty() ? std::string_view{} : value_block(ticker, "entries", '[', ']');
     if (entries.empty()) return true;
     out.has_ticker = true;
-    const auto objs = split_object_array(entries);
-    if (objs.size() > kPocketMaxTickerEntries) return false;
-    for (const std::string_view o : objs) {
+    for (const std::string_view o : split_object_array(entries)) {
         PocketVeskTickerEntry e;
         read_string(o, "regionMarketId", e.region_market_id);
         read_string(o, "commodity", e.commodity);
@@ -349,14 +347,14 @@ PocketChatPollParsed parse_pocket_chat_json(std::string_view text) {
     }
     double cursor = 0.0;
     if (read_number(text, "nextCursorSeq", cursor) && cursor >= 0.0) {
-        if (cursor > kU64Limit) return {};
+        if (cursor >= kU64End) return {};
         out.has_cursor = true;
         out.next_cursor = static_cast<uint64_t>(cursor);
     }
     if (const std::string_view arr = value_block(text, "messages", '[', ']'); !arr.empty()) {
-        const auto objs = split_object_array(arr);
-        if (objs.size() > kPocketMaxChatPerPoll) return {};
-        for (const std::string_view o : objs) {
+        // Every message of the page is taken (the reply's own size cap bounds
+        // them): a page refused for its length would come back every poll.
+        for (const std::string_view o : split_object_array(arr)) {
             std::string line = chat_line(o);
             if (!line.empty()) out.lines.push_back(std::move(line));
         }
@@ -372,7 +370,7 @@ std::string pocket_extract_error_msg(std::string_view body, int32_t status, std:
         if (read_string(body, "error", s) && !s.empty()) return s;
         if (read_string(body, "message", s) && !s.empty()) return s;
     }
-    if (status == 0 && !transport_text.empty()) return pocket_json_escape(transport_text);
+    if (status == 0 && !transport_text.empty()) return std::string(transport_text);
     return "VESK HTTP " + std::to_string(status);
 }
 

@@ -24,9 +24,6 @@ inline constexpr int kPocketMaxJsonDepth = 16;
 inline constexpr size_t kPocketMaxStringBytes = 512;  // any one string value
 inline constexpr size_t kPocketMaxToys = 64;
 inline constexpr size_t kPocketMaxPets = 32;
-inline constexpr size_t kPocketMaxPostcards = 32;
-inline constexpr size_t kPocketMaxTickerEntries = 64;
-inline constexpr size_t kPocketMaxChatPerPoll = 100;
 inline constexpr size_t kPocketMaxChatLines = 400;  // the relay keeps the newest
 inline constexpr size_t kPocketMaxNumberChars = 63;
 

@@ -73,7 +73,8 @@ void skull_pendulum(MeshBatch& b, const PlacedPocketToy& t, float theta, float t
         b.add_box(at(P + dir * (kRod_m * f), along), {0.024f, 0.1352f, 0.024f}, kIron, false, 2.92f);
     }
     const Quat turn = Quat::from_axis_angle(kUp, 0.45f * time_s) * Quat::from_axis_angle(kAxisX, 0.8f * theta);
-    b.add_skull(at(tip, turn), kBone, true, {0.98f, 0.44f, 0.1f});
+    // The crypt's pedestal skull with its jaw, the eyes lit.
+    b.add_pedestal_skull(at(tip, turn), kBone, true, {0.98f, 0.44f, 0.1f}, true);
     disc(b, at(tip - Vec3{0.0f, 0.14f, 0.0f}), 0.06f, 0.045f, 6, {0.82f, 0.22f, 0.18f}, 8.94f);
 }
 

@@ -128,12 +128,21 @@ TEST(MarketReaders, HostileRepliesAreRefused) {
         EXPECT_FALSE(parse_listings_response_json(body, {0, 0}, st)) << body;
         EXPECT_TRUE(st.listings.empty()) << body;
     }
+    AuctionHouseUiState st;
+    EXPECT_FALSE(parse_deliveries_response_json(R"({"deliveries":[{"id":"d","shippingFeeGold":5e9}]})", st));
+}
+
+// A busy market shows every lot it was sent (the reply's size cap bounds
+// them), not an empty tab.
+TEST(MarketReaders, ABusyMarketListsEveryLot) {
+    constexpr int kLots = 450;
     std::string many = R"({"lots":[)";
-    for (size_t i = 0; i <= kMarketMaxRows; ++i) many += std::string(i ? "," : "") + R"({"id":"a"})";
+    for (int i = 0; i < kLots; ++i) many += std::string(i ? "," : "") + R"({"id":"a)" + std::to_string(i) + R"("})";
     many += "]}";
     AuctionHouseUiState st;
-    EXPECT_FALSE(parse_auctions_response_json(many, {0, 0}, st));
-    EXPECT_FALSE(parse_deliveries_response_json(R"({"deliveries":[{"id":"d","shippingFeeGold":5e9}]})", st));
+    ASSERT_TRUE(parse_auctions_response_json(many, {0, 0}, st));
+    ASSERT_EQ(st.auctions.size(), static_cast<size_t>(kLots));
+    EXPECT_EQ(st.auctions.back().id, "a449");
 }
 
 TEST(MarketRequests, NoTicketShowsTheSignInLineAndSendsNothing) {

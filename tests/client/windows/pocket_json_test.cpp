@@ -120,6 +120,22 @@ TEST(PocketJsonSnapshot, ToysKeepTheirRulesAndBadPositionsFallBack) {
     EXPECT_FALSE(parse_pocket_vesk_snapshot_json(snap("")).has_placed_toys);
 }
 
+// Postcards pile up while the feed is paused and the ticker lists what the
+// islands trade: however many the backend sends, the room still syncs.
+TEST(PocketJsonSnapshot, ManyPostcardsAndTickerLinesStillSync) {
+    constexpr int kMany = 150;
+    std::string cards = ",\"stray_postcards\":[", lines = ",\"ticker\":{\"entries\":[";
+    for (int i = 0; i < kMany; ++i) {
+        cards += std::string(i ? "," : "") + R"({"caption":"c)" + std::to_string(i) + R"("})";
+        lines += std::string(i ? "," : "") + R"({"commodity":"k)" + std::to_string(i) + R"("})";
+    }
+    const PocketVeskSnapshotParsed p = parse_pocket_vesk_snapshot_json(snap(cards + "]" + lines + "]}"));
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.stray_postcards.size(), static_cast<size_t>(kMany));
+    ASSERT_EQ(p.ticker.size(), static_cast<size_t>(kMany));
+    EXPECT_EQ(p.ticker.back().commodity, "k149");
+}
+
 TEST(PocketJsonSnapshot, PetsPostcardsTickerAndVault) {
     const PocketVeskSnapshotParsed p = parse_pocket_vesk_snapshot_json(snap(
         R"(,"pets":[{"id":"p1","species":"wharf_rat","primeFoodActive":false},)"
@@ -169,7 +185,28 @@ TEST(PocketJsonChat, LinesCursorAndEpoch) {
     EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":-5})").has_cursor);
     EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":"12"})").has_cursor);
     EXPECT_FALSE(parse_pocket_chat_json(R"({"epoch":""})").has_epoch);
+    // The largest cursor a double holds below 2^64 is taken as it stands;
+    // 2^64 itself (also how the largest 64-bit count reads) is out of range.
+    const PocketChatPollParsed top = parse_pocket_chat_json(R"({"nextCursorSeq":18446744073709549568})");
+    ASSERT_TRUE(top.has_cursor);
+    EXPECT_EQ(top.next_cursor, 18446744073709549568ull);
+    EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":18446744073709551616})").ok);
+    EXPECT_FALSE(parse_pocket_chat_json(R"({"nextCursorSeq":18446744073709551615})").ok);
     EXPECT_FALSE(parse_pocket_chat_json(R"({"messages":[{"text":"a")").ok) << "refused whole";
+}
+
+// A long backlog (the first poll after a day away) is taken whole and the
+// cursor moves past it; refused, the same page would come back every poll.
+TEST(PocketJsonChat, ALongBacklogIsTakenWhole) {
+    std::string body = R"({"nextCursorSeq":250,"messages":[)";
+    for (int i = 0; i < 250; ++i)
+        body += std::string(i ? "," : "") + R"({"senderName":"V","text":"m)" + std::to_string(i) + R"("})";
+    body += "]}";
+    const PocketChatPollParsed p = parse_pocket_chat_json(body);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.next_cursor, 250u);
+    ASSERT_EQ(p.lines.size(), 250u);
+    EXPECT_EQ(p.lines.back(), "[Guild] V: m249");
 }
 
 TEST(PocketJsonText, ErrorTextEscapesAndUrlSegments) {
@@ -177,6 +214,8 @@ TEST(PocketJsonText, ErrorTextEscapesAndUrlSegments) {
     EXPECT_EQ(pocket_extract_error_msg(R"({"error":"","message":"m"})", 500, "t"), "m");
     EXPECT_EQ(pocket_extract_error_msg("", 502, "t"), "VESK HTTP 502");
     EXPECT_EQ(pocket_extract_error_msg("", 0, "timed out"), "timed out");
+    EXPECT_EQ(pocket_extract_error_msg("", 0, R"(TLS "peer" refused \ at C:\)"), R"(TLS "peer" refused \ at C:\)")
+        << "the transport's own words, as they stand";
     EXPECT_EQ(pocket_extract_error_msg("", 0, ""), "VESK HTTP 0");
     EXPECT_EQ(pocket_extract_error_msg("{\"error\":\"a\x07\"}", 500, ""), "VESK HTTP 500")
         << "a body that is not sound JSON is not shown";

@@ -1,11 +1,13 @@
 #include "client/world/pocket_scrying_scene.h"
 
 #include "client/render/fx_batch.h"
+#include "shared/base/float_math.h"
 #include "support/mesh_digest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tw {
@@ -43,6 +45,27 @@ TEST(PocketScryingScene, PetsShowWhenPresentWithTheirTrinket) {
     EXPECT_EQ(away.vertices.size(), base.vertices.size());
 }
 
+// The pendulum's skull is the crypt's pedestal skull, jaw and glowing eyes
+// and all, hung at the rod's tip and turned with the swing.
+TEST(PocketScryingScene, ThePendulumHangsThePedestalSkull) {
+    const PlacedPocketToy toy{5, PocketToyKind::HangingSkullPendulum, 0, {-0.95f, 3.18f, -0.75f}, 0.0f};
+    const PocketToyJiggleState swing{5, 0.3f, 0.0f, 0.77f, 0.0f, 1};
+    const float time_s = 2.0f;
+    MeshBatch scene;
+    add_pocket_crypt_scrying_scene(scene, std::span(&toy, 1), std::span(&swing, 1), {}, false, time_s);
+    const Vec3 dir{cos_f(swing.tap_tone) * sin_f(swing.angle), -cos_f(swing.angle), sin_f(swing.tap_tone) * sin_f(swing.angle)};
+    const Quat turn = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 0.45f * time_s) *
+                      Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, 0.8f * swing.angle);
+    MeshBatch skull;
+    skull.add_pedestal_skull(Transform{toy.pos + dir * 1.82f, turn}, {0.84f, 0.79f, 0.68f}, true, {0.98f, 0.44f, 0.1f},
+                             true);
+    ASSERT_FALSE(skull.vertices.empty());
+    const auto same = [](const GpuVertex& a, const GpuVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto hit = std::search(scene.vertices.begin(), scene.vertices.end(), skull.vertices.begin(),
+                                 skull.vertices.end(), same);
+    EXPECT_NE(hit, scene.vertices.end()) << "the skull with its jaw and lit eyes hangs at the tip";
+}
+
 // Every toy kind, swinging, two pets and the open grate: the same bytes in
 // every build.
 TEST(PocketScryingScene, GoldenRoom) {
@@ -66,7 +89,7 @@ TEST(PocketScryingScene, GoldenRoom) {
     d.verts(b.vertices);
     for (const FxVertex& v : fx.verts) d.f32(v.pos[0]).f32(v.pos[1]).f32(v.pos[2]);
     EXPECT_GT(fx.quad_count(), 1u) << "the flame and the light shaft";
-    EXPECT_EQ(d.h, 0x54d15f3c82005dd5ull) << std::hex << d.h << " verts " << std::dec << b.vertices.size() << " fx " << fx.verts.size();
+    EXPECT_EQ(d.h, 0x0abf41f1263bd733ull) << std::hex << d.h << " verts " << std::dec << b.vertices.size() << " fx " << fx.verts.size();
 }
 
 }  // namespace
