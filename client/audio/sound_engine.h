@@ -121,7 +121,9 @@ struct SfxEngine {
 
     // The microphone (client/platform/audio_capture.h).
     audio::VoiceCapture voice;
-    void set_voice_capture_active(bool on) { voice.set_active(on); }
+    // Switches the microphone on or off; the engine's capture flags follow
+    // (on, tried, opened at least once).
+    void set_voice_capture_active(bool on);
     size_t drain_captured_pcm_8khz(std::vector<float>& out, size_t max) { return voice.drain_pcm(out, max); }
     bool pop_captured_voice_frame(std::vector<uint8_t>& out) { return voice.pop_frame(out); }
 
