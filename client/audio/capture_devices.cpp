@@ -17,7 +17,9 @@ std::vector<AudioInputDeviceInfo> SfxEngine::refresh_capture_devices() {
                                                                     : std::vector<AudioInputDeviceInfo>{};
     capture_device_records = listed;
     const bool valid = capture_device_index >= 0 && static_cast<size_t>(capture_device_index) < listed.size();
-    capture_device_name = valid ? listed[static_cast<size_t>(capture_device_index)].name : default_capture_name(listed);
+    // The device recording now keeps its name, wherever the new list puts it.
+    if (voice.active() && !opened_device_name.empty()) capture_device_name = opened_device_name;
+    else capture_device_name = valid ? listed[static_cast<size_t>(capture_device_index)].name : default_capture_name(listed);
     return listed;
 }
 
@@ -27,6 +29,7 @@ void SfxEngine::set_voice_capture_active(bool on) {
     if (!on) return;
     capture_init_attempted = true;
     capture_opened = capture_opened || voice.active();
+    if (voice.active() && !opened_device_name.empty()) capture_device_name = opened_device_name;
 }
 
 void SfxEngine::select_capture_device(int index) {
@@ -38,6 +41,7 @@ void SfxEngine::select_capture_device(int index) {
     const std::string name = valid ? capture_device_records[static_cast<size_t>(index)].name : std::string();
     // A new device: the old one closes, and one that refused is tried again.
     voice.set_device(make_capture_device ? make_capture_device(name) : nullptr);
+    opened_device_name = name;
     capture_init_attempted = false;
     capture_active = false;
     capture_device_index = index;

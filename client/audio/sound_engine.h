@@ -137,6 +137,9 @@ struct SfxEngine {
     std::string active_capture_device_name() const { return capture_device_name; }
     std::vector<AudioInputDeviceInfo> capture_device_records;
     std::string capture_device_name;
+    // The device the capture opens was chosen by this name; empty for the
+    // system default, whose name the system does not give.
+    std::string opened_device_name;
     // How devices are listed and made (SDL's; a test hands in its own).
     std::function<std::vector<AudioInputDeviceInfo>()> list_capture_devices = audio::list_sdl_capture_devices;
     std::function<std::unique_ptr<audio::CaptureDevice>(const std::string& name)> make_capture_device =
