@@ -244,7 +244,7 @@ void SfxEngine::report_voice_starts_for_test(bool on) {
 }
 
 void SfxEngine::shutdown() {
-    voice.set_active(false);
+    set_voice_capture_active(false);
     if (!initialised) return;
     initialised = false;
     if (offline) {

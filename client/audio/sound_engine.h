@@ -114,7 +114,9 @@ struct SfxEngine {
 
     // The microphone (client/platform/audio_capture.h).
     audio::VoiceCapture voice;
-    void set_voice_capture_active(bool on) { voice.set_active(on); }
+    // Switches the microphone on or off; the engine's capture flags follow
+    // (on, tried, opened at least once).
+    void set_voice_capture_active(bool on);
     size_t drain_captured_pcm_8khz(std::vector<float>& out, size_t max) { return voice.drain_pcm(out, max); }
     bool pop_captured_voice_frame(std::vector<uint8_t>& out) { return voice.pop_frame(out); }
 
@@ -128,6 +130,9 @@ struct SfxEngine {
     std::string active_capture_device_name() const { return capture_device_name; }
     std::vector<AudioInputDeviceInfo> capture_device_records;
     std::string capture_device_name;
+    // The device the capture opens was chosen by this name; empty for the
+    // system default, whose name the system does not give.
+    std::string opened_device_name;
     // How devices are listed and made (SDL's; a test hands in its own).
     std::function<std::vector<AudioInputDeviceInfo>()> list_capture_devices = audio::list_sdl_capture_devices;
     std::function<std::unique_ptr<audio::CaptureDevice>(const std::string& name)> make_capture_device =

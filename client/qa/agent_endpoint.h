@@ -82,7 +82,7 @@ struct RpcOutcome {
     std::string body;
     int defer_frames = 0;
     bool capture = false;
-    std::string capture_path;  // the plain file name in the screenshots folder
+    std::string capture_path;  // where the screenshot is written (a checked .png path)
 };
 RpcOutcome handle_rpc_call(ClientApp& a, std::string_view body);
 

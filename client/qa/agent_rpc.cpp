@@ -46,7 +46,7 @@ struct ToolEntry {
 };
 
 constexpr const char* kPathProperty =
-    "\"path\":{\"type\":\"string\",\"description\":\"Output .png file name in the client screenshots folder.\"}";
+    "\"path\":{\"type\":\"string\",\"description\":\"Output .png path under /tmp/ or artifact directory.\"}";
 constexpr const char* kActProperties =
     "\"move_forward\":{\"type\":\"number\"},\"move_right\":{\"type\":\"number\"},\"duration_s\":{\"type\":\"number\"},"
     "\"set_yaw_pitch\":{\"type\":\"object\",\"properties\":{\"yaw\":{\"type\":\"number\"},\"pitch\":{\"type\":"

@@ -41,5 +41,16 @@ TEST(AgentRpc, TheActingToolsAreListedOnlyWithTheRightToAct) {
     EXPECT_EQ(with.rfind("{\"tools\":[{\"name\":\"tw_agent_get_state\"", 0), 0u);
 }
 
+// The screenshot tool's schema tells the agent where a path may point: the
+// same roots the tool accepts, not a folder of the client's own.
+TEST(AgentRpc, TheScreenshotSchemaNamesThePathsTheToolAccepts) {
+    const std::string list = mcp_tools_list_result(false, 0);
+    const std::string path =
+        R"("path":{"type":"string","description":"Output .png path under /tmp/ or artifact directory."})";
+    size_t n = 0;
+    for (size_t p = list.find(path); p != std::string::npos; p = list.find(path, p + 1)) ++n;
+    EXPECT_EQ(n, 2u) << list;  // tw_agent_capture_screenshot and its alias
+}
+
 }  // namespace
 }  // namespace tw::qa

@@ -372,6 +372,51 @@ TEST(SupportModal, TheEngineChoosesAMicrophone) {
     sfx.set_voice_capture_active(false);
 }
 
+// The engine's own capture flags say what the microphone did: switched on,
+// tried, opened (or refused), and a new choice of device tries again.
+TEST(SupportModal, TheEngineCaptureFlagsFollowTheMicrophone) {
+    SfxEngine sfx;
+    bool refuse = true;
+    sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{{"USB Mic", true}}; };
+    sfx.make_capture_device = [&](const std::string&) {
+        auto d = std::make_unique<audio::FakeCaptureDevice>();
+        d->refuse = refuse;
+        return d;
+    };
+    sfx.refresh_capture_devices();
+    sfx.select_capture_device(0);
+    sfx.set_voice_capture_active(true);
+    EXPECT_TRUE(sfx.capture_active);
+    EXPECT_TRUE(sfx.capture_init_attempted);
+    EXPECT_FALSE(sfx.capture_opened) << "the device refused";
+    refuse = false;
+    sfx.select_capture_device(-1);
+    EXPECT_TRUE(sfx.capture_active) << "the capture stays wanted across the new choice";
+    EXPECT_TRUE(sfx.capture_opened) << "the new device opened";
+    sfx.set_voice_capture_active(false);
+    EXPECT_FALSE(sfx.capture_active);
+    EXPECT_TRUE(sfx.capture_opened) << "once opened, the flag stays";
+}
+
+// The panel names the microphone that is recording, even when the system's
+// list has moved on under it (a device plugged in ahead of it).
+TEST(SupportModal, TheOpenMicrophoneKeepsItsNameAcrossARefresh) {
+    SfxEngine sfx;
+    std::vector<AudioInputDeviceInfo> listed{{"USB Mic", false}, {"Built-in", true}};
+    sfx.list_capture_devices = [&] { return listed; };
+    sfx.make_capture_device = [](const std::string&) { return std::make_unique<audio::FakeCaptureDevice>(); };
+    sfx.refresh_capture_devices();
+    sfx.select_capture_device(0);
+    sfx.set_voice_capture_active(true);
+    ASSERT_TRUE(sfx.voice.active());
+    listed = {{"Headset", false}, {"USB Mic", false}, {"Built-in", true}};
+    sfx.refresh_capture_devices();
+    EXPECT_EQ(sfx.active_capture_device_name(), "USB Mic");
+    sfx.set_voice_capture_active(false);
+    sfx.refresh_capture_devices();
+    EXPECT_EQ(sfx.active_capture_device_name(), "Headset") << "closed: the chosen entry of the new list";
+}
+
 TEST(SupportModal, BoxDownsampling) {
     std::vector<uint8_t> out;
     int w = -1, h = -1;
