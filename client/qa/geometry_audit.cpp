@@ -45,7 +45,7 @@ constexpr size_t kMaxReproSamples = kQaInputRingSize;
 
 // The region's biome and seed as every audit query uses them.
 void audit_seeds(const ClientApp& a, ArenaId arena, IslandBiome& biome, uint64_t& seed) {
-    const ProcgenDesc& pg = a.session.current.snapshot.procgen;
+    const ProcgenDesc& pg = a.session.level.desc;
     const uint8_t b = static_cast<uint8_t>(pg.palette % kQaBiomes);
     biome = static_cast<IslandBiome>(b);
     seed = pg.seed == 0 && arena == ArenaId::GraveyardHub ? arena_box_detail::kHubIslandPropSeed
@@ -451,7 +451,7 @@ std::string qa_build_repro_bundle_json(ClientApp& a, std::string_view args) {
     sample_self_ground_support_for_qa(a, foot, support_y, normal, delta_mm);
     // 3. The bundle.
     const ClientSession& s = a.session;
-    const ProcgenDesc& pg = s.current.snapshot.procgen;
+    const ProcgenDesc& pg = s.level.desc;
     const QaInputRing& ring = s.qa_inputs;
     return "{\"ok\":true,\"world_id\":" + qa::json_quote(a.world_id) + ",\"region_id\":" + std::to_string(s.region_id) +
            ",\"arena\":" + qa::json_quote(reported_arena_name(a)) + ",\"procgen_seed\":" + std::to_string(pg.seed) +

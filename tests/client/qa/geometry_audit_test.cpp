@@ -339,6 +339,17 @@ TEST(GeometryAudit, TheReproBundleHoldsSeedsPoseAuditAndTheNewestInputs) {
     }
 }
 
+// The bundle's seeds are the region descriptor the client holds: the
+// Welcome's before any snapshot has arrived.
+TEST(GeometryAudit, TheBundlesSeedsAreTheRegionsDescriptor) {
+    auto a = ga_standing(0.0f);
+    a->session.level.desc.kind = 1;
+    a->session.level.desc.palette = 6;
+    a->session.level.desc.seed = 0xABCDull;
+    const std::string j = qa_build_repro_bundle_json(*a, "{}");
+    EXPECT_TRUE(ga_has(j, R"("procgen_seed":43981,"procgen_kind":1,"procgen_biome":6,"server_tick":0,)")) << j;
+}
+
 TEST(GeometryAudit, TheDiagnosticsToolScansOnlyWhenAskedWithAFlag) {
     auto a = ga_standing(0.0f);
     ga_draw_flat(*a, 0.0f);
