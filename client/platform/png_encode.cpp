@@ -23,22 +23,22 @@ constexpr std::array<uint32_t, 256> make_crc_table() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
 
-void put_u32be(std::vector<uint8_t>& out, uint32_t v) {
+}  // namespace
+
+void push_be32(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> 24));
     out.push_back(static_cast<uint8_t>(v >> 16));
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v));
 }
 
-void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
-    put_u32be(out, static_cast<uint32_t>(size));
+void append_png_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t n) {
+    push_be32(out, static_cast<uint32_t>(n));
     const size_t type_at = out.size();
     out.insert(out.end(), type, type + 4);
-    if (size > 0) out.insert(out.end(), data, data + size);
-    put_u32be(out, png_crc32(out.data() + type_at, 4 + size));
+    if (data != nullptr && n > 0) out.insert(out.end(), data, data + n);
+    push_be32(out, png_crc32(out.data() + type_at, out.size() - type_at));
 }
-
-}  // namespace
 
 uint32_t png_crc32(const uint8_t* data, size_t size, uint32_t crc) {
     uint32_t c = crc ^ 0xFFFFFFFFu;
@@ -84,17 +84,17 @@ bool encode_rgba8_png_bytes(const uint8_t* pixels, int width, int height, std::v
         z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
     } while (at < raw.size());
-    put_u32be(z, zlib_adler32(raw.data(), raw.size()));
+    push_be32(z, zlib_adler32(raw.data(), raw.size()));
 
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     out.insert(out.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> ihdr;
-    put_u32be(ihdr, static_cast<uint32_t>(width));
-    put_u32be(ihdr, static_cast<uint32_t>(height));
+    push_be32(ihdr, static_cast<uint32_t>(width));
+    push_be32(ihdr, static_cast<uint32_t>(height));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, filter set 0, no interlace
-    put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
-    put_chunk(out, "IDAT", z.data(), z.size());
-    put_chunk(out, "IEND", nullptr, 0);
+    append_png_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    append_png_chunk(out, "IDAT", z.data(), z.size());
+    append_png_chunk(out, "IEND", nullptr, 0);
     return true;
 }
 

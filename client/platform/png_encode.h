@@ -21,6 +21,12 @@ bool encode_rgba8_png_bytes(const uint8_t* pixels, int width, int height, std::v
 void downsample_rgba8_box(const uint8_t* rgba, int width, int height, int max_width, int max_height,
                           std::vector<uint8_t>& out, int& out_width, int& out_height);
 
+// Appends v as four big-endian bytes.
+void push_be32(std::vector<uint8_t>& out, uint32_t v);
+// Appends one PNG chunk: the length n, the four type characters, the n data
+// bytes (none when data is null or n is 0) and the CRC-32 of type and data.
+void append_png_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t n);
+
 // CRC-32 (PNG chunks) and Adler-32 (zlib stream), exposed for tests.
 uint32_t png_crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
 uint32_t zlib_adler32(const uint8_t* data, size_t size, uint32_t adler = 1);

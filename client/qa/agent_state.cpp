@@ -241,7 +241,11 @@ std::string region_json(const ClientApp& a) {
     const uint8_t arena = static_cast<uint8_t>(qa_arena(a));
     Obj o;
     o.u("id", s.region_id).i("arena", arena).t("arena_name", qa_arena_name(arena));
-    o.i("biome", snap.procgen.palette).i("procgen_kind", snap.procgen.kind).i("dungeon_depth", snap.procgen.depth);
+    // The region's descriptor as the client holds it (the Welcome's until a
+    // snapshot brings one); the depth is the latest snapshot's once one is held.
+    const ProcgenDesc& region = s.level.desc;
+    o.i("biome", region.palette).i("procgen_kind", region.kind);
+    o.i("dungeon_depth", held ? snap.procgen.depth : region.depth);
     o.i("unlocked_stratum", held ? snap.unlocked_stratum : 1).b("blood_unsealed", held && snap.blood_unsealed != 0);
     o.u("combatant_count", held ? snap.combatants.size() : 0).u("rope_count", held ? snap.action_ropes.size() : 0);
     o.u("projectile_count", held ? snap.projectiles.size() : 0).b("solo_mode", agent_sandbox(a));
@@ -341,7 +345,7 @@ float qa_simulation_floor(const ClientApp& a, const Vec3& p) {
     const ArenaId arena = qa_arena(a);
     if (s.level.layout_present) return s.level.layout.support_floor_y(p.x, p.y, p.z, qa_building_list(a));
     if (arena == ArenaId::OpenOcean) return ocean_floor_height(p.x, p.z, kDefaultOceanSeed);
-    const ProcgenDesc& pg = s.current.snapshot.procgen;
+    const ProcgenDesc& pg = s.level.desc;
     const bool island = arena == ArenaId::BiomeIsland;
     const IslandBiome biome = island ? static_cast<IslandBiome>(pg.palette % kQaBiomeCount) : IslandBiome{};
     const uint64_t seed = island ? pg.seed : arena_box_detail::kHubIslandPropSeed;

@@ -5,12 +5,7 @@
 
 namespace tw::qa {
 
-std::string fixed(double v, int decimals) {
-    if (!std::isfinite(v)) return "0";
-    char b[64];
-    std::snprintf(b, sizeof b, "%.*f", decimals, v);
-    return b;
-}
+std::string fixed(double v, int decimals) { return telemetry::fixed_json_number(v, decimals); }
 
 std::string fmt_v3(const Vec3& v) { return "[" + fixed(v.x, 3) + "," + fixed(v.y, 3) + "," + fixed(v.z, 3) + "]"; }
 

@@ -45,7 +45,7 @@ constexpr size_t kMaxReproSamples = kQaInputRingSize;
 
 // The region's biome and seed as every audit query uses them.
 void audit_seeds(const ClientApp& a, ArenaId arena, IslandBiome& biome, uint64_t& seed) {
-    const ProcgenDesc& pg = a.session.current.snapshot.procgen;
+    const ProcgenDesc& pg = a.session.level.desc;
     const uint8_t b = static_cast<uint8_t>(pg.palette % kQaBiomes);
     biome = static_cast<IslandBiome>(b);
     seed = pg.seed == 0 && arena == ArenaId::GraveyardHub ? arena_box_detail::kHubIslandPropSeed
@@ -424,20 +424,6 @@ void fill_qa_support_diagnostics(ClientApp& a, support::SupportDiagnosticSnapsho
                                                                     a.session.correlator, a.client_clock);
 }
 
-std::string repro_ring_compact_json(const QaInputRing& ring, size_t n) {
-    const uint32_t m = static_cast<uint32_t>(std::min({n, static_cast<size_t>(ring.count), kMaxReproSamples}));
-    std::string j = "[";
-    for (uint32_t i = ring.count - m; i < ring.count; ++i) {
-        const QaInputEntry& e = ring.oldest(i);
-        if (j.size() > 1) j += ',';
-        j += "{\"seq\":" + std::to_string(e.seq) + ",\"tick\":" + std::to_string(e.snapshot_tick) +
-             ",\"yaw\":" + fixed(e.yaw, 3) + ",\"pitch\":" + fixed(e.pitch, 3) + ",\"mf\":" + fixed(e.move_forward, 2) +
-             ",\"mr\":" + fixed(e.move_right, 2) + ",\"btn\":" + std::to_string(e.buttons) +
-             ",\"atk\":" + std::to_string(e.attack) + ",\"edg\":" + std::to_string(e.flags) + "}";
-    }
-    return j + "]";
-}
-
 std::string qa_build_repro_bundle_json(ClientApp& a, std::string_view args) {
     // 1. How many inputs: truncated, 1..900, 300 when unreadable.
     size_t n = kReproDefaultSamples;
@@ -451,8 +437,8 @@ std::string qa_build_repro_bundle_json(ClientApp& a, std::string_view args) {
     sample_self_ground_support_for_qa(a, foot, support_y, normal, delta_mm);
     // 3. The bundle.
     const ClientSession& s = a.session;
-    const ProcgenDesc& pg = s.current.snapshot.procgen;
-    const QaInputRing& ring = s.qa_inputs;
+    const ProcgenDesc& pg = s.level.desc;
+    const qa::AgentReproRingBuffer& ring = s.repro_ring;
     return "{\"ok\":true,\"world_id\":" + qa::json_quote(a.world_id) + ",\"region_id\":" + std::to_string(s.region_id) +
            ",\"arena\":" + qa::json_quote(reported_arena_name(a)) + ",\"procgen_seed\":" + std::to_string(pg.seed) +
            ",\"procgen_kind\":" + std::to_string(pg.kind) + ",\"procgen_biome\":" + std::to_string(pg.palette) +
@@ -461,8 +447,8 @@ std::string qa_build_repro_bundle_json(ClientApp& a, std::string_view args) {
            ",\"pitch\":" + fixed(s.pred.aim_pitch, 4) + ",\"ground_delta_mm\":" + fixed(delta_mm, 2) +
            ",\"solo_repro_teleport\":{\"x\":" + fixed(foot.x, 2) + ",\"y\":" + fixed(foot.y, 2) +
            ",\"z\":" + fixed(foot.z, 2) + "},\"audit\":" + qa_build_audit_json(a) +
-           ",\"input_trace_count\":" + std::to_string(std::min<size_t>(n, ring.count)) +
-           ",\"input_trace\":" + repro_ring_compact_json(ring, n) + "}";
+           ",\"input_trace_count\":" + std::to_string(std::min(n, ring.filled)) +
+           ",\"input_trace\":" + ring.to_compact_json(n) + "}";
 }
 
 }  // namespace tw

@@ -19,7 +19,6 @@ struct SupportDiagnosticSnapshot;
 namespace tw {
 
 struct ClientApp;
-struct QaInputRing;
 
 inline constexpr float kFootParityLimit_mm = 8.0f;
 inline constexpr float kOverheadLockDot = 0.985f;
@@ -67,7 +66,5 @@ std::string qa_build_diagnostics_json(ClientApp& a, std::string_view arguments);
 void fill_qa_support_diagnostics(ClientApp& a, support::SupportDiagnosticSnapshot& d);
 // Seeds, pose, the audit and the newest "max_samples" inputs (1..900, default 300).
 std::string qa_build_repro_bundle_json(ClientApp& a, std::string_view arguments);
-// The newest n inputs of the ring, oldest first.
-std::string repro_ring_compact_json(const QaInputRing& ring, size_t n);
 
 }  // namespace tw

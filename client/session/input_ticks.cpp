@@ -329,7 +329,7 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     if (s.pred.valid) predict_tick(s, m);
     m.yaw = s.pred.aim_yaw;
     m.pitch = s.pred.aim_pitch;
-    s.qa_inputs.record(m, s.current.held ? s.current.snapshot.tick : 0);
+    s.repro_ring.record(m, s.current.held ? s.current.snapshot.tick : 0);
     e.seq = m.seq;
     e.input = m;
     const std::vector<uint8_t> bytes = serialize_input(m);

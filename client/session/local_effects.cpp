@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/session/net_telemetry_json.h"
 #include "shared/character/locomotion_prediction.h"
 #include "shared/martial/bow_driver.h"
 
@@ -231,26 +232,41 @@ bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, boo
     return false;
 }
 
-void QaInputRing::record(const ClientInputMsg& m, uint32_t snapshot_tick) {
-    QaInputEntry& e = entries[write_index];
+void qa::AgentReproRingBuffer::record(const ClientInputMsg& m, uint32_t snapshot_tick) {
+    ReproInputSample& e = slots[head];
     e.seq = m.seq;
-    e.snapshot_tick = snapshot_tick;
+    e.tick = snapshot_tick;
     e.yaw = m.yaw;
     e.pitch = m.pitch;
     e.move_forward = m.move_forward;
     e.move_right = m.move_right;
     e.buttons = m.buttons;
     e.attack = m.attack;
-    e.flags = static_cast<uint8_t>((m.parry != 0 ? kQaFlagParry : 0) | (m.feint != 0 ? kQaFlagFeint : 0) |
+    e.edges = static_cast<uint8_t>((m.parry != 0 ? kQaFlagParry : 0) | (m.feint != 0 ? kQaFlagFeint : 0) |
                                    (m.kick != 0 ? kQaFlagKick : 0) | (m.interact != 0 ? kQaFlagInteract : 0) |
                                    (m.*kInputHearth != 0 ? kQaFlagHearth : 0));
-    write_index = (write_index + 1) % kQaInputRingSize;
-    if (count < kQaInputRingSize) ++count;
+    head = (head + 1) % kQaInputRingSize;
+    if (filled < kQaInputRingSize) ++filled;
 }
 
-const QaInputEntry& QaInputRing::oldest(uint32_t i) const {
-    const uint32_t first = count < kQaInputRingSize ? 0 : write_index;
-    return entries[(first + i) % kQaInputRingSize];
+const qa::ReproInputSample& qa::AgentReproRingBuffer::oldest(size_t i) const {
+    const size_t first = filled < kQaInputRingSize ? 0 : head;
+    return slots[(first + i) % kQaInputRingSize];
+}
+
+std::string qa::AgentReproRingBuffer::to_compact_json(size_t n) const {
+    const size_t m = std::min({n, filled, kQaInputRingSize});
+    std::string j = "[";
+    for (size_t i = filled - m; i < filled; ++i) {
+        const ReproInputSample& e = oldest(i);
+        if (j.size() > 1) j += ',';
+        j += "{\"seq\":" + std::to_string(e.seq) + ",\"tick\":" + std::to_string(e.tick) +
+             ",\"yaw\":" + telemetry::fixed_json_number(e.yaw, 3) + ",\"pitch\":" + telemetry::fixed_json_number(e.pitch, 3) +
+             ",\"mf\":" + telemetry::fixed_json_number(e.move_forward, 2) + ",\"mr\":" + telemetry::fixed_json_number(e.move_right, 2) +
+             ",\"btn\":" + std::to_string(e.buttons) + ",\"atk\":" + std::to_string(e.attack) +
+             ",\"edg\":" + std::to_string(e.edges) + "}";
+    }
+    return j + "]";
 }
 
 }  // namespace tw

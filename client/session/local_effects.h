@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "shared/base/math.h"
@@ -250,23 +251,31 @@ inline constexpr uint8_t kQaFlagKick = 1u << 2;
 inline constexpr uint8_t kQaFlagInteract = 1u << 3;
 inline constexpr uint8_t kQaFlagHearth = 1u << 4;
 
-struct QaInputEntry {
+namespace qa {
+
+// One input message as it was sent.
+struct ReproInputSample {
     uint32_t seq = 0;
-    uint32_t snapshot_tick = 0;  // the latest snapshot's tick, 0 without one
+    uint32_t tick = 0;           // the latest snapshot's tick, 0 without one
     float yaw = 0.0f, pitch = 0.0f;
     float move_forward = 0.0f, move_right = 0.0f;
     uint16_t buttons = 0;
     uint8_t attack = 0;
-    uint8_t flags = 0;           // kQaFlag*
+    uint8_t edges = 0;           // the one-shot flags, kQaFlag*
 };
 
-struct QaInputRing {
-    std::array<QaInputEntry, kQaInputRingSize> entries{};
-    uint32_t write_index = 0;
-    uint32_t count = 0;          // at most kQaInputRingSize
+// The last 15 s of inputs sent, for a repro bundle; never cleared.
+struct AgentReproRingBuffer {
+    std::array<ReproInputSample, kQaInputRingSize> slots{};
+    size_t head = 0;             // the slot the next sample goes to
+    size_t filled = 0;           // at most kQaInputRingSize
     void record(const ClientInputMsg& m, uint32_t snapshot_tick);
-    // The i-th oldest entry still held (0 the oldest); i below count.
-    const QaInputEntry& oldest(uint32_t i) const;
+    // The i-th oldest sample still held (0 the oldest); i below filled.
+    const ReproInputSample& oldest(size_t i) const;
+    // The newest n samples (at most filled), oldest first, as a JSON array.
+    std::string to_compact_json(size_t n) const;
 };
+
+}  // namespace qa
 
 }  // namespace tw

@@ -26,6 +26,14 @@ void append_json_string(std::string& out, const char* text, size_t max_bytes = 2
 // in its order, the window summaries as objects, server_tick_ms in milliseconds.
 std::string write_net_telemetry_json(const ClientNetTelemetrySnapshot& s);
 
+// "%.*f" of the value with that many decimals, "0" when it is not finite.
+inline std::string fixed_json_number(double v, int decimals) {
+    if (!std::isfinite(v)) return "0";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+
 // One JSON object written key by key, as the QA tools write theirs: a float
 // with a fixed number of decimals ("%.*f"), "0" for a value that is not
 // finite; names and raw values copied as they are; no whitespace.
@@ -39,13 +47,7 @@ struct FixedJsonObject {
     }
     void num(const char* k, double v, int decimals) {
         key(k);
-        if (!std::isfinite(v)) {
-            s += '0';
-            return;
-        }
-        char b[64];
-        std::snprintf(b, sizeof b, "%.*f", decimals, v);
-        s += b;
+        s += fixed_json_number(v, decimals);
     }
     void u(const char* k, uint64_t v) {
         key(k);

@@ -247,7 +247,7 @@ struct ClientSession {
     SoundCueQueue sound_cues;        // drained by the audio code each frame
     HapticTelemetryRecorder haptics;
     LocalCueTimers cue_timers;
-    QaInputRing qa_inputs;
+    qa::AgentReproRingBuffer repro_ring;
     AgentControls agent;             // the agent tools' autopilot and synthetic controls
     float agent_wind_override = kNoWindOverride;  // written by the agent tools, 0..1
 

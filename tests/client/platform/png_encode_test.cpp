@@ -16,6 +16,30 @@ TEST(PngEncode, ChecksumsMatchTheirStandardValues) {
     EXPECT_EQ(qa::zlib_adler32(reinterpret_cast<const uint8_t*>(word), 9), 0x11E60398u);
 }
 
+// A chunk is its length, type, data and the CRC of type and data, all
+// big-endian; the IEND chunk is the standard twelve bytes, and a chunk
+// without data bytes carries none.
+TEST(PngEncode, AChunkIsLengthTypeDataAndCrc) {
+    std::vector<uint8_t> out;
+    qa::push_be32(out, 0x01020304u);
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4}));
+    out.clear();
+    qa::append_png_chunk(out, "IEND", nullptr, 0);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+    out.clear();
+    const uint8_t data[] = {7, 8};
+    qa::append_png_chunk(out, "tEXt", data, 2);
+    ASSERT_EQ(out.size(), 14u);
+    EXPECT_EQ(out[3], 2);
+    EXPECT_EQ(out[8], 7);
+    const uint32_t crc = qa::png_crc32(out.data() + 4, 6);
+    EXPECT_EQ(out[10], crc >> 24);
+    EXPECT_EQ(out[13], crc & 0xFFu);
+    out.clear();
+    qa::append_png_chunk(out, "tEXt", nullptr, 3);
+    EXPECT_EQ(out.size(), 12u) << "no data bytes without data";
+}
+
 // Pixels survive the round trip, across several stored blocks, and every
 // chunk's CRC and the stream's Adler-32 are right.
 TEST(PngEncode, RoundTripsAcrossStoredBlocksWithValidChecksums) {

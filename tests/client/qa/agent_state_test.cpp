@@ -3,10 +3,12 @@
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 #include "client/mesh/land/ocean_islands.h"
+#include "client/qa/diagnostics_json.h"
 #include "client/render/gpu_types.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/scene/support_floor.h"
 #include "shared/world/home_island.h"
 
 #include <gtest/gtest.h>
@@ -469,6 +471,35 @@ TEST(AgentState, AWarriorThreeMillimetresAboveTheDrawnFloor) {
     const std::string bare = as_section(qa_build_state_json(*a), "self");
     const size_t f = bare.find("\"floor_y\":"), r = bare.find("\"rendered_tri_y\":");
     EXPECT_EQ(bare.substr(f + 10, bare.find(',', f) - f - 10), bare.substr(r + 17, bare.find(',', r) - r - 17));
+}
+
+// The region's figures are those of the region descriptor the client holds
+// (the Welcome's, then each snapshot's as it arrives): before the first
+// snapshot the state names the Welcome's biome, kind and depth, and the
+// island floor is the one of the Welcome's seed and biome.
+TEST(AgentState, TheRegionFiguresAreTheRegionsDescriptorBeforeAnySnapshot) {
+    auto a = std::make_unique<ClientApp>();
+    ClientSession& s = a->session;
+    s.welcomed = true;
+    s.tuning.arena = ArenaId::BiomeIsland;
+    s.level.desc.kind = 0;
+    s.level.desc.depth = 4;
+    s.level.desc.palette = 7;
+    s.level.desc.seed = 0x5EEDull;
+    s.pred.valid = true;
+    s.pred.state.pos = {30.0f, 40.0f, -20.0f};
+    const std::string j = qa_build_state_json(*a);
+    const std::string region = as_section(j, "region");
+    EXPECT_TRUE(as_has(region, R"("arena":11,"arena_name":"BiomeIsland","biome":7,"procgen_kind":0,"dungeon_depth":4,)"))
+        << region;
+    const float want = arena_support_floor_y_raw_ext(ArenaId::BiomeIsland, static_cast<IslandBiome>(7 % 5), 0x5EEDull,
+                                                     30.0f, -20.0f, 40.0f, nullptr, 0, nullptr, 0, 0);
+    EXPECT_TRUE(as_has(as_section(j, "self"), "\"floor_y\":" + qa::fixed(want, 4) + ",")) << as_section(j, "self");
+    // Once a snapshot is held, its depth byte is the dungeon's depth.
+    s.current.held = true;
+    s.current.snapshot.procgen = s.level.desc;
+    s.current.snapshot.procgen.depth = 6;
+    EXPECT_TRUE(as_has(as_section(qa_build_state_json(*a), "region"), R"("dungeon_depth":6,)"));
 }
 
 }  // namespace

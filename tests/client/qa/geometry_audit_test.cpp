@@ -305,7 +305,7 @@ TEST(GeometryAudit, TheReproBundleHoldsSeedsPoseAuditAndTheNewestInputs) {
         ClientInputMsg m;
         m.seq = seq;
         m.move_forward = 1.0f;
-        a->session.qa_inputs.record(m, 0);
+        a->session.repro_ring.record(m, 0);
     }
     const std::string j = qa_build_repro_bundle_json(*a, "{}");
     EXPECT_EQ(j.rfind(R"({"ok":true,"world_id":"world-1","region_id":1,"arena":"TempleCourtyard","procgen_seed":0,)", 0),
@@ -324,7 +324,7 @@ TEST(GeometryAudit, TheReproBundleHoldsSeedsPoseAuditAndTheNewestInputs) {
     for (uint32_t seq = 11; seq <= 1000; ++seq) {
         ClientInputMsg m;
         m.seq = seq;
-        a->session.qa_inputs.record(m, 0);
+        a->session.repro_ring.record(m, 0);
     }
     for (const Case& c : std::initializer_list<Case>{{R"({"max_samples":0})", 1},
                                                       {R"({"max_samples":-5})", 1},
@@ -337,6 +337,17 @@ TEST(GeometryAudit, TheReproBundleHoldsSeedsPoseAuditAndTheNewestInputs) {
         EXPECT_TRUE(ga_has(b, "{\"seq\":" + std::to_string(1001 - c.want) + ",")) << c.args << ": oldest first";
         EXPECT_FALSE(ga_has(b, "{\"seq\":" + std::to_string(1000 - c.want) + ",")) << c.args;
     }
+}
+
+// The bundle's seeds are the region descriptor the client holds: the
+// Welcome's before any snapshot has arrived.
+TEST(GeometryAudit, TheBundlesSeedsAreTheRegionsDescriptor) {
+    auto a = ga_standing(0.0f);
+    a->session.level.desc.kind = 1;
+    a->session.level.desc.palette = 6;
+    a->session.level.desc.seed = 0xABCDull;
+    const std::string j = qa_build_repro_bundle_json(*a, "{}");
+    EXPECT_TRUE(ga_has(j, R"("procgen_seed":43981,"procgen_kind":1,"procgen_biome":6,"server_tick":0,)")) << j;
 }
 
 TEST(GeometryAudit, TheDiagnosticsToolScansOnlyWhenAskedWithAFlag) {

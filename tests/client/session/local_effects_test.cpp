@@ -238,8 +238,8 @@ TEST(Haptics, ANewRecorderCountsIntervalsFromClockZero) {
     EXPECT_EQ(h.total, 1u);
 }
 
-TEST(QaInputRing, KeepsTheNewest900Ticks) {
-    QaInputRing r;
+TEST(AgentReproRingBuffer, KeepsTheNewest900Ticks) {
+    qa::AgentReproRingBuffer r;
     ClientInputMsg m;
     for (uint32_t i = 1; i <= 901; ++i) {
         m.seq = i;
@@ -247,14 +247,14 @@ TEST(QaInputRing, KeepsTheNewest900Ticks) {
         m.*kInputHearth = i == 901 ? 1 : 0;
         r.record(m, 1000 + i);
     }
-    EXPECT_EQ(r.count, kQaInputRingSize);
+    EXPECT_EQ(r.filled, kQaInputRingSize);
     EXPECT_EQ(r.oldest(0).seq, 2u);  // the 901st overwrote the first
     EXPECT_EQ(r.oldest(899).seq, 901u);
-    EXPECT_EQ(r.oldest(899).snapshot_tick, 1901u);
-    EXPECT_EQ(r.oldest(899).flags, kQaFlagParry | kQaFlagHearth);
-    QaInputRing few;
+    EXPECT_EQ(r.oldest(899).tick, 1901u);
+    EXPECT_EQ(r.oldest(899).edges, kQaFlagParry | kQaFlagHearth);
+    qa::AgentReproRingBuffer few;
     few.record(m, 0);
-    EXPECT_EQ(few.count, 1u);
+    EXPECT_EQ(few.filled, 1u);
     EXPECT_EQ(few.oldest(0).seq, 901u);
 }
 
@@ -383,9 +383,9 @@ TEST(InputTickEffects, ASlashSoundsItsReleaseOnce) {
     }
     ASSERT_TRUE(released);
     EXPECT_EQ(whooshes, 1);
-    EXPECT_EQ(p.s.qa_inputs.count, 90u);
-    EXPECT_EQ(p.s.qa_inputs.oldest(0).attack, 1);
-    EXPECT_EQ(p.s.qa_inputs.oldest(0).snapshot_tick, 100u);
+    EXPECT_EQ(p.s.repro_ring.filled, 90u);
+    EXPECT_EQ(p.s.repro_ring.oldest(0).attack, 1);
+    EXPECT_EQ(p.s.repro_ring.oldest(0).tick, 100u);
 }
 
 TEST(InputTickEffects, TheOwnGrappleLineHissesAndPulsesAHeadset) {
