@@ -197,8 +197,8 @@ void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>
     add_arena_courtyard_for_pass(b, ArenaId::GraveyardHub, time_s, false, nodes);
 }
 
-void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
-                     const SetPieceInputs& in) {
+void add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                       const SetPieceInputs& in) {
     add_snapshot_ships(b, ships, in.time_s, in.wind.dir, in.own_ship, in.ship_parts);
     add_snapshot_flotsam(b, crates, in.time_s, in.wind.dir, in.wind.strength);
 }
@@ -262,7 +262,7 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     }
     const CachePassMode keep = b.cache_pass_mode;
     b.cache_pass_mode = CachePassMode::EmitAll;
-    if (ships_here && (!ships.empty() || !crates.empty())) add_sea_traffic(b, ships, crates, in);
+    if (ships_here && (!ships.empty() || !crates.empty())) add_coastal_ships(b, ships, crates, in);
     b.cache_pass_mode = keep;
 }
 

@@ -168,8 +168,8 @@ std::array<float, kSnapshotDoorCount> blend_door_swings(const WorldSnapshotMsg* 
 void add_graveyard_hub_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 
 // The snapshot's ships and flotsam, each in a shadow range of its own.
-void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
-                     const SetPieceInputs& in);
+void add_coastal_ships(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                       const SetPieceInputs& in);
 
 // The open ocean's inputs from the frame's: the snapshot's pinned chart
 // cell and sky beacon when a snapshot is drawn.

@@ -59,9 +59,9 @@ struct RingPoint {
 
 RingPoint ring_point(int bound, float a) {
     const float ca = cos_f(a), sa = sin_f(a);
-    float r = kForestRingR[bound], y = kForestRingY[bound];
+    float r = kRingR[bound], y = kRingY[bound];
     if (bound >= kForestBumpFrom) r += bump(a);
-    if (bound == 4 || bound == 5) y += 0.035f * sin_f(9.0f * a) * cos_f(0.9f * kForestRingR[bound]);
+    if (bound == 4 || bound == 5) y += 0.035f * sin_f(9.0f * a) * cos_f(0.9f * kRingR[bound]);
     if (bound >= kForestRimFrom) y += 0.25f * bump(a);
     const Vec3 n = bound >= kForestRimFrom ? normalize_or_zero(Vec3{0.85f * ca, 0.28f, 0.85f * sa}) : Vec3{0.0f, 1.0f, 0.0f};
     return {{ca * r, y, sa * r}, n};
@@ -70,7 +70,7 @@ RingPoint ring_point(int bound, float a) {
 void forest_ground(MeshBatch& b) {
     constexpr float kStep = 2.0f * kPi / static_cast<float>(kForestRingSegments);
     for (int e = 0; e < kForestRings; ++e) {
-        const float material = 0.5f * (kForestRingAO[e] + kForestRingAO[e + 1]);
+        const float material = 0.5f * (kRingAO[e] + kRingAO[e + 1]);
         for (int s = 0; s < kForestRingSegments; ++s) {
             const float a0 = kStep * static_cast<float>(s), a1 = kStep * static_cast<float>((s + 1) % kForestRingSegments);
             const RingPoint i0 = ring_point(e, a0), o0 = ring_point(e + 1, a0);

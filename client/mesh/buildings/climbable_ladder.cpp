@@ -61,7 +61,9 @@ void MeshBatch::add_climbable_ladder(const Vec3& bottom, const Vec3& top, const 
                            0.0f, false);
         }
     }
-    const int rungs = std::clamp(static_cast<int>(std::round(len / kRungSpacing_m)), kMinRungs, kMaxRungs);
+    // Capped before the conversion, so a runaway length keeps the 30.
+    const float per_length = std::min(std::round(len / kRungSpacing_m), static_cast<float>(kMaxRungs));
+    const int rungs = std::clamp(static_cast<int>(per_length), kMinRungs, kMaxRungs);
     for (int i = 0; i < rungs; ++i) {
         const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(rungs);
         const Vec3 c = bottom + d * t;

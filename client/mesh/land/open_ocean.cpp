@@ -112,7 +112,7 @@ void add_isle_and_beacon(MeshBatch& b, const OpenOceanInputs& in) {
     if (in.isle_on) {
         const Bracket bracket(b, false);
         const SeaIsland isle = procedural_sea_island(kDefaultOceanSeed, in.isle_cx, in.isle_cz);
-        add_isle_mound(b, isle.pos, std::min(0.24f * isle.radius, 28.0f), isle.seed, {0.24f, 0.22f, 0.26f});
+        emit_isle_mound(b, isle.pos, std::min(0.24f * isle.radius, 28.0f), isle.seed, {0.24f, 0.22f, 0.26f});
         const float k = 0.78f + 0.22f * sin_f(4.5f * in.time);
         ocean_glow(b, isle.pos + Vec3{0.0f, 18.0f, 0.0f}, Quat{}, {0.85f, 17.0f, 0.85f},
              Vec3{isle.beacon_color[0], isle.beacon_color[1], isle.beacon_color[2]} * k);
@@ -120,7 +120,7 @@ void add_isle_and_beacon(MeshBatch& b, const OpenOceanInputs& in) {
     if (in.beacon_on) {
         const Bracket bracket(b, false);
         const Vec3 p = sky_beacon_position(in.beacon_cx, in.beacon_cz);
-        add_isle_mound(b, p, 13.5f, sky_beacon_mound_seed(in.beacon_cx, in.beacon_cz), {0.22f, 0.20f, 0.26f});
+        emit_isle_mound(b, p, 13.5f, sky_beacon_mound_seed(in.beacon_cx, in.beacon_cz), {0.22f, 0.20f, 0.26f});
         const float k = 0.8f + 0.2f * sin_f(5.2f * in.time);
         ocean_glow(b, p + Vec3{0.0f, 38.0f, 0.0f}, yaw_turn(0.8f * in.time), {1.15f, 38.0f, 1.15f},
              sky_beacon_colour(in.beacon_kind) * k);
@@ -171,6 +171,59 @@ const std::array<float, kOceanSeabedCorners * kOceanSeabedCorners>& seabed_corne
     return last.h;
 }
 
+// A water vertex of the open sea: the water shader reads (seabed, depth,
+// third) from the local position, none here.
+GpuVertex open_sea_vertex(const Vec3& p, const Vec3& n, const Vec3& c) {
+    return make_gpu_vertex(p, n, c, kWaterMaterial, {});
+}
+
+// One grid edge of the wave surface and its skirt: the grid row (along x)
+// or column (along z), the ring line's and the far line's coordinate, and
+// whether its faces turn the other way to face up.
+struct OceanSkirtEdge {
+    bool along_x;
+    int line;
+    float ring, far;
+    bool reversed;
+};
+
+// The skirt of one edge: for each of its 56 segments, from the two grid
+// vertices out to the ring line 118 m beyond the grid and on to the fixed
+// far line, four faces in the sea's base colour without foam. `centre` is
+// the grid centre along the edge. Returns the next free vertex.
+GpuVertex* emit_ocean_skirt(GpuVertex* out, const std::vector<GpuVertex>& g, const OceanSkirtEdge& e, float centre) {
+    constexpr int n = kOceanWaveVerts, last = kOceanWaveVerts - 1;
+    const auto at = [&](int i, int j) -> const GpuVertex& { return g[static_cast<size_t>(i * n + j)]; };
+    const auto unfoamed = [](const GpuVertex& v) {
+        GpuVertex u = v;
+        u.col[0] = kWaterBase.x, u.col[1] = kWaterBase.y, u.col[2] = kWaterBase.z;
+        return u;
+    };
+    const auto point = [&](float along, float across) {
+        return open_sea_vertex(e.along_x ? Vec3{along, kOceanSkirtY_m, across} : Vec3{across, kOceanSkirtY_m, along},
+                               kOceanUp, kWaterBase);
+    };
+    const auto face = [&](const GpuVertex& a, const GpuVertex& v1, const GpuVertex& v2) {
+        *out++ = a;
+        *out++ = e.reversed ? v2 : v1;
+        *out++ = e.reversed ? v1 : v2;
+    };
+    for (int s = 1; s <= last; ++s) {
+        const float f0 = static_cast<float>(s - 1) / static_cast<float>(last) * 2.0f - 1.0f;
+        const float f1 = static_cast<float>(s) / static_cast<float>(last) * 2.0f - 1.0f;
+        const GpuVertex g0 = unfoamed(e.along_x ? at(e.line, s - 1) : at(s - 1, e.line));
+        const GpuVertex g1 = unfoamed(e.along_x ? at(e.line, s) : at(s, e.line));
+        const GpuVertex r0 = point(centre + kOceanRingReach_m * f0, e.ring);
+        const GpuVertex r1 = point(centre + kOceanRingReach_m * f1, e.ring);
+        const GpuVertex q0 = point(kOceanFarEdge_m * f0, e.far), q1 = point(kOceanFarEdge_m * f1, e.far);
+        face(g0, r1, g1);
+        face(g0, r0, r1);
+        face(r0, q1, r1);
+        face(r0, q0, q1);
+    }
+    return out;
+}
+
 }  // namespace
 
 float snap_to_step(float v, float step) { return std::round(v / step) * step; }
@@ -204,7 +257,7 @@ float isle_mound_height(float x, float z, float radius, uint64_t seed) {
     return (n * 3.2f + 2.6f) * s - 2.2f;
 }
 
-void add_isle_mound(MeshBatch& b, const Vec3& centre, float radius, uint64_t seed, const Vec3& colour) {
+void emit_isle_mound(MeshBatch& b, const Vec3& centre, float radius, uint64_t seed, const Vec3& colour) {
     const float e = 2.2f * radius / static_cast<float>(kMoundCells);
     const float start = -1.1f * radius;
     for (int r = 0; r < kMoundCells; ++r)
@@ -255,17 +308,14 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
     thread_local std::vector<GpuVertex> g;
     g.resize(static_cast<size_t>(n * n));
     const OceanWaveField field = ocean_wave_field(time, wind_dir, wind_strength);
-    const auto water = [](const Vec3& p, const Vec3& nn, const Vec3& c) {
-        // The water shader reads (seabed, depth, third) from the local position: none here.
-        return make_gpu_vertex(p, nn, c, kWaterMaterial, {});
-    };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const float x = xc - half + kOceanWaveStep_m * static_cast<float>(j);
             const float z = zc - half + kOceanWaveStep_m * static_cast<float>(i);
             const OceanWaveSample w = sample_ocean_wave(field, x, z);
-            g[static_cast<size_t>(i * n + j)] = water({x + w.displacement.x, w.height, z + w.displacement.z}, w.normal,
-                                                      kWaterBase + (kFoamColour - kWaterBase) * (w.foam * kFoamShare));
+            g[static_cast<size_t>(i * n + j)] =
+                open_sea_vertex({x + w.displacement.x, w.height, z + w.displacement.z}, w.normal,
+                                kWaterBase + (kFoamColour - kWaterBase) * (w.foam * kFoamShare));
         }
     // 2. The surface's triangles, copied from the grid.
     const size_t first = b.vertices.size();
@@ -277,45 +327,11 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
             *out++ = at(i, j), *out++ = at(i + 1, j + 1), *out++ = at(i, j + 1);
         }
     // 3. The skirt: from each grid edge to a ring line, then out to the far edge.
-    struct Edge {
-        bool along_x;
-        int line;        // grid row (along x) or column (along z)
-        float ring, far; // the ring line's and the far line's coordinate
-        bool reversed;
-    };
-    const Edge edges[4] = {{true, 0, zc - kOceanRingReach_m, -kOceanFarEdge_m, true},
-                           {true, last, zc + kOceanRingReach_m, kOceanFarEdge_m, false},
-                           {false, 0, xc - kOceanRingReach_m, -kOceanFarEdge_m, false},
-                           {false, last, xc + kOceanRingReach_m, kOceanFarEdge_m, true}};
-    const auto unfoamed = [&](const GpuVertex& v) {
-        GpuVertex u = v;
-        u.col[0] = kWaterBase.x, u.col[1] = kWaterBase.y, u.col[2] = kWaterBase.z;
-        return u;
-    };
-    for (const Edge& e : edges)
-        for (int s = 1; s <= last; ++s) {
-            const float f0 = static_cast<float>(s - 1) / static_cast<float>(last) * 2.0f - 1.0f;
-            const float f1 = static_cast<float>(s) / static_cast<float>(last) * 2.0f - 1.0f;
-            const GpuVertex g0 = unfoamed(e.along_x ? at(e.line, s - 1) : at(s - 1, e.line));
-            const GpuVertex g1 = unfoamed(e.along_x ? at(e.line, s) : at(s, e.line));
-            const float centre = e.along_x ? xc : zc;
-            const auto point = [&](float along, float across) {
-                return water(e.along_x ? Vec3{along, kOceanSkirtY_m, across} : Vec3{across, kOceanSkirtY_m, along},
-                             kOceanUp, kWaterBase);
-            };
-            const GpuVertex r0 = point(centre + kOceanRingReach_m * f0, e.ring);
-            const GpuVertex r1 = point(centre + kOceanRingReach_m * f1, e.ring);
-            const GpuVertex q0 = point(kOceanFarEdge_m * f0, e.far), q1 = point(kOceanFarEdge_m * f1, e.far);
-            const auto face = [&](const GpuVertex& a, const GpuVertex& v1, const GpuVertex& v2) {
-                *out++ = a;
-                *out++ = e.reversed ? v2 : v1;
-                *out++ = e.reversed ? v1 : v2;
-            };
-            face(g0, r1, g1);
-            face(g0, r0, r1);
-            face(r0, q1, r1);
-            face(r0, q0, q1);
-        }
+    const OceanSkirtEdge edges[4] = {{true, 0, zc - kOceanRingReach_m, -kOceanFarEdge_m, true},
+                                     {true, last, zc + kOceanRingReach_m, kOceanFarEdge_m, false},
+                                     {false, 0, xc - kOceanRingReach_m, -kOceanFarEdge_m, false},
+                                     {false, last, xc + kOceanRingReach_m, kOceanFarEdge_m, true}};
+    for (const OceanSkirtEdge& e : edges) out = emit_ocean_skirt(out, g, e, e.along_x ? xc : zc);
     b.grow_open_bounds(first);
 }
 

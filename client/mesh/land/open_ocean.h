@@ -74,7 +74,7 @@ float isle_mound_height(float x, float z, float radius, uint64_t seed);
 void add_ocean_seabed(MeshBatch& b, const Vec3& camera, uint64_t ocean_seed);
 void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const Vec3& wind_dir, float wind_strength);
 // A low mound of 10 x 10 cells around centre.
-void add_isle_mound(MeshBatch& b, const Vec3& centre, float radius, uint64_t seed, const Vec3& colour);
+void emit_isle_mound(MeshBatch& b, const Vec3& centre, float radius, uint64_t seed, const Vec3& colour);
 void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in);
 
 }  // namespace tw

@@ -111,9 +111,14 @@ void MeshBatch::add_studio_island_preview(const StudioIslandPreviewState& previe
     using namespace studio_preview_detail;
     if (!studio_preview_drawable(preview)) return;
     add_preview_terrain(*this, preview);
-    // 2. The coastal water round it.
-    add_coastal_water_grid(kWaterLevel_m, preview.half_extent + kWaterMargin_m, kWaterCells,
-                           [&](float x, float z) { return preview.sample_height(x, z); }, kPreviewWater);
+    // 2. The coastal water round it, a range of its own that casts no
+    // shadow and is drawn with the water, as every coast's is; the dock
+    // after it goes back to the caller's range.
+    {
+        const ScopedShadowRange water(*this, true, false);
+        add_coastal_water_grid(kWaterLevel_m, preview.half_extent + kWaterMargin_m, kWaterCells,
+                               [&](float x, float z) { return preview.sample_height(x, z); }, kPreviewWater);
+    }
     add_preview_dock(*this, preview, time);
 }
 

@@ -234,8 +234,7 @@ int dungeon_tread_count(float ramp_length_m) {
 float dungeon_portal_pulse(float time_s) { return kPortalPulseBase + kPortalPulseSwing * sin_f(kPortalPulseRate * time_s); }
 
 float fortress_water_seabed(float x, float z) {
-    const float dx = x, dz = z - 4.0f;
-    const float d = std::sqrt(dx * dx + dz * dz);  // correctly rounded everywhere
+    const float d = hypot_f(x, z - 4.0f);
     if (d < 24.0f) return -2.0f;
     return -2.0f - 26.0f * std::min(1.0f, (d - 24.0f) / 36.0f);
 }

@@ -39,7 +39,9 @@ TEST(ClimbableLadder, RungsPerHeight) {
     };
     // 0.5 / 0.36 = 1.39 gives 1, raised to 2; 0.95 gives 2.64, rounded to 3;
     // 1.25 gives 3.47, rounded to 3; 15 m gives 42, capped at 30.
-    const Row rows[] = {{0.25f, 2}, {0.5f, 2}, {0.95f, 3}, {1.25f, 3}, {3.6f, 10}, {10.8f, 30}, {15.0f, 30}};
+    // A runaway length past any integer count still gets the 30.
+    const Row rows[] = {{0.25f, 2}, {0.5f, 2},   {0.95f, 3},  {1.25f, 3},
+                        {3.6f, 10}, {10.8f, 30}, {15.0f, 30}, {1.0e12f, 30}};
     for (const Row& r : rows) {
         const auto v = ladder({0, 0, 0}, {0, r.height, 0}, {0, 0, -1}, 0.5f, false);
         EXPECT_EQ(rung_count(v), r.rungs) << r.height;

@@ -252,7 +252,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
     add_open_ocean(b, in);
     MeshBatch surface, mound;
     add_ocean_wave_surface(surface, {5.0f, 3.0f, -9.0f}, 2.0f, kOceanTestWind, 1.0f);
-    add_isle_mound(mound, {10.0f, 0.0f, 20.0f}, 13.5f, sky_beacon_mound_seed(-3, 4), {0.22f, 0.20f, 0.26f});
+    emit_isle_mound(mound, {10.0f, 0.0f, 20.0f}, 13.5f, sky_beacon_mound_seed(-3, 4), {0.22f, 0.20f, 0.26f});
     EXPECT_EQ(mound.vertices.size(), 10u * 10u * 2u * kVertsPerTri);
     const struct {
         const char* name;

@@ -3,6 +3,7 @@
 
 #include "client/mesh/batch/mesh_pieces.h"
 #include "client/mesh/underground/mine_breach_mesh.h"
+#include "shared/base/float_math.h"
 #include "shared/scene/arena_stations.h"
 #include "mesh_test_support.h"
 #include "shared/collision/crypt_dungeon.h"
@@ -225,6 +226,12 @@ TEST(ProcgenDungeonMesh, FortressWaterBuiltOnce) {
     EXPECT_FLOAT_EQ(fortress_water_seabed(0.0f, 4.0f), -2.0f);
     EXPECT_FLOAT_EQ(fortress_water_seabed(0.0f, 46.0f), -2.0f - 26.0f * 0.5f);
     EXPECT_FLOAT_EQ(fortress_water_seabed(100.0f, 4.0f), -28.0f);
+    // The slope reads the distance as hypot(x, z - 4), to the last bit,
+    // also where the sum of squares is not exact in single precision.
+    for (const float z : {1.39130402f, 1.48260498f, 2.76080322f})
+        EXPECT_EQ(fortress_water_seabed(-59.9224014f, z),
+                  -2.0f - 26.0f * std::min(1.0f, (hypot_f(-59.9224014f, z - 4.0f) - 24.0f) / 36.0f))
+            << z;
     const ProcgenLayout l = empty_layout(5);
     const size_t water = static_cast<size_t>(kFortressWaterCells * kFortressWaterCells * 6);
     struct Case { ArenaId arena; bool ranges; size_t water; };

@@ -85,16 +85,37 @@ TEST(StudioIslandPreview, TerrainIsSeven8RowShadowRanges) {
     b.add_studio_island_preview(hill(40.0f, 16, 2), 0.0f);
     b.flush_shadow_range(false, false);
     ASSERT_GE(b.shadow_ranges.size(), 7u);
-    // Six closed blocks of eight rows; the seventh runs on into the water
-    // and the dock, which open no range of their own.
+    // Seven blocks of eight rows, each closed by the next (the seventh by
+    // the water's own range).
     for (int r = 0; r < 7; ++r) {
         EXPECT_EQ(b.shadow_ranges[r].first_vertex, r * 2688) << r;
-        if (r < 6) EXPECT_EQ(b.shadow_ranges[r].vertex_count, 2688) << r;
-        else EXPECT_GE(b.shadow_ranges[r].vertex_count, 2688) << r;
+        EXPECT_EQ(b.shadow_ranges[r].vertex_count, 2688) << r;
     }
     for (size_t i = 0; i < kTerrainVerts; ++i) ASSERT_EQ(b.vertices[i].col[3], kTerrainMat);
     // E = S + 14 for S past 2.
     EXPECT_EQ(b.vertices[0].pos[0], -54.0f);
+}
+
+// The preview's sea is water like every other coast: a range of its own that
+// casts no shadow onto the ground under it and is drawn in the water step;
+// the dock after it casts its shadows again.
+TEST(StudioIslandPreview, TheSeaIsAWaterRangeThatCastsNoShadow) {
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    b.add_studio_island_preview(hill(40.0f, 16, 2), 0.0f);
+    b.flush_shadow_range(false, false);
+    size_t water = 0, solid_water = 0;
+    bool dock_casts = false;
+    for (const ShadowDrawRange& r : b.shadow_ranges)
+        for (int i = r.first_vertex; i < r.first_vertex + r.vertex_count; ++i) {
+            const bool wet = std::fabs(b.vertices[static_cast<size_t>(i)].col[3] - 6.5f) < 1e-4f;
+            if (wet) ++water;
+            if (wet && r.late_surface == 0) ++solid_water;
+            if (!wet && static_cast<size_t>(i) >= kTerrainVerts && r.late_surface == 0) dock_casts = true;
+        }
+    EXPECT_GT(water, 0u);
+    EXPECT_EQ(solid_water, 0u);
+    EXPECT_TRUE(dock_casts);
 }
 
 TEST(StudioIslandPreview, PaletteByBiome) {
