@@ -132,8 +132,9 @@ BuildingPalette building_palette(const BuildingSpec& s) {
     if (!is_derelict(s)) {
         const float k = 0.88f + 0.12f * sin_f(5.2f * s.anim_time + 0.7f * static_cast<float>(s.variant_seed));
         out.glow = kLitWindow * k;
-        if (c > kCharThreshold) out.glow = out.glow + (kCharredWindow - out.glow) * (kCharredWindowStrength * c);
     }
+    // The burn dims the windows whether they are lit or dark.
+    if (c > kCharThreshold) out.glow = out.glow + (kCharredWindow - out.glow) * (kCharredWindowStrength * c);
     return out;
 }
 

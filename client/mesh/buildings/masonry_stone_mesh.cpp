@@ -17,9 +17,11 @@ constexpr float kMasonryMossCap = 1.5f;
 constexpr float kMasonryMossMax = 0.92f;
 constexpr float kRockBandLow = 25.5f, kRockBandHigh = 37.5f;
 
+// The cubic 3u² − 2u³ of u = (t − a)/(b − a) clamped to 0..1 (the span
+// rounded to a float first).
 float masonry_smoothstep(float a, float b, float t) {
     const float u = clampf((t - a) / (b - a), 0.0f, 1.0f);
-    return u * u * (3.0f - 2.0f * u);
+    return 3.0f * u * u - 2.0f * u * u * u;
 }
 
 // The moss amount of one vertex (world position p, world normal n, cavity L).
@@ -71,7 +73,7 @@ void MeshBatch::add_masonry_stone(procgen::MasonryStoneKind kind, const Transfor
         if (m > 1e-4f) {
             const Vec3 lo{0.13f, 0.23f, 0.10f}, hi{0.23f, 0.35f, 0.15f};
             const Vec3 target = lo + (hi - lo) * L;
-            rgb += (target - rgb) * (m * 0.82f);
+            rgb += (target - rgb) * m * 0.82f;
         }
         GpuVertex v{};
         v.pos[0] = p.x, v.pos[1] = p.y, v.pos[2] = p.z;

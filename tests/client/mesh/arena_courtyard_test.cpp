@@ -111,8 +111,8 @@ TEST(ArenaCourtyard, GoldenBytes) {
     temple.high_detail = true;
     temple.add_arena_courtyard(ArenaId::TempleCourtyard, 1.5f, false, kCourtyardNoNodes);
     forest.add_arena_courtyard(ArenaId::ForestVoid, 1.5f, false, kCourtyardNoNodes);
-    EXPECT_EQ(vertex_digest(temple.vertices), 0x849e1bb4d1c74854ull) << std::hex << vertex_digest(temple.vertices);
-    EXPECT_EQ(vertex_digest(forest.vertices), 0xe51727f12973f9d8ull) << std::hex << vertex_digest(forest.vertices);
+    EXPECT_EQ(vertex_digest(temple.vertices), 0x3241a685373ce9fdull) << std::hex << vertex_digest(temple.vertices);
+    EXPECT_EQ(vertex_digest(forest.vertices), 0xe966ed9e3e92d6bcull) << std::hex << vertex_digest(forest.vertices);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST(BiomeIslandDressing, TheCaveMouthStandsAtTheTrailsLandingEnd) {
 TEST(BiomeIslandDressing, TheHomeIslandsScatterGolden) {
     MeshBatch home;
     home.scatter_island_instances(IslandBiome::HomeFjord, 0x86B4AA00D00D0001ull);
-    EXPECT_EQ(vertex_digest(home.vertices), 0xca7241ba7c2228c4ull) << std::hex << vertex_digest(home.vertices);
+    EXPECT_EQ(vertex_digest(home.vertices), 0xb946321f1ebb63dfull) << std::hex << vertex_digest(home.vertices);
 }
 
 // The dressing's pieces built one by one in a batch of the given filter, in
@@ -470,7 +470,7 @@ TEST(BiomeIslandDressing, Golden) {
     MeshBatch b;
     const IslandBiome biome = IslandBiome::Fire;
     add_biome_island_dressing(b, island_effective_seed(0, biome), biome, kNoNodes, 0.75f);
-    EXPECT_EQ(vertex_digest(b.vertices), 0x6c6ae361dc0a1dc0ull) << std::hex << "0x" << vertex_digest(b.vertices);
+    EXPECT_EQ(vertex_digest(b.vertices), 0xb8fca3a9bf00c03cull) << std::hex << "0x" << vertex_digest(b.vertices);
 }
 
 }  // namespace

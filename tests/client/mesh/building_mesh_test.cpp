@@ -267,6 +267,29 @@ TEST(BuildingMesh, FullBurnBlackensEverythingButIron) {
     EXPECT_FLOAT_EQ(building_detail::building_palette(s).glow.x, 0.10f);
 }
 
+// The charring dims the window colour whatever it starts as: the lamp-lit
+// glow of a standing building and the dark panes of a derelict one.
+TEST(BuildingMesh, CharringDimsTheWindowsOfStandingAndDerelictBuildings) {
+    const Vec3 charred{0.12f, 0.09f, 0.08f}, dark{0.10f, 0.12f, 0.14f};
+    struct Case {
+        uint8_t condition;
+        uint8_t burn;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 255}, Case{1, 128}, Case{2, 0}, Case{2, 255}, Case{2, 128}}) {
+        BuildingSpec s = tavern();
+        s.condition = c.condition;
+        s.damage.weathering_byte = c.burn;
+        const float k = 0.88f + 0.12f * sin_f(5.2f * s.anim_time + 0.7f * static_cast<float>(s.variant_seed));
+        Vec3 want = c.condition == 2 ? dark : Vec3{0.96f, 0.64f, 0.24f} * k;
+        const float ch = static_cast<float>(c.burn) / 255.0f;
+        if (ch > 0.001f) want = want + (charred - want) * (0.85f * ch);
+        const Vec3 glow = building_detail::building_palette(s).glow;
+        EXPECT_NEAR(glow.x, want.x, 1e-6f) << int(c.condition) << " " << int(c.burn);
+        EXPECT_NEAR(glow.y, want.y, 1e-6f) << int(c.condition) << " " << int(c.burn);
+        EXPECT_NEAR(glow.z, want.z, 1e-6f) << int(c.condition) << " " << int(c.burn);
+    }
+}
+
 TEST(BuildingMesh, DerivedMeasures) {
     BuildingSpec s = tavern();
     s.storey_height = 3.0f;

@@ -334,9 +334,9 @@ TEST(CryptCells, Goldens) {
     crypt_up.add_personal_crypt({}, 0.5f);
     barred.add_hinged_door(test_door(5, true), -0.4f, true);
     for (const Golden& g : std::initializer_list<Golden>{
-             {"empty cell", vertex_digest(cell.vertices), 0xce2a8320b0418e2cull},
-             {"personal crypt", vertex_digest(crypt.vertices), 0x943fe95ae54ed626ull},
-             {"crypt, lift half up, door open", vertex_digest(crypt_up.vertices), 0xb4a8b4c9f47c65b2ull},
+             {"empty cell", vertex_digest(cell.vertices), 0xd0f4076bed97bd72ull},
+             {"personal crypt", vertex_digest(crypt.vertices), 0x80570b1fb2fb06b2ull},
+             {"crypt, lift half up, door open", vertex_digest(crypt_up.vertices), 0xb3dcb1df5b392a98ull},
              {"metal door, barred", vertex_digest(barred.vertices), 0x1c107032f53d2145ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;

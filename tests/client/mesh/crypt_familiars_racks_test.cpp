@@ -61,7 +61,7 @@ TEST(LoadoutRack, LoadoutsAboveFourRackAsFour) {
     EXPECT_NE(vertex_digest(stone_verts(other)), vertex_digest(stone_verts(4)));
     MeshBatch all;
     for (LoadoutId l = 0; l <= kLastRackLoadout; ++l) all.add_loadout_rack({static_cast<float>(l) * 2.0f, 0, 0}, l);
-    EXPECT_EQ(vertex_digest(all.vertices), 0xe45ef9092563656au) << std::hex << vertex_digest(all.vertices);
+    EXPECT_EQ(vertex_digest(all.vertices), 0x09669da4acc955c2u) << std::hex << vertex_digest(all.vertices);
 }
 
 }  // namespace

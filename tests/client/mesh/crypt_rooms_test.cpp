@@ -80,7 +80,7 @@ TEST(DungeonRoom, ElementColoursSlabAndPortalPerArena) {
 TEST(DungeonRoom, Golden) {
     MeshBatch b;
     b.add_dungeon_room(ArenaId::DungeonWind, build_arena_static_boxes(ArenaId::DungeonWind, true), 1.5f, true);
-    EXPECT_EQ(vertex_digest(b.vertices), 0x73547acdd687b0feull) << std::hex << "0x" << vertex_digest(b.vertices);
+    EXPECT_EQ(vertex_digest(b.vertices), 0x4a345e4140004bedull) << std::hex << "0x" << vertex_digest(b.vertices);
 }
 
 }  // namespace

@@ -345,7 +345,7 @@ TEST(DungeonDressing, Goldens) {
     add_dungeon_dressing(crypt, l, 0.25f);
     MeshBatch lava;
     add_karst_river_ribbon(lava, {{0, 0, 0}, {3, 0.2f, 4}, {5, -1, 9}}, kKarstLavaPalette);
-    EXPECT_EQ(vertex_digest(crypt.vertices), 0x277edd19ea69f9b1u) << std::hex << vertex_digest(crypt.vertices);
+    EXPECT_EQ(vertex_digest(crypt.vertices), 0x809f2e09cec7d2dcu) << std::hex << vertex_digest(crypt.vertices);
     EXPECT_EQ(vertex_digest(lava.vertices), 0x34a0e78396e64d5u) << std::hex << vertex_digest(lava.vertices);
 }
 

@@ -307,8 +307,8 @@ TEST(GnarledTreeAndProps, Goldens) {
         digest([](MeshBatch& b) { b.emit_placed_world_prop(placed_prop(WorldKitId::TombstoneCross, 6, 9, 1.5f)); }),
         digest([](MeshBatch& b) { b.emit_placed_world_prop(placed_prop(WorldKitId::FernShrubClump, 6, 9, 1.5f)); }),
     };
-    const uint64_t want[] = {0xe72a2fa16ad74375, 0x9129baba046886b6, 0x7ddda0701eca8ebd,
-                             0x2f5c728ff23fb3df, 0xbb6f46bea4f6d7fc, 0x08f5b218ddaa7ca1};
+    const uint64_t want[] = {0xe72a2fa16ad74375, 0x9129baba046886b6, 0x15168e269dfb3fbd,
+                             0x50c4526dd27afa0b, 0x397e5af6e663cdbe, 0x08f5b218ddaa7ca1};
     for (size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], want[i]) << i << std::hex << " 0x" << got[i];
 }
 

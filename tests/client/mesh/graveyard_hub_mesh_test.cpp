@@ -916,13 +916,13 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"ground", vertex_digest(ground), 0x8144169ee8b4bf23ull},
              {"monument", vertex_digest(monument), 0x1bbb833779c40037ull},
              {"fresh water", vertex_digest(water.vertices), 0x63e0b9e91bfe88eeull},  // with the spring dome
-             {"colosseum static", vertex_digest(fittings.vertices), 0x863154ef42e846c3ull},
+             {"colosseum static", vertex_digest(fittings.vertices), 0xf2ef6cc2f8916dc4ull},
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
              {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
-             {"altar and lift", vertex_digest(altar.vertices), 0x7ac289d8c4129d8cull},  // with the walls' mortar cores
-             {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
-             {"yard and graves", vertex_digest(yard.vertices), 0x3500dac55aab7316ull},
+             {"altar and lift", vertex_digest(altar.vertices), 0xbc28cbf41b62fae7ull},  // with the walls' mortar cores
+             {"lanterns and walls", vertex_digest(lanterns.vertices), 0x1381d4f79aabc9d3ull},
+             {"yard and graves", vertex_digest(yard.vertices), 0x62fc57447cc161f2ull},
              {"braziers", vertex_digest(braziers.vertices), 0x518244a814689d81ull},
              {"mid-hill", vertex_digest(midhill.vertices), 0x00ddd856945dabb8ull},
          })

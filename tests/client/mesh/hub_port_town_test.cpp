@@ -239,7 +239,7 @@ TEST(HubPortTown, Golden) {
         uint64_t got, want;
     };
     for (const Golden& g : std::initializer_list<Golden>{
-             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x925d348e94f1963eull},
+             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x3a32e30d16301076ull},
              {"tavern burning, dynamic", vertex_digest(port_town(MeshFilterMode::DynamicOnly, &fire, 1.25f)),
               0x88ca6576b9531b58ull},
              {"live bodies", vertex_digest(port_town(MeshFilterMode::DestructibleOnly, &fire)), 0x887d2a13e0881fd9ull},

@@ -180,7 +180,7 @@ TEST(HubProps, GoldenBytes) {
     for (const Golden& g : std::initializer_list<Golden>{
              {"chair", vertex_digest(chair.vertices), 0x6e83b801c2f8b31dull},
              {"armour stand", vertex_digest(stand.vertices), 0x94f429a50caed966ull},
-             {"lighthouse", vertex_digest(light.vertices), 0x3c5dc93ca2d88a90ull},
+             {"lighthouse", vertex_digest(light.vertices), 0x1011fc87fab8bc33ull},
              {"war table", vertex_digest(table.vertices), 0x13f95fd7042474c5ull},
              {"crystal beams", vertex_digest(beams.vertices), 0x1c2332caab38bd5eull},
          })

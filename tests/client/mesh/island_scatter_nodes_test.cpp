@@ -168,14 +168,14 @@ TEST(ResourceNode, Goldens) {
         b.add_resource_node(node, 0.8f);
         got[i] = vertex_digest(b.vertices);
     }
-    const uint64_t want[std::size(kinds)] = {0x0bc72c51c99be5b4, 0x44ee2097191a2d26, 0xa8f903773b9460a2,
-                                             0x1dac425f00bc73cc, 0xd4a45702b8a05e1c, 0x593de80f47417f84,
-                                             0x9c63bec8ca4bb598};
+    const uint64_t want[std::size(kinds)] = {0xbb0f4ebdd20d1bb5, 0xf1014f7fda152b36, 0x8e4de8d2f1ca0fae,
+                                             0xe8936008c62badc1, 0x4031c8ebd728b238, 0xfe78a6bb7e755af3,
+                                             0x6ddb27198cf6e6d1};
     for (size_t i = 0; i < std::size(kinds); ++i)
         EXPECT_EQ(got[i], want[i]) << "kind " << int(kinds[i]) << std::hex << " 0x" << got[i];
     MeshBatch scatter;
     scatter.scatter_island_instances(IslandBiome::Fire, kSeed);
-    EXPECT_EQ(vertex_digest(scatter.vertices), 0xde068ecf8cd69c2eu) << std::hex << vertex_digest(scatter.vertices);
+    EXPECT_EQ(vertex_digest(scatter.vertices), 0x517ace9289b2bbf0u) << std::hex << vertex_digest(scatter.vertices);
 }
 
 }  // namespace

@@ -248,9 +248,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
 
 TEST(OceanIslands, GoldenDigestPerEntry) {
     // Built with the batches' own kit library (procedural trees and props).
-    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x3207c5ab520a5ca4ull, 0xaec03513fc456567ull,
-                                              0x3a0ddac7d19685a5ull, 0x8d30fe35425b69d4ull, 0x265a29a240d9bcf1ull,
-                                              0xbf87363696cba5e2ull};
+    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x1dcd6e257358b8a6ull, 0x778211702d2b8fcdull,
+                                              0xbdd3950c84615d51ull, 0xe9222c77a9a1ef3eull, 0x0df873c420f56bd7ull,
+                                              0x74b3e2922e2b9838ull};
     // A charted entry ends with its sea cavern's still pieces (checked with
     // the open ocean's caverns); the digest covers what comes before them.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);

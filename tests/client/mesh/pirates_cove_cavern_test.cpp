@@ -293,8 +293,8 @@ TEST(PiratesCove, Goldens) {
     EXPECT_EQ(vertex_digest(out), vertex_digest(cove(false, 3.25f)));
     EXPECT_EQ(out.size(), 48828u);
     EXPECT_EQ(in.size(), 260259u);
-    EXPECT_EQ(vertex_digest(out), 14805469998555666427ull);
-    EXPECT_EQ(vertex_digest(in), 17550461997632824425ull);
+    EXPECT_EQ(vertex_digest(out), 13352687174347652766ull);
+    EXPECT_EQ(vertex_digest(in), 6317465182566708333ull);
 }
 
 }  // namespace pirates_cove_test

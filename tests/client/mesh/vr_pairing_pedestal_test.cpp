@@ -136,7 +136,7 @@ TEST(VrPairingPedestal, GoldenBytes) {
     MeshBatch b;
     b.vertex_budget = kTabletRoomyBudget;
     b.add_vr_account_pairing_pedestal(pairing_record("517263", 4, false), 0.75f);
-    EXPECT_EQ(vertex_digest(b.vertices), 0x0c2fc73b2ad40434ull) << std::hex << vertex_digest(b.vertices);
+    EXPECT_EQ(vertex_digest(b.vertices), 0x24d64c4e036984b9ull) << std::hex << vertex_digest(b.vertices);
 }
 
 }  // namespace

@@ -608,6 +608,56 @@ TEST(MasonryStones, VariantsKindsFlatAxesMossAndBands) {
     }
 }
 
+// The moss amount and the stone's colour, worked out here as the rule reads
+// (slope cover from the cubic 3u² - 2u³, the moss colour pulled in by
+// m × 0.82 in that order), agree bit for bit on every vertex of a mossy crag.
+TEST(MasonryStones, MossAndItsColourFollowTheRuleBitForBit) {
+    const auto smoothstep = [](float a, float b, float t) {
+        const float u = std::clamp((t - a) / (b - a), 0.0f, 1.0f);
+        return 3.0f * u * u - 2.0f * u * u * u;
+    };
+    const Vec3 tint{0.52f, 0.47f, 0.41f};
+    const float moss = 1.2f;
+    const uint32_t variant = 9;
+    MeshBatch b;
+    b.add_masonry_stone(procgen::MasonryStoneKind::Crag, Transform{}, {1, 1, 1}, tint, variant, moss, 28.0f);
+    const procgen::ProcRockMesh& mesh =
+        procgen::MasonryStoneBank::instance().meshes[3][static_cast<size_t>(masonry_variant_of(variant))];
+    ASSERT_EQ(b.vertices.size(), mesh.indices.size());
+    int mossy = 0, off = 0;
+    for (size_t i = 0; i < mesh.indices.size(); ++i) {
+        const procgen::ProcRockVertex& rv = mesh.vertices[mesh.indices[i]];
+        const GpuVertex& g = b.vertices[i];
+        const Vec3 p{g.pos[0], g.pos[1], g.pos[2]};
+        const float ny = g.normal[1];
+        const float L = std::clamp(rv.ao, 0.16f, 1.0f);
+        float m = 0.0f;
+        if (ny > 0.04f) {
+            const float k =
+                std::clamp(smoothstep(0.35f, 0.84f, ny) + smoothstep(0.08f, 0.42f, ny) * (1.0f - L) * 0.42f, 0.0f, 1.0f);
+            if (k > 1e-4f) {
+                const float wave = std::clamp(0.71f + 0.19f * sin_f(0.67f * p.y + 1.13f * p.x + 0.89f * p.z) +
+                                                  0.1f * cos_f(1.53f * p.y + 2.47f * p.x - 2.11f * p.z),
+                                              0.42f, 1.0f);
+                const float u = std::clamp((std::max(p.y, 0.0f) - 0.5f) / 9.0f, 0.0f, 1.0f);
+                const float height = u * u * (3.0f - 2.0f * u);
+                m = std::clamp(std::min(moss, 1.5f) * wave * ((1.0f - L) * 0.68f + 0.76f) * ((1.0f - height) * 0.38f + 1.0f) * k,
+                               0.0f, 0.92f);
+            }
+        }
+        Vec3 rgb = tint;
+        rgb += (rgb * 1.15f + Vec3{0.022f, 0.021f, 0.018f} - rgb) * (rv.edge * 0.45f);
+        if (m > 1e-4f) {
+            const Vec3 target = Vec3{0.13f, 0.23f, 0.10f} + (Vec3{0.23f, 0.35f, 0.15f} - Vec3{0.13f, 0.23f, 0.10f}) * L;
+            rgb += (target - rgb) * m * 0.82f;
+            ++mossy;
+        }
+        if (g.local_pos[1] != m || g.col[0] != rgb.x || g.col[1] != rgb.y || g.col[2] != rgb.z) ++off;
+    }
+    EXPECT_GT(mossy, 100);
+    EXPECT_EQ(off, 0);
+}
+
 // Every bake batch points at the frame batch's libraries (never a copy of
 // its own) and takes the instance sinks the switches allow: kits for both
 // caches, bones for the static scene only.
