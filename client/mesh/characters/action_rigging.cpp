@@ -260,7 +260,9 @@ void add_surface_slick(MeshBatch& b, const SurfaceSlickNet& slick, const std::ve
 void add_weak_strut(MeshBatch& b, const WeakStrutNet& strut) {
     using namespace rigging_detail;
     const Transform base{strut.position, Quat{}};
-    const float half_h = strut.post_half_extents.y, half_span = strut.deck_half_extents.x;
+    // The post's half extents give the scaffold's half span (x) and half
+    // height (y); the deck the posts carry is the top beam.
+    const float half_span = strut.post_half_extents.x, half_h = strut.post_half_extents.y;
     const ObjectFrameScope scope(b, base);
     if (strut.shattered != 0) {
         b.add_child_box(base, {-0.45f, 0.1f - half_h, 0.2f}, {0.75f, 0.08f, 0.16f}, kDarkWood,

@@ -15,8 +15,9 @@ inline constexpr uint8_t kMonsterVariantSpider = 8;
 inline constexpr uint8_t kMonsterVariantBroodmother = 9;
 inline constexpr uint8_t kMonsterVariantFireHound = 3;  // a hound of this variant has orange eyes
 
-// The state bytes the creatures read beyond the skeleton's. The record does
-// not carry the hit meter (0-100) or the guard-broken byte yet; both read 0.
+// The state bytes the creatures read beyond the skeleton's. The record has
+// no hit meter (0-100) and no guard-broken byte, and the server keeps neither
+// for its monsters: both read 0 (docs/client.md says what that leaves out).
 inline uint8_t creature_monster_variant(const CombatantState& s) { return s.body_kind; }
 inline float creature_body_scale(const CombatantState& s) { return s.pose_rate; }
 inline uint8_t creature_hit_meter(const CombatantState&) { return 0; }

@@ -72,7 +72,8 @@ TEST(WeakStrut, StandingOrBrokenPieces) {
         lo = std::min(lo, pos_of(standing.vertices[i]).x);
         hi = std::max(hi, pos_of(standing.vertices[i]).x);
     }
-    EXPECT_NEAR(0.5f * (lo + hi), 3.0f - 0.65f * 2.0f, 1e-4f);  // the -0.65 post first
+    // The -0.65 post first, spaced by the post's own half span (not the deck's).
+    EXPECT_NEAR(0.5f * (lo + hi), 3.0f - 0.65f * 0.35f, 1e-4f);
     EXPECT_NEAR(hi - lo, 0.26f, 1e-4f);
     EXPECT_EQ(standing.vertices.back().col[3], 4.95f);
     EXPECT_EQ(standing.object_frame_active, 0);
