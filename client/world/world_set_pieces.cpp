@@ -283,6 +283,9 @@ bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t regio
 }
 
 int add_sunken_wrecks(MeshBatch& b, const SetPieceInputs& in) {
+    // A frame that draws no sea floor is not the kept one: the held sea
+    // floor must not stand in for it.
+    if (in.sea_floor != nullptr) in.sea_floor->same = false;
     IslandBiome biome{};
     uint64_t seed = 0;
     if (!sunken_wreck_params(in.arena, in.biome, in.seed, biome, seed)) return 0;
