@@ -166,7 +166,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     ws.arena = in.arena;
     ws.biome = in.biome;
     ws.world_seed = kHubSeed;
-    ws.island_seed = in.arena == ArenaId::BiomeIsland ? in.seed : 0;
+    ws.island_seed = in.seed;  // the region's; 0 stands for the biome's default
     ws.crates = &snap.flotsam;
     ws.ships = &ships;
     ws.wind = in.wind;

@@ -4,6 +4,7 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/land/biome_island_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "client/mesh/sea/dolphin_mesh.h"
 #include "client/mesh/sea/flotsam_crate.h"
 #include "client/mesh/sea/great_whale_mesh.h"
@@ -270,7 +271,7 @@ bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t regio
                          uint64_t& seed) {
     if (arena == ArenaId::GraveyardHub) {
         biome = IslandBiome::HomeFjord;
-        seed = kHubWreckSeed;
+        seed = kHomeFjordSeed;
         return true;
     }
     if (arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland && arena != ArenaId::GuildFortress &&
@@ -282,11 +283,17 @@ bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t regio
 }
 
 int add_sunken_wrecks(MeshBatch& b, const SetPieceInputs& in) {
+    // A frame that draws no sea floor is not the kept one: the held sea
+    // floor must not stand in for it.
+    if (in.sea_floor != nullptr) in.sea_floor->same = false;
     IslandBiome biome{};
     uint64_t seed = 0;
     if (!sunken_wreck_params(in.arena, in.biome, in.seed, biome, seed)) return 0;
-    if (in.player_known && on_hub_high_ground(in.arena, in.player)) return 0;
-    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, in.player_known ? in.player : in.camera, in.sea_floor);
+    // The viewpoint is the warrior once known, else the camera; the hub's
+    // high ground leaves the wrecks out for either.
+    const Vec3 view = in.player_known ? in.player : in.camera;
+    if (on_hub_high_ground(in.arena, view)) return 0;
+    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, view, in.sea_floor);
 }
 
 int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<LadderDef>& scratch) {
@@ -360,7 +367,9 @@ int add_distinct_reef_fish(MeshBatch& b, const MegafaunaInputs& in, IslandBiome 
                            MegafaunaScratch& s) {
     if (!(in.camera.y < kReefFishCameraCeiling_m)) return 0;
     copy_frame_swimmers(in, s);
-    procgen::evaluate_reef_fish_baitballs(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier, false,
+    // The headset's fewer balls, as the instance batch draws the fish round
+    // these.
+    procgen::evaluate_reef_fish_baitballs(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier, in.vr,
                                           s.fish);
     int drawn = 0;
     for (const procgen::ReefFishInstance& f : s.fish) {

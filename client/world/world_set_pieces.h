@@ -180,9 +180,8 @@ OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std
 void add_frame_world_mesh(MeshBatch& batch, const SetPieceInputs& in);
 // Step 6: the sunken wrecks' biome and seed for the arena: the region biome
 // and seed (biome x 977 + 0x7E860001 for seed 0) in the open ocean, the biome
-// islands, the guild fortress and the personal islands; the hub's own seed
+// islands, the guild fortress and the personal islands; the home island's seed
 // with biome 0; false where no wrecks lie.
-constexpr uint64_t kHubWreckSeed = 0x86B4AA00D00D0001ull;
 bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t region_seed, IslandBiome& biome,
                          uint64_t& seed);
 // The wrecks near the warrior (skipped on the hub's high ground). Returns how many were drawn.

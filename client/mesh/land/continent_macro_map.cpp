@@ -225,8 +225,8 @@ ContinentRoadSpline lay_road(Work& w, const ContinentMacroMap& map, int from, in
     road.width = kRoadWidth_m;
     for (int j = 0; j <= n; ++j) {
         const float t = static_cast<float>(j) / static_cast<float>(n);
-        const float bend = sway * sin_f(kPi * t);
-        const float x = a.x + ex * t + px * bend, z = a.z + ez * t + pz * bend;
+        const float s = sin_f(kPi * t);
+        const float x = a.x + ex * t + px * sway * s, z = a.z + ez * t + pz * sway * s;
         const int r = cell_of(z), c = cell_of(x);
         w.F(r, c) |= kCellRoad;
         w.W(r, c) = static_cast<uint8_t>((w.W(r, c) & 0x0F) | (kFlowRoadMoisture << 4));

@@ -3,6 +3,7 @@
 
 #include "client/mesh/land/biome_island_mesh.h"
 #include "client/mesh/buildings/building_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "client/shapes/masonry_stones.h"
 #include "shared/base/float_math.h"
 #include "shared/base/hashing.h"
@@ -198,7 +199,6 @@ constexpr float kHomeTreeScale = 1.05f;
 constexpr int kHomeTreeSeedBase = 5;
 constexpr float kChartedTreeScale = 1.15f;
 constexpr int kChartedTreeSeedBase = 30;
-constexpr uint64_t kHomeObstacleSeed = 0x86B4AA00D00D0001ull;
 
 // The prop hashes' counters and salts.
 constexpr uint64_t kPropSaltA = 0x99775533ull;
@@ -285,7 +285,7 @@ namespace {
 void add_home_island_detail(MeshBatch& b) {
     add_isle_dock(b, kHomeDock, 0, kHomeDockCentre, 0.0f);
     for (const HomeBuildingRow& r : kHomeBuildings) procgen::emit_building(b, home_building_spec(r));
-    const std::vector<IslandObstacle> trees = generate_island_obstacles(kHomeObstacleSeed, IslandBiome::HomeFjord);
+    const std::vector<IslandObstacle> trees = generate_island_obstacles(kHomeFjordSeed, IslandBiome::HomeFjord);
     for (size_t n = 0; n < trees.size(); ++n)
         b.add_gnarled_tree(trees[n].pos, kHomeTreeScale, kHomeTreeSeedBase + 2 * static_cast<int>(n),
                            trees[n].is_rock == 0);

@@ -100,7 +100,8 @@ void add_chamber_dressing(MeshBatch& b, const ProcgenLayout& layout, std::vector
         if (kind == kDungeonLayoutKarst && !overgrown) add_stalactites(b, c);
         if (c.kind == kChamberChasm || c.kind == kChamberOssuary) add_water_strip(b, c);
         if (overgrown && is_cave_layout(kind)) add_hanging_roots(b, c);
-        if (is_cave_layout(kind) && (c.kind == 1 || c.kind == kChamberOssuary || c.kind == kChamberBossSanctum)) {
+        if (is_cave_layout(kind) &&
+            (c.kind == kChamberCatacomb || c.kind == kChamberOssuary || c.kind == kChamberBossSanctum)) {
             props.clear();
             scatter_procgen_cave_chamber_props(layout.desc.seed, layout.desc.palette, kind == kDungeonLayoutKarst, c.id,
                                                c.center, c.half_extents, c.has_skylight != 0,
@@ -121,9 +122,9 @@ void add_karst_river_ribbon(MeshBatch& b, const std::vector<Vec3>& points, uint8
         const Vec3& p = points[i];
         const Vec3& q = points[i + 1];
         const float dx = q.x - p.x, dz = q.z - p.z;
-        const float len = std::sqrt(dx * dx + dz * dz);
+        const float len = hypot_f(dx, dz);
         if (!(len >= kRiverMinStep_m)) continue;
-        const Vec3 s = Vec3{-dz, 0.0f, dx} * (kRiverHalfWidth_m / len);
+        const Vec3 s{kRiverHalfWidth_m * -dz / len, 0.0f, kRiverHalfWidth_m * dx / len};
         const Vec3 pm = p - s + raise, pp = p + s + raise, qm = q - s + raise, qp = q + s + raise;
         if (lava) {
             const Vec3 colour{1.15f, 0.32f, 0.06f};

@@ -25,6 +25,7 @@ constexpr uint8_t kDungeonLayoutCrypt = 1;
 constexpr uint8_t kDungeonLayoutKarst = 2;
 
 // Chamber kinds the builder dresses.
+constexpr uint8_t kChamberCatacomb = 1;  // catacomb or antechamber
 constexpr uint8_t kChamberChasm = 3;
 constexpr uint8_t kChamberOssuary = 4;
 constexpr uint8_t kChamberSarcophagusVault = 6;

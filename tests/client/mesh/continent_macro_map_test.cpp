@@ -1,6 +1,7 @@
 // The continent macro map: the default seed, the lattice scale, the height
 // rounding, the pads, the roads over rivers, the flow codes and a golden.
 #include "client/mesh/land/continent_macro_map.h"
+#include "shared/base/float_math.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,34 @@ TEST(ContinentMacroMap, PadsFlattenToTheirHeightsAndCarryThePadFlag) {
     EXPECT_EQ(m.pois[5].z, -920.0f);
 }
 
+// A road's point j of n: A + (B - A) t + p sway sin(pi t), the product
+// taken from the left, bit for bit.
+TEST(ContinentMacroMap, RoadPointsBendSidewaysInTheWrittenOrder) {
+    for (const uint64_t seed : {uint64_t{0}, uint64_t{0x7E5EA1420001ull}}) {
+        const ContinentMacroMap m = generate_continent_macro_map(seed);
+        ASSERT_EQ(m.roads.size(), 6u);
+        for (const ContinentRoadSpline& road : m.roads) {
+            const ContinentPoi& a = m.pois[road.from];
+            const ContinentPoi& b = m.pois[road.to];
+            const float ex = b.x - a.x, ez = b.z - a.z;
+            const float f = hypot_f(ex, ez);
+            const int n = std::max(static_cast<int>(f / 48.0f), 8);
+            float sway = std::min(0.12f * f, 140.0f);
+            if ((road.from + road.to) % 2 == 1) sway = -sway;
+            const float px = -ez / std::max(f, 1.0f), pz = ex / std::max(f, 1.0f);
+            ASSERT_EQ(road.points.size(), static_cast<size_t>(n + 1));
+            for (int j = 0; j <= n; ++j) {
+                const float t = static_cast<float>(j) / static_cast<float>(n);
+                const float s = sin_f(kPi * t);
+                EXPECT_EQ(std::bit_cast<uint32_t>(road.points[j].x), std::bit_cast<uint32_t>(a.x + ex * t + px * sway * s))
+                    << road.from << "-" << road.to << " " << j;
+                EXPECT_EQ(std::bit_cast<uint32_t>(road.points[j].z), std::bit_cast<uint32_t>(a.z + ez * t + pz * sway * s))
+                    << road.from << "-" << road.to << " " << j;
+            }
+        }
+    }
+}
+
 TEST(ContinentMacroMap, RoadCellsCarryTheRoadFlagAndMoistureFifteen) {
     const ContinentMacroMap& m = default_map();
     int road = 0, over_water = 0;
@@ -174,8 +203,8 @@ TEST(ContinentMacroMap, MapHeightIsBilinearOverTheCellsWithItsEdgeValues) {
 }
 
 TEST(ContinentMacroMap, Golden) {
-    EXPECT_EQ(map_digest(default_map()), 18340093609480859590ull);
-    EXPECT_EQ(map_digest(generate_continent_macro_map(0x7E5EA1420001ull)), 15950780104033367224ull);
+    EXPECT_EQ(map_digest(default_map()), 15141604037823529726ull);
+    EXPECT_EQ(map_digest(generate_continent_macro_map(0x7E5EA1420001ull)), 2694630929535956490ull);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tw {
@@ -288,6 +289,31 @@ TEST(DungeonDressing, RiverRibbon) {
         EXPECT_EQ(v.normal[1], lava ? 0.0f : 1.0f) << c.name;
         EXPECT_FLOAT_EQ(v.col[0], lava ? 1.15f : 0.06f) << c.name;
         EXPECT_NEAR(v.pos[1], 1.18f, 1e-6f) << c.name;  // raised 18 cm
+    }
+}
+
+// The ribbon's corners, bit for bit: each pair widened sideways by
+// 1.85 (-(q.z - p.z), q.x - p.x) / L with L = hypot(q.x - p.x, q.z - p.z),
+// raised 18 cm; the triangles (p-, q-, q+) and (p-, q+, p+).
+TEST(DungeonDressing, RiverRibbonCornersAsWritten) {
+    const std::vector<Vec3> river = {{0.3f, 0.0f, 0.7f}, {2.9f, 0.4f, 5.3f}, {-1.7f, 0.1f, 8.9f}, {-2.3f, 0.2f, 14.1f}};
+    MeshBatch b;
+    add_karst_river_ribbon(b, river, 0);
+    ASSERT_EQ(b.vertices.size(), 6 * (river.size() - 1));
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    for (size_t i = 0; i + 1 < river.size(); ++i) {
+        const Vec3& p = river[i];
+        const Vec3& q = river[i + 1];
+        const float L = hypot_f(q.x - p.x, q.z - p.z);
+        const float sx = 1.85f * -(q.z - p.z) / L, sz = 1.85f * (q.x - p.x) / L;
+        const Vec3 pm{p.x - sx, p.y + 0.18f, p.z - sz}, qm{q.x - sx, q.y + 0.18f, q.z - sz},
+            qp{q.x + sx, q.y + 0.18f, q.z + sz}, pp{p.x + sx, p.y + 0.18f, p.z + sz};
+        const Vec3 want[6] = {pm, qm, qp, pm, qp, pp};
+        for (int k = 0; k < 6; ++k) {
+            const GpuVertex& v = b.vertices[6 * i + static_cast<size_t>(k)];
+            EXPECT_EQ(bits(v.pos[0]), bits(want[k].x)) << i << " " << k;
+            EXPECT_EQ(bits(v.pos[2]), bits(want[k].z)) << i << " " << k;
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/creature_pass.h"
 #include "shared/character/mount_rig.h"
+#include "shared/base/ids.h"
+#include "shared/scene/wildlife_instances.h"
+#include "shared/world/building_spec.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +308,47 @@ TEST(Creatures, TheWildlifeClockIncludesTheExtrapolation) {
     ASSERT_EQ(now.size(), later.size());
     ASSERT_FALSE(now.empty());
     EXPECT_NE(now[0].rotation.y, later[0].rotation.y);
+}
+
+// The shore fish swim where the region's own seed puts their schools, in
+// every arena with shore life (the default seed only when the region has
+// none), as every client of the region draws them.
+TEST(Creatures, TheShoreFishSwimFromTheRegionsSeed) {
+    WorldSnapshotMsg snap;
+    snap.tick = 600;
+    const uint64_t region_seed = 0x5EED1234ABCDull;
+    const auto fish_of = [](const std::vector<WildlifeEvalInstance>& list) {
+        std::vector<Vec3> out;
+        for (const WildlifeEvalInstance& w : list)
+            if (w.kind == WildlifeInstanceKind::CoveFish) out.push_back(w.position);
+        return out;
+    };
+    for (const ArenaId arena : {ArenaId::OpenOcean, ArenaId::GuildFortress}) {
+        SCOPED_TRACE(static_cast<int>(arena));
+        for (const uint64_t seed : {region_seed, uint64_t{0}}) {
+            CreatureState cs;
+            CreatureInputs ci;
+            ci.arena = arena;
+            ci.biome = IslandBiome::Wind;
+            ci.seed = seed;
+            ci.drawn = &snap;
+            ci.alpha = 0.0f;
+            ci.tier = GraphicsTier::High;
+            MeshBatch b;
+            add_creatures(cs, ci, b, nullptr);
+            const uint64_t island_seed = seed != 0 ? seed : procgen::default_island_seed(2);
+            std::vector<WildlifeEvalInstance> want;
+            evaluate_coastal_microlife(kHubSeed, arena, IslandBiome::Wind, island_seed, snap.tick, 0.0f, ci.focus,
+                                       ci.tier, false, want);
+            const std::vector<Vec3> got = fish_of(cs.animals), wanted = fish_of(want);
+            ASSERT_FALSE(wanted.empty());
+            ASSERT_EQ(got.size(), wanted.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].x, wanted[i].x) << i;
+                EXPECT_EQ(got[i].z, wanted[i].z) << i;
+            }
+        }
+    }
 }
 
 TEST(Creatures, TheSack) {

@@ -1080,8 +1080,9 @@ TEST(WorldFrameBuild, TheSeaFloorIsUploadedOnlyWhenItChanges) {
     const uint64_t first = settle_and_hold();
     ASSERT_GT(first, 0u);
     ASSERT_GT(held.st.sea_floor_buffer.vertices.size(), 0u);
-    // Towards the reefs west of the harbour: other coral, uploaded again.
-    for (WfbHubFrame* f : {&held, &copied}) f->ts.snapshot.combatants[0].pos = {-60.0f, 0.5f, -10.0f};
+    // Towards the reefs west of the harbour: other coral, uploaded again
+    // (south of the high ground, whose camera sees no sea floor).
+    for (WfbHubFrame* f : {&held, &copied}) f->ts.snapshot.combatants[0].pos = {-60.0f, 0.5f, 10.0f};
     const uint64_t moved = settle_and_hold();
     EXPECT_GT(moved, first);
     // A refused upload: the sea floor stays in the batch, for good.
@@ -1095,6 +1096,20 @@ TEST(WorldFrameBuild, TheSeaFloorIsUploadedOnlyWhenItChanges) {
     EXPECT_EQ(std::memcmp(held.st.batch.vertices.data(), copied.st.batch.vertices.data(),
                           copied.st.batch.vertices.size() * sizeof(GpuVertex)),
               0);
+}
+
+// Up on the hub's high ground the frame draws no sea floor at all: not the
+// one it holds from below either.
+TEST(WorldFrameBuild, TheHubsHighGroundDrawsNoHeldSeaFloor) {
+    WfbHubFrame held;
+    WfbSeaFloorSink sink;
+    for (int i = 0; i < 40; ++i) build_world_frame(held.st, held.in, sink);
+    ASSERT_TRUE(held.st.sea_floor_buffer.in_use);
+    ASSERT_GT(held.st.wrecks_drawn, 0);
+    held.ts.snapshot.combatants[0].pos = {-60.0f, 0.5f, -10.0f};  // the camera above 22 m, at z < -4
+    for (int i = 0; i < 40; ++i) build_world_frame(held.st, held.in, sink);
+    EXPECT_EQ(held.st.wrecks_drawn, 0);
+    EXPECT_FALSE(held.st.sea_floor_buffer.in_use);
 }
 
 // The frame binds its effect batch: a burning building's flames are

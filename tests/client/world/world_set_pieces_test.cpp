@@ -6,6 +6,8 @@
 #include "client/world/world_set_pieces.h"
 
 #include "client/mesh/underground/procgen_dungeon_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
+#include "client/mesh/sea/sunken_wreck_mesh.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
@@ -729,15 +731,20 @@ TEST(Megafauna, DistinctReefFishNearAnUnderwaterCamera) {
     in.tier = GraphicsTier::Ultra;
     in.time_s = 4.0f;
     MegafaunaScratch scratch;
+    // In a headset the fish are those of the headset's fewer bait balls,
+    // the same the instance batch draws round them.
+    for (const bool vr : {false, true})
     for (const float y : {-3.0f, 13.9f, 14.0f}) {
         SCOPED_TRACE(y);
+        SCOPED_TRACE(vr);
+        in.vr = vr;
         in.camera = wrecks[0].position;
         in.camera.y = y;
         std::vector<procgen::ReefFishInstance> fish;
         std::vector<Vec3> swimmers;
         if (y < kReefFishCameraSwimmer_m) swimmers.push_back(in.camera);
         procgen::evaluate_reef_fish_baitballs(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, swimmers,
-                                              in.tier, false, fish);
+                                              in.tier, vr, fish);
         std::vector<procgen::ReefFishInstance> want;
         for (const procgen::ReefFishInstance& f : fish)
             if (f.species != procgen::kReefFishCommon && length_sq(f.position - in.camera) <= 38.0f * 38.0f &&
@@ -894,6 +901,17 @@ TEST(SunkenWrecks, BiomeAndSeedPerArenaAndDrawnOnlyNearby) {
     in.player = {0.0f, 30.0f, -10.0f};
     EXPECT_EQ(add_sunken_wrecks(hub, in), 0);
     EXPECT_TRUE(hub.vertices.empty());
+    // Before the warrior is known the camera is the viewpoint: the high
+    // ground leaves the wrecks out for it too, and below it they stand.
+    procgen::generate_sunken_wrecks(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed, sites);
+    ASSERT_FALSE(sites.empty());
+    in.player_known = false;
+    in.camera = {sites[0].position.x, 30.0f, -10.0f};
+    ASSERT_LE(length_sq(sites[0].position - in.camera), kWreckDrawRange_m * kWreckDrawRange_m);
+    EXPECT_EQ(add_sunken_wrecks(hub, in), 0);
+    EXPECT_TRUE(hub.vertices.empty());
+    in.camera.y = 20.0f;
+    EXPECT_GE(add_sunken_wrecks(hub, in), 1);
 }
 
 }  // namespace
