@@ -470,7 +470,7 @@ TEST(BiomeIslandDressing, Golden) {
     MeshBatch b;
     const IslandBiome biome = IslandBiome::Fire;
     add_biome_island_dressing(b, island_effective_seed(0, biome), biome, kNoNodes, 0.75f);
-    EXPECT_EQ(vertex_digest(b.vertices), 0x6c6ae361dc0a1dc0ull) << std::hex << "0x" << vertex_digest(b.vertices);
+    EXPECT_EQ(vertex_digest(b.vertices), 0x572f8caa4551044cull) << std::hex << "0x" << vertex_digest(b.vertices);
 }
 
 }  // namespace

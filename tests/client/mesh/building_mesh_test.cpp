@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -346,6 +347,26 @@ TEST(BuildingMesh, StoneSpanCoursesByHeight) {
     }
 }
 
+// Every piece of a building adds its occlusion fraction to its band: none,
+// the floor around a stairwell included, is drawn at the bare band value
+// (which the lit shader would take as full occlusion, nearly black).
+TEST(BuildingMesh, EveryPieceCarriesItsOcclusion) {
+    BuildingSpec tower = one_wing(8, 255);  // flat roof: a stair up to the stone deck
+    tower.storeys = 2;
+    const struct {
+        const char* what;
+        BuildingSpec spec;
+    } rows[] = {{"tavern", tavern()}, {"townhouse", make_starter_townhouse_spec(kAt, 2.0f)}, {"watchtower", tower}};
+    for (const auto& r : rows) {
+        const std::vector<GpuVertex> v = building_verts(r.spec);
+        ASSERT_FALSE(v.empty()) << r.what;
+        size_t bare = 0;
+        for (const GpuVertex& g : v)
+            if (g.col[3] >= 2.0f && std::fmod(g.col[3], 2.0f) < 0.05f) ++bare;
+        EXPECT_EQ(bare, 0u) << r.what;
+    }
+}
+
 // Any damage, fire, unfinished construction or burn switches the door-side
 // walls to the condition emitter.
 TEST(BuildingMesh, DoorWallsPristineOnlyWhenWhole) {
@@ -458,11 +479,11 @@ TEST(BuildingMesh, Goldens) {
     battered.damage.burning_mask = 0x0A05;
     battered.damage.weathering_byte = 90;
     const Row rows[] = {
-        {"refuge inn", refuge, 13806302195170066449u}, {"townhouse", townhouse, 6951889885044743973u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 4913672533515675053u},
-        {"hipped", hipped, 9631215952412162561u}, {"loom", loom, 10233104225250879289u}, {"master forge", forge, 5429480156934055577u}, {"walls stage", walls, 3066128914401912285u},
+        {"refuge inn", refuge, 12773540448425547121u}, {"townhouse", townhouse, 12851706781562028701u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 12083276893104129037u},
+        {"hipped", hipped, 9631215952412162561u}, {"loom", loom, 10233104225250879289u}, {"master forge", forge, 9700087362155875453u}, {"walls stage", walls, 2222409381075615781u},
         {"battered", battered, 9305562619009392649u},
         {"stall", stall, 10861145307173650853u}, {"bell", bell, 4611343074413770597u}, {"bare frame", bare, 11798766840177551185u}, {"plot", stage0, 12116436511021323125u}, {"frame", stage1, 135903166959666085u},
-        {"sign", tavern(), 1618474813372224757u},
+        {"sign", tavern(), 8621103156393270621u},
     };
     for (const Row& r : rows) EXPECT_EQ(vertex_digest(building_verts(r.spec)), r.digest) << r.what;
 }
