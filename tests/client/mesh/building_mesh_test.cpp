@@ -347,6 +347,28 @@ TEST(BuildingMesh, StoneSpanCoursesByHeight) {
     }
 }
 
+// A log span's course i is timber x (0.88 + 0.22 u_i) x 1.18 in that order
+// (u_i the course's hash), its top face a further x 1.05.
+TEST(BuildingMesh, LogCourseShadesInTheirOrder) {
+    using namespace building_detail;
+    const WallColours colours{{0.23f, 0.15f, 0.09f}, {0.8f, 0.8f, 0.7f}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {1, 1, 0}};
+    const WallSpan span{{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.0f, 2.8f, 0.3f, {0.0f, 0.0f, 1.0f}};
+    for (const uint32_t seed : {7u, 1601u, 40961u}) {
+        MeshBatch b;
+        emit_wall_span_styled(b, Transform{}, span, kWallStyleLogs, false, colours, BuildingMatCodes{}, false, seed);
+        const int courses = 5;  // 2.8 / 0.56
+        ASSERT_GE(b.vertices.size(), static_cast<size_t>(courses) * 30u);
+        for (int i = 0; i < courses; ++i) {
+            const float u = unit_hash(seed, 0x5384540Fu + static_cast<uint32_t>(i) * 0x9E3779B9u);
+            const Vec3 want = colours.timber * (0.88f + 0.22f * u) * 1.18f * 1.05f;
+            const GpuVertex& top = b.vertices[static_cast<size_t>(i) * 30u];  // a block's first face is its top
+            EXPECT_EQ(top.col[0], want.x) << seed << " course " << i;
+            EXPECT_EQ(top.col[1], want.y) << seed << " course " << i;
+            EXPECT_EQ(top.col[2], want.z) << seed << " course " << i;
+        }
+    }
+}
+
 // Every piece of a building adds its occlusion fraction to its band: none,
 // the floor around a stairwell included, is drawn at the bare band value
 // (which the lit shader would take as full occlusion, nearly black).
@@ -479,7 +501,7 @@ TEST(BuildingMesh, Goldens) {
     battered.damage.burning_mask = 0x0A05;
     battered.damage.weathering_byte = 90;
     const Row rows[] = {
-        {"refuge inn", refuge, 12773540448425547121u}, {"townhouse", townhouse, 12851706781562028701u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 12083276893104129037u},
+        {"refuge inn", refuge, 4573973900484358637u}, {"townhouse", townhouse, 12851706781562028701u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 12083276893104129037u},
         {"hipped", hipped, 9631215952412162561u}, {"loom", loom, 10233104225250879289u}, {"master forge", forge, 9700087362155875453u}, {"walls stage", walls, 2222409381075615781u},
         {"battered", battered, 9305562619009392649u},
         {"stall", stall, 10861145307173650853u}, {"bell", bell, 4611343074413770597u}, {"bare frame", bare, 11798766840177551185u}, {"plot", stage0, 12116436511021323125u}, {"frame", stage1, 135903166959666085u},

@@ -248,9 +248,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
 
 TEST(OceanIslands, GoldenDigestPerEntry) {
     // Built with the batches' own kit library (procedural trees and props).
-    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x3207c5ab520a5ca4ull, 0xaec03513fc456567ull,
+    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x3207c5ab520a5ca4ull, 0x7a5bda03e50a4bafull,
                                               0x3a0ddac7d19685a5ull, 0x8d30fe35425b69d4ull, 0x265a29a240d9bcf1ull,
-                                              0xbf87363696cba5e2ull};
+                                              0x1a25e883d128062ull};
     // A charted entry ends with its sea cavern's still pieces (checked with
     // the open ocean's caverns); the digest covers what comes before them.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);

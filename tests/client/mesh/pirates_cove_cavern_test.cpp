@@ -294,7 +294,7 @@ TEST(PiratesCove, Goldens) {
     EXPECT_EQ(out.size(), 48828u);
     EXPECT_EQ(in.size(), 260259u);
     EXPECT_EQ(vertex_digest(out), 14805469998555666427ull);
-    EXPECT_EQ(vertex_digest(in), 13567174561801551409ull);
+    EXPECT_EQ(vertex_digest(in), 12541611421800167365ull);
 }
 
 }  // namespace pirates_cove_test

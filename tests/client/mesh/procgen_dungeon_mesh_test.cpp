@@ -312,7 +312,7 @@ TEST(ProcgenDungeonMesh, Goldens) {
         {"fortress", digest(vaults, ArenaId::GuildFortress, false)},
         {"homestead", digest(vaults, ArenaId::PersonalIsland, false)},
     };
-    const uint64_t want[] = {0x3bf26c0c8cc0956a, 0xbd916fecfb71ffc5, 0xc061499f3dd95368, 0x8c7242a51292d7f3,
+    const uint64_t want[] = {0x3bf26c0c8cc0956a, 0xbd916fecfb71ffc5, 0xc061499f3dd95368, 0x68b824023269066f,
                              0x4d886580d0f5f20b};
     for (size_t i = 0; i < std::size(goldens); ++i)
         EXPECT_EQ(goldens[i].got, want[i]) << goldens[i].name << std::hex << " 0x" << goldens[i].got;
