@@ -325,13 +325,14 @@ void floor_above(const BuildingContext& ctx, const ResolvedBuildingWing& w, int 
     const float j2 = !flat_deck ? jetty(ctx) : j;
     const float fx = w.half_x + j2 - 0.4f * t, fz = w.half_z + j2 - 0.4f * t;
     const Vec3 colour = flat_deck ? ctx.pal.stone * 0.96f : ctx.pal.timber;
-    const float mat = flat_deck ? ctx.masonry() : ctx.timber();
+    // The floor keeps one material with or without a stairwell cut into it.
+    const float mat = (flat_deck ? ctx.masonry() : ctx.timber()) + 0.9f;
     if (w.has_stair && furnished(ctx)) {
         const WingStair st = compute_wing_stair(w, H, static_cast<uint8_t>(s), t);
         if (st.valid) return stair_and_well(ctx, w, st, s, fx, fz, colour, mat);
     }
     if (furnished(ctx) || flat_deck)
-        ctx.box({w.center_x, H * static_cast<float>(s + 1) - 0.07f, w.center_z}, {fx, 0.07f, fz}, colour, mat + 0.9f);
+        ctx.box({w.center_x, H * static_cast<float>(s + 1) - 0.07f, w.center_z}, {fx, 0.07f, fz}, colour, mat);
 }
 
 void corner_blocks(const BuildingContext& ctx, const StoreyFrame& sf) {

@@ -75,10 +75,10 @@ void styled_logs(MeshBatch& b, const Transform& S, float L, float h, const WallS
     const int n = std::clamp(static_cast<int>(nearest(h / 0.56f)), 4, 7);
     const float ch = h / static_cast<float>(n);
     for (int i = 0; i < n; ++i) {
-        const float shade = (0.88f + 0.22f * unit_hash(seed, step_salt(kLogShadeSalt, i))) * 1.18f;
+        const float shade = 0.88f + 0.22f * unit_hash(seed, step_salt(kLogShadeSalt, i));
         emit_bevel_block(b, S, {0, ch * (static_cast<float>(i) + 0.5f) - 0.5f * h, 0},
                          {std::max(0.5f * L - 0.01f, 0.04f), 0.5f * ch - 0.004f, 0.48f * s.thickness}, 0.008f,
-                         c.timber * shade, timber, 0.94f, 0.88f, kLogTilt, false);
+                         c.timber * shade * 1.18f, timber, 0.94f, 0.88f, kLogTilt, false);
     }
     const int m = std::max(1, static_cast<int>(nearest(L / 2.1f)));
     for (int j = 0; j <= m; ++j)

@@ -470,7 +470,7 @@ TEST(BiomeIslandDressing, Golden) {
     MeshBatch b;
     const IslandBiome biome = IslandBiome::Fire;
     add_biome_island_dressing(b, island_effective_seed(0, biome), biome, kNoNodes, 0.75f);
-    EXPECT_EQ(vertex_digest(b.vertices), 0xb8fca3a9bf00c03cull) << std::hex << "0x" << vertex_digest(b.vertices);
+    EXPECT_EQ(vertex_digest(b.vertices), 0x7508485125405728ull) << std::hex << "0x" << vertex_digest(b.vertices);
 }
 
 }  // namespace

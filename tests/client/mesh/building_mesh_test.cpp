@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -369,6 +370,48 @@ TEST(BuildingMesh, StoneSpanCoursesByHeight) {
     }
 }
 
+// A log span's course i is timber x (0.88 + 0.22 u_i) x 1.18 in that order
+// (u_i the course's hash), its top face a further x 1.05.
+TEST(BuildingMesh, LogCourseShadesInTheirOrder) {
+    using namespace building_detail;
+    const WallColours colours{{0.23f, 0.15f, 0.09f}, {0.8f, 0.8f, 0.7f}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {1, 1, 0}};
+    const WallSpan span{{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.0f, 2.8f, 0.3f, {0.0f, 0.0f, 1.0f}};
+    for (const uint32_t seed : {7u, 1601u, 40961u}) {
+        MeshBatch b;
+        emit_wall_span_styled(b, Transform{}, span, kWallStyleLogs, false, colours, BuildingMatCodes{}, false, seed);
+        const int courses = 5;  // 2.8 / 0.56
+        ASSERT_GE(b.vertices.size(), static_cast<size_t>(courses) * 30u);
+        for (int i = 0; i < courses; ++i) {
+            const float u = unit_hash(seed, 0x5384540Fu + static_cast<uint32_t>(i) * 0x9E3779B9u);
+            const Vec3 want = colours.timber * (0.88f + 0.22f * u) * 1.18f * 1.05f;
+            const GpuVertex& top = b.vertices[static_cast<size_t>(i) * 30u];  // a block's first face is its top
+            EXPECT_EQ(top.col[0], want.x) << seed << " course " << i;
+            EXPECT_EQ(top.col[1], want.y) << seed << " course " << i;
+            EXPECT_EQ(top.col[2], want.z) << seed << " course " << i;
+        }
+    }
+}
+
+// Every piece of a building adds its occlusion fraction to its band: none,
+// the floor around a stairwell included, is drawn at the bare band value
+// (which the lit shader would take as full occlusion, nearly black).
+TEST(BuildingMesh, EveryPieceCarriesItsOcclusion) {
+    BuildingSpec tower = one_wing(8, 255);  // flat roof: a stair up to the stone deck
+    tower.storeys = 2;
+    const struct {
+        const char* what;
+        BuildingSpec spec;
+    } rows[] = {{"tavern", tavern()}, {"townhouse", make_starter_townhouse_spec(kAt, 2.0f)}, {"watchtower", tower}};
+    for (const auto& r : rows) {
+        const std::vector<GpuVertex> v = building_verts(r.spec);
+        ASSERT_FALSE(v.empty()) << r.what;
+        size_t bare = 0;
+        for (const GpuVertex& g : v)
+            if (g.col[3] >= 2.0f && std::fmod(g.col[3], 2.0f) < 0.05f) ++bare;
+        EXPECT_EQ(bare, 0u) << r.what;
+    }
+}
+
 // Any damage, fire, unfinished construction or burn switches the door-side
 // walls to the condition emitter.
 TEST(BuildingMesh, DoorWallsPristineOnlyWhenWhole) {
@@ -481,11 +524,11 @@ TEST(BuildingMesh, Goldens) {
     battered.damage.burning_mask = 0x0A05;
     battered.damage.weathering_byte = 90;
     const Row rows[] = {
-        {"refuge inn", refuge, 13806302195170066449u}, {"townhouse", townhouse, 6951889885044743973u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 4913672533515675053u},
-        {"hipped", hipped, 9631215952412162561u}, {"loom", loom, 10233104225250879289u}, {"master forge", forge, 5429480156934055577u}, {"walls stage", walls, 3066128914401912285u},
+        {"refuge inn", refuge, 4573973900484358637u}, {"townhouse", townhouse, 12851706781562028701u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 12083276893104129037u},
+        {"hipped", hipped, 9631215952412162561u}, {"loom", loom, 10233104225250879289u}, {"master forge", forge, 9700087362155875453u}, {"walls stage", walls, 2222409381075615781u},
         {"battered", battered, 9305562619009392649u},
         {"stall", stall, 10861145307173650853u}, {"bell", bell, 4611343074413770597u}, {"bare frame", bare, 11798766840177551185u}, {"plot", stage0, 12116436511021323125u}, {"frame", stage1, 135903166959666085u},
-        {"sign", tavern(), 1618474813372224757u},
+        {"sign", tavern(), 8621103156393270621u},
     };
     for (const Row& r : rows) EXPECT_EQ(vertex_digest(building_verts(r.spec)), r.digest) << r.what;
 }

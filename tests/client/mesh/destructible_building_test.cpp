@@ -188,7 +188,7 @@ TEST(DestructibleBuilding, HubTavernGolden) {
     MeshBatch b;
     b.emit_destructible_building_with_vfx(hub_tavern_spec(), &rec, ArenaId::GraveyardHub, IslandBiome::HomeFjord,
                                           0x86B4AA00D00D0001ull, 0.5f);
-    EXPECT_EQ(vertex_digest(b.vertices), 841309747137110025u);
+    EXPECT_EQ(vertex_digest(b.vertices), 17462904629264785569u);
 }
 
 }  // namespace

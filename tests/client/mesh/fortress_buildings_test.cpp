@@ -409,11 +409,11 @@ TEST(FortressBuildings, Goldens) {
     };
     for (const Golden& g : std::initializer_list<Golden>{
              {"fortress buildings", vertex_digest(fortress_dungeon(ArenaId::GuildFortress, MeshFilterMode::DestructibleOnly, &list)),
-              0x23feee2616bc5429ull},
+              0x620d1df76edfaa81ull},
              {"fortress dynamic", vertex_digest(fortress_dungeon(ArenaId::GuildFortress, MeshFilterMode::DynamicOnly, &list)),
               0x932505995db29690ull},
              {"homestead", vertex_digest(fortress_dungeon(ArenaId::PersonalIsland, MeshFilterMode::All, nullptr, &island)),
-              0x57b16272a44bad05ull},
+              0x9b8809ea60e2dde5ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }

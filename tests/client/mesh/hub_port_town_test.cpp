@@ -239,10 +239,10 @@ TEST(HubPortTown, Golden) {
         uint64_t got, want;
     };
     for (const Golden& g : std::initializer_list<Golden>{
-             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x3a32e30d16301076ull},
+             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x4578ecf1a52022e6ull},
              {"tavern burning, dynamic", vertex_digest(port_town(MeshFilterMode::DynamicOnly, &fire, 1.25f)),
               0x88ca6576b9531b58ull},
-             {"live bodies", vertex_digest(port_town(MeshFilterMode::DestructibleOnly, &fire)), 0x887d2a13e0881fd9ull},
+             {"live bodies", vertex_digest(port_town(MeshFilterMode::DestructibleOnly, &fire)), 0xbddca56033852bf1ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }

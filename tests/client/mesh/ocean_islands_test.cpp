@@ -248,9 +248,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
 
 TEST(OceanIslands, GoldenDigestPerEntry) {
     // Built with the batches' own kit library (procedural trees and props).
-    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x1dcd6e257358b8a6ull, 0x778211702d2b8fcdull,
+    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x1dcd6e257358b8a6ull, 0x19b4a35f4f48d35ull,
                                               0xbdd3950c84615d51ull, 0xe9222c77a9a1ef3eull, 0x0df873c420f56bd7ull,
-                                              0x74b3e2922e2b9838ull};
+                                              0xd7c243b9a8c779e8ull};
     // A charted entry ends with its sea cavern's still pieces (checked with
     // the open ocean's caverns); the digest covers what comes before them.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);

@@ -294,7 +294,7 @@ TEST(PiratesCove, Goldens) {
     EXPECT_EQ(out.size(), 48828u);
     EXPECT_EQ(in.size(), 260259u);
     EXPECT_EQ(vertex_digest(out), 13352687174347652766ull);
-    EXPECT_EQ(vertex_digest(in), 6317465182566708333ull);
+    EXPECT_EQ(vertex_digest(in), 12960428842911661225ull);
 }
 
 }  // namespace pirates_cove_test
