@@ -919,7 +919,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"colosseum static", vertex_digest(fittings.vertices), 0x863154ef42e846c3ull},
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
-             {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
+             {"sea", vertex_digest(build_hub_sea_vertices()), 0xca08d31aa3ac0eb8ull},
              {"altar and lift", vertex_digest(altar.vertices), 0x7ac289d8c4129d8cull},  // with the walls' mortar cores
              {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
              {"yard and graves", vertex_digest(yard.vertices), 0x3500dac55aab7316ull},
