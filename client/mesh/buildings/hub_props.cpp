@@ -64,8 +64,8 @@ void MeshBatch::add_armory_stand_prop(const Vec3& position, float yaw, uint8_t a
         Vec3 local;
     };
     constexpr Piece kPieces[4] = {{BoneId::Spine, {0.0f, 1.24f, 0.0f}},
-                                  {static_cast<BoneId>(4), {-0.24f, 1.44f, 0.0f}},
-                                  {static_cast<BoneId>(6), {0.24f, 1.44f, 0.0f}},
+                                  {BoneId::UpperArmL, {-0.24f, 1.44f, 0.0f}},
+                                  {BoneId::UpperArmR, {0.24f, 1.44f, 0.0f}},
                                   {BoneId::Skull, {0.0f, 1.68f, 0.0f}}};
     for (const Piece& p : kPieces) add_bone_armor(F * d::at(p.local), p.bone, armour_kind, d::kStandLoadout, d::kStandTint);
 }

@@ -41,15 +41,17 @@ void MeshBatch::add_coastal_water_grid(float level, float half_extent, int cells
     const float dry = level + kCoastalDryMargin_m;
     const Vec3 up{0.0f, 1.0f, 0.0f};
     for (int r = 0; r < n; ++r) {
-        const float z = c * static_cast<float>(r) - half_extent;
+        // Each edge from its own lattice line (not one cell on from the last),
+        // so neighbouring cells meet exactly.
+        const float z = c * static_cast<float>(r) - half_extent, z1 = c * static_cast<float>(r + 1) - half_extent;
         for (int k = 0; k < n; ++k) {
-            const float x = c * static_cast<float>(k) - half_extent;
+            const float x = c * static_cast<float>(k) - half_extent, x1 = c * static_cast<float>(k + 1) - half_extent;
             const size_t a = static_cast<size_t>(r) * side + static_cast<size_t>(k);
             const float h00 = h[a], h01 = h[a + 1], h10 = h[a + side], h11 = h[a + side + 1];
             // A not-a-number seabed never counts as dry.
             if (h00 >= dry && h01 >= dry && h10 >= dry && h11 >= dry) continue;
             // Corners (x, z) h00, (x + c, z) h01, (x, z + c) h10, (x + c, z + c) h11.
-            const Vec3 p00{x, level, z}, p01{x + c, level, z}, p10{x, level, z + c}, p11{x + c, level, z + c};
+            const Vec3 p00{x, level, z}, p01{x1, level, z}, p10{x, level, z1}, p11{x1, level, z1};
             push_ocean_tri(p00, up, colour, level - h00, h00, level - h00, p10, up, colour, level - h10, h10,
                            level - h10, p11, up, colour, level - h11, h11, level - h11);
             push_ocean_tri(p00, up, colour, level - h00, h00, level - h00, p11, up, colour, level - h11, h11,

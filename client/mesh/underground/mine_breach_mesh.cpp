@@ -59,8 +59,8 @@ float with_floor(float l, float dy) {
 Vec3 lerp3(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
 Cache& breach_cache() {
-    static Cache c;
-    return c;
+    static Cache s_slots;
+    return s_slots;
 }
 
 bool slot_hits(const MineBreachMeshSlot& s, const Vec3& anchor, uint8_t sealed, uint64_t seed) {

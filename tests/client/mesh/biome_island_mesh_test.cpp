@@ -296,9 +296,9 @@ TEST(BiomeIsland, Goldens) {
         float time;
         uint64_t digest;
     };
-    const Case cases[] = {{1, 0, 0.0f, 0x366bffc14e598300ull},
-                          {3, 0x1234, 1.25f, 0x203b2b3b684f006full},
-                          {0, 0, 0.0f, 0xc5bcaa68f41e6733ull}};
+    const Case cases[] = {{1, 0, 0.0f, 0xc7f78e8d45652077ull},
+                          {3, 0x1234, 1.25f, 0xa39bc1ca02a284feull},
+                          {0, 0, 0.0f, 0xc4b0955ba2102835ull}};
     for (const Case& c : cases) {
         MeshBatch b;
         b.add_biome_island_ground(island_desc(c.palette, c.seed), c.time);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace tw {
 namespace {
@@ -101,6 +102,26 @@ TEST(CoastalWaterGrid, OceanTrianglesGrowTheOpenRangesBounds) {
     EXPECT_EQ(local_of(b.vertices[2]), (Vec3{-3, 3, 9}));
     EXPECT_EQ(b.open_min, (Vec3{-3, 0, 1}));
     EXPECT_EQ(b.open_max, (Vec3{2, 0, 5}));
+}
+
+TEST(CoastalWaterGrid, NeighbouringCellsShareTheirCornersExactly) {
+    // The hub's grid: 152 cells of 610/152 m, where stepping a corner by one
+    // cell and taking the next lattice point round differently. Every corner
+    // must be a lattice point, so two cells meet without a hairline between.
+    constexpr float kHalf = 305.0f;
+    constexpr int kCells = 152;
+    MeshBatch b;
+    b.add_coastal_water_grid(kLevel, kHalf, kCells, [](float, float) { return -3.0f; }, kCoastalWaterColour);
+    ASSERT_EQ(b.vertices.size(), 6u * kCells * kCells);
+    const float c = 2.0f * kHalf / static_cast<float>(kCells);
+    std::set<float> lattice;
+    for (int j = 0; j <= kCells; ++j) lattice.insert(c * static_cast<float>(j) - kHalf);
+    size_t off = 0;
+    for (const GpuVertex& v : b.vertices) {
+        const Vec3 p = pos_of(v);
+        off += lattice.count(p.x) == 0 || lattice.count(p.z) == 0;
+    }
+    EXPECT_EQ(off, 0u);
 }
 
 TEST(CoastalWaterGrid, Golden) {

@@ -919,7 +919,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"colosseum static", vertex_digest(fittings.vertices), 0xf2ef6cc2f8916dc4ull},
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
-             {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
+             {"sea", vertex_digest(build_hub_sea_vertices()), 0xca08d31aa3ac0eb8ull},
              {"altar and lift", vertex_digest(altar.vertices), 0xbc28cbf41b62fae7ull},  // with the walls' mortar cores
              {"lanterns and walls", vertex_digest(lanterns.vertices), 0x1381d4f79aabc9d3ull},
              {"yard and graves", vertex_digest(yard.vertices), 0x62fc57447cc161f2ull},

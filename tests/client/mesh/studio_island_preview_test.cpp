@@ -138,7 +138,7 @@ TEST(StudioIslandPreview, PaletteByBiome) {
 TEST(StudioIslandPreview, Golden) {
     MeshBatch b;
     b.add_studio_island_preview(hill(28.0f, 12, 3), 2.5f);
-    EXPECT_EQ(vertex_digest(b.vertices), 0xdaf9a21e51ecc04dull) << std::hex << "0x" << vertex_digest(b.vertices);
+    EXPECT_EQ(vertex_digest(b.vertices), 0x880ca1e1eda60619ull) << std::hex << "0x" << vertex_digest(b.vertices);
 }
 
 }  // namespace
