@@ -291,7 +291,7 @@ void draw_bar_slot(const ClassFrame& f, int j, const ActionSlotSpec& slot, const
     look.drop_target = f.live_active && can_drop_payload_on_slot(f.live, target, f.safe, f.phase);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     paint_rpg_tile_visual(dl, f.atlas, p, ImVec2(p.x + kBarSlot, p.y + kBarSlot), look);
-    char number[4];
+    char number[12];  // any int
     std::snprintf(number, sizeof number, "%d", j + 1);
     badge(dl, ImVec2(p.x + 2, p.y + 2), ImVec2(p.x + 15, p.y + 13), 0xE00E0A0A, ImVec2(p.x + 4, p.y + 2), 0xF0F8F0EC,
           number);
