@@ -115,13 +115,13 @@ bool drawn_as_fixed(const std::vector<DestructibleBuildingNet>& list, const Dest
     return false;
 }
 
-// The hub's other live buildings, each from its own record: not the fixed
-// kinds, not a record a fixed building already drew, nothing underground,
+// The hub's other live buildings, each from its own record: not the hub's
+// own five kinds, not a record a fixed building already drew, nothing underground,
 // not the refuge's inn and shanty (the cavern under the graveyard draws them).
 void add_other_live_buildings(MeshBatch& b, float time) {
     if (b.live_buildings == nullptr) return;
     for (const DestructibleBuildingNet& rec : *b.live_buildings) {
-        if (hub_port_fixed_kind(rec.kind) || rec.material == kBuildingUndergroundMaterial) continue;
+        if (hub_own_building_kind(rec.kind) || rec.material == kBuildingUndergroundMaterial) continue;
         if (rec.id == kRefugeInnRecordId || rec.id == kRefugeShantyRecordId) continue;
         if (drawn_as_fixed(*b.live_buildings, rec)) continue;
         const procgen::BuildingSpec spec =
@@ -155,7 +155,7 @@ DestructibleBuildingNet whole_hub_port_record(const HubPortBuilding& f) {
     return whole;
 }
 
-bool hub_port_fixed_kind(uint8_t kind) { return kind >= kHubTavernKind && kind <= kHubTownhouseKind; }
+bool hub_own_building_kind(uint8_t kind) { return kind >= kHubTavernKind && kind <= kHubLastOwnKind; }
 
 const DestructibleBuildingNet* find_hub_port_record(const std::vector<DestructibleBuildingNet>& list, uint16_t id,
                                                     uint8_t kind) {
