@@ -375,6 +375,36 @@ TEST(WorldSetPieces, TheHubInEachPass) {
     EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, live).size(), still + moving_live);
 }
 
+// The frame hands the drawn snapshot's warriors to the world mesh: a warrior
+// bursting from the port tavern's chest lifts its lid and lights its inside.
+TEST(WorldSetPieces, AWarriorBurstingFromAHubChestOpensItInTheFrame) {
+    const std::vector<FriendlyVaultChestDef> chests = arena_friendly_vault_chests(ArenaId::GraveyardHub);
+    ASSERT_GE(chests.size(), 2u);
+    const auto inner_glow = [&](bool bursting) {
+        WorldSnapshotMsg drawn;
+        CombatantState c;
+        c.entity_id = 41;
+        c.pos = chests[1].position;
+        c.phase = bursting ? CombatPhase::BurstingFromExitChest : CombatPhase::Ready;
+        c.phase_timer = 0.5f;
+        drawn.combatants.push_back(c);
+        SetPieceInputs in;
+        in.arena = ArenaId::GraveyardHub;
+        in.drawn = &drawn;
+        MeshBatch b;
+        b.cache_pass_mode = CachePassMode::StaticAndBuildingsCached;
+        add_frame_world_mesh(b, in);
+        size_t n = 0;
+        for (const GpuVertex& v : b.vertices)
+            if (std::fabs(v.col[0] - 0.28f) < 1e-5f && std::fabs(v.col[1] - 0.96f) < 1e-5f &&
+                std::fabs(v.col[2] - 0.68f) < 1e-5f)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(inner_glow(false), 0u);
+    EXPECT_EQ(inner_glow(true), 36u);  // one glowing box inside the one chest
+}
+
 // The hub's live-building pass leaves the refuge's inn and shanty (records 4
 // and 5) to the cavern under the graveyard, which draws them once.
 TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
