@@ -55,7 +55,7 @@ procgen::BuildingSpec fixed_spec(const HubPortBuilding& f, float time) {
 // without a list, not at all when a list lacks it) and its two door sconces.
 void add_fixed_building(MeshBatch& b, const HubPortBuilding& f, float time) {
     const procgen::BuildingSpec spec = fixed_spec(f, time);
-    const std::vector<DestructibleBuildingNet>* list = b.live_buildings;
+    const std::vector<DestructibleBuildingNet>* list = b.destructible_buildings;
     if (list == nullptr || list->empty()) {
         b.emit_destructible_building_with_vfx(spec, nullptr, ArenaId::GraveyardHub, IslandBiome::HomeFjord,
                                               kHomeFjordSeed, time);
@@ -119,11 +119,11 @@ bool drawn_as_fixed(const std::vector<DestructibleBuildingNet>& list, const Dest
 // own five kinds, not a record a fixed building already drew, nothing underground,
 // not the refuge's inn and shanty (the cavern under the graveyard draws them).
 void add_other_live_buildings(MeshBatch& b, float time) {
-    if (b.live_buildings == nullptr) return;
-    for (const DestructibleBuildingNet& rec : *b.live_buildings) {
+    if (b.destructible_buildings == nullptr) return;
+    for (const DestructibleBuildingNet& rec : *b.destructible_buildings) {
         if (hub_own_building_kind(rec.kind) || rec.material == kBuildingUndergroundMaterial) continue;
         if (rec.id == kRefugeInnRecordId || rec.id == kRefugeShantyRecordId) continue;
-        if (drawn_as_fixed(*b.live_buildings, rec)) continue;
+        if (drawn_as_fixed(*b.destructible_buildings, rec)) continue;
         const procgen::BuildingSpec spec =
             make_destructible_building_spec(rec, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed, time);
         b.emit_destructible_building_with_vfx(spec, &rec, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed,

@@ -38,7 +38,7 @@ DestructibleBuildingNet record(uint16_t id, uint8_t kind, const Vec3& at) {
 std::vector<GpuVertex> port_town(MeshFilterMode mode, const std::vector<DestructibleBuildingNet>* list, float t = 0.5f) {
     MeshBatch b;
     b.filter_mode = static_cast<uint8_t>(mode);
-    b.live_buildings = list;
+    b.destructible_buildings = list;
     add_hub_port_town(b, t);
     EXPECT_EQ(b.dynamic_scope_depth, 0);
     EXPECT_EQ(b.destructible_scope_depth, 0);

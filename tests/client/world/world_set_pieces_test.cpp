@@ -338,7 +338,7 @@ TEST(WorldSetPieces, TheHubInEachPass) {
         b.kit_library = &s_kits;
         b.instance_batch = &frame_instances;
         b.cache_pass_mode = mode;
-        b.live_buildings = live;
+        b.destructible_buildings = live;
         b.mausoleum_lift_pos = lift;
         b.colosseum_flood_level = lift;
         add_graveyard_hub_for_pass(b, no_nodes, 0.0f);
@@ -410,7 +410,7 @@ TEST(WorldSetPieces, AWarriorBurstingFromAHubChestOpensItInTheFrame) {
 TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
     const std::vector<DestructibleBuildingNet>& all = hub_scene::hub_buildings();
     MeshBatch hub, island;
-    hub.live_buildings = island.live_buildings = &all;
+    hub.destructible_buildings = island.destructible_buildings = &all;
     EXPECT_EQ(add_live_buildings(hub, ArenaId::GraveyardHub), static_cast<int>(all.size()) - 2);
     EXPECT_EQ(add_live_buildings(island, ArenaId::BiomeIsland), static_cast<int>(all.size()));
 }
@@ -1022,12 +1022,12 @@ TEST(WorldSetPieces, AGeneratedLevelsArenaIsTheHubsSceneUntilItsLayoutArrives) {
         MeshBatch b;
         b.record_shadow_ranges = 1;
         b.cache_pass_mode = r.mode;
-        b.live_buildings = &live;
+        b.destructible_buildings = &live;
         add_frame_world_mesh(b, in);
         EXPECT_EQ(b.filter_mode, 0);
         MeshBatch want;
         want.record_shadow_ranges = 1;
-        want.live_buildings = &live;
+        want.destructible_buildings = &live;
         want.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(r.mode));
         ASSERT_TRUE(want.add_arena_courtyard(r.arena, 1.5f, false, {}));
         ASSERT_GT(want.vertices.size(), 1000u);
