@@ -46,7 +46,7 @@ MeshBatch static_bake_batch(const StaticSceneInputs& in, CachePassMode mode, Ins
     b.detail_tier = in.tier;
     b.vertex_budget = static_cast<uint64_t>(std::max(in.dynamic_capacity, 0));
     b.cache_pass_mode = mode;
-    b.live_buildings = in.buildings;
+    b.destructible_buildings = in.buildings;
     if (in.arena == ArenaId::BiomeIsland) {
         // The descriptor's palette byte names the biome.
         b.island_biome = static_cast<IslandBiome>(in.region_desc.palette % kRegionBiomeCount);

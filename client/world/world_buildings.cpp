@@ -8,10 +8,10 @@
 namespace tw {
 
 int add_live_buildings(MeshBatch& b, ArenaId arena) {
-    if (b.live_buildings == nullptr) return 0;
+    if (b.destructible_buildings == nullptr) return 0;
     const IslandBiome biome = arena == ArenaId::BiomeIsland ? b.island_biome : IslandBiome::HomeFjord;
     int drawn = 0;
-    for (const DestructibleBuildingNet& rec : *b.live_buildings) {
+    for (const DestructibleBuildingNet& rec : *b.destructible_buildings) {
         if (rec.material == kBuildingMaterialUnderground) continue;
         // The hub's refuge inn and shanty are drawn with the cavern under the graveyard.
         if (arena == ArenaId::GraveyardHub && (rec.id == kRefugeInnRecordId || rec.id == kRefugeShantyRecordId))

@@ -267,7 +267,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.sea_floor = &st.sea_floor;
     if (in.quintains != nullptr) sp.quintain_yaw = in.quintains->angle;
     b.cache_pass_mode = st.use.world_pass_mode;
-    b.live_buildings = frame_buildings(in);
+    b.destructible_buildings = frame_buildings(in);
     b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;
     // An island's trees are its living flora once the session holds it, at
     // the flora clock of the drawn tick; without it the seeded trees stand,

@@ -294,7 +294,7 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     // 2. Projectiles, moved on by the extrapolation.
     const float e = std::isfinite(in.extrapolation_s) ? std::max(in.extrapolation_s, 0.0f) : 0.0f;
     // A hook's rope finds its thrower among the drawn warriors.
-    batch.combatants = &snap.combatants;
+    batch.snapshot_combatants = &snap.combatants;
     auto draw = [&](const ProjectileNet& c, float age_s) {
         const size_t first = batch.vertices.size();
         batch.add_projectile(c, in.clock_s, age_s);

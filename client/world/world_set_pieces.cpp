@@ -233,6 +233,9 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
     const std::vector<FlotsamCrateNet>& crates = in.drawn != nullptr ? in.drawn->flotsam : kNoCrates;
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
+    // The warriors of the drawn snapshot: a vault chest lifts its lid for
+    // one bursting from it (no snapshot: every chest stays shut).
+    b.snapshot_combatants = in.drawn != nullptr ? &in.drawn->combatants : nullptr;
     if (in.arena == ArenaId::OpenOcean) {
         // The sea, its islands and its traffic: the ocean has no fixed
         // colliders of its own (the region collides with none there).

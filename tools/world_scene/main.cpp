@@ -2258,10 +2258,10 @@ void draw(const Variant& v, double t) {
             // The street's middle (-2, 0.8, 62) goes 30 m ahead of the eye
             // and 6 m below it; the section is drawn from its own records.
             static const std::vector<tw::DestructibleBuildingNet> records = port_records();
-            const std::vector<tw::DestructibleBuildingNet>* keep = b.live_buildings;
-            b.live_buildings = &records;
+            const std::vector<tw::DestructibleBuildingNet>* keep = b.destructible_buildings;
+            b.destructible_buildings = &records;
             tw::add_hub_port_town(b, 0.75f);
-            b.live_buildings = keep;
+            b.destructible_buildings = keep;
             move_built_since(b, first, first_range, run.eye + tw::Vec3{0.0f, -6.0f, -30.0f} - tw::Vec3{-2.0f, 0.8f, 62.0f});
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
@@ -2275,12 +2275,12 @@ void draw(const Variant& v, double t) {
             // The yard's middle (0, 0, -3) goes 30 m ahead of the eye and
             // 5 m below it, the gatehouse nearest; no records, so every
             // building stands whole.
-            const std::vector<tw::DestructibleBuildingNet>* keep = b.live_buildings;
-            b.live_buildings = nullptr;
+            const std::vector<tw::DestructibleBuildingNet>* keep = b.destructible_buildings;
+            b.destructible_buildings = nullptr;
             tw::add_fortress_gatehouse(b, 0.0f, 0x88u, 0.5f);
             tw::add_fortress_slot_and_live_buildings(b, 0.0f, 0x88u, 0.5f);
             b.add_rts_war_table_prop(tw::kFortressWarTable, 0.5f);
-            b.live_buildings = keep;
+            b.destructible_buildings = keep;
             move_built_since(b, first, first_range, run.eye + tw::Vec3{0.0f, -5.0f, -30.0f} - tw::Vec3{0.0f, 0.0f, -3.0f});
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});

@@ -271,7 +271,7 @@ public:
     IslandBiome island_biome = IslandBiome::HomeFjord;
     uint64_t island_seed = 0;
     // The region's live destructible buildings (may be null).
-    const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
+    const std::vector<DestructibleBuildingNet>* destructible_buildings = nullptr;
     // Bound by the frame (none elsewhere): where each live building's
     // flames went, for test captures: a range of `vertices` for its mesh
     // flames and one of the effect batch for its plumes.
@@ -318,7 +318,7 @@ public:
     CombatantLodHysteresis combatant_lod{};
     // The drawn snapshot's warriors (a hook's rope finds its thrower there);
     // may be absent.
-    const std::vector<CombatantState>* combatants = nullptr;
+    const std::vector<CombatantState>* snapshot_combatants = nullptr;
 
     // Whether the filter keeps what an appending call would emit now.
     bool filter_accepts() const;
@@ -674,7 +674,7 @@ public:
     // (`glow` scales the heart), the stones' variants from the seed.
     void add_ossuary_geode_node(const Transform& frame, const Vec3& crystal_colour, float glow, uint32_t seed);
     // A friendly vault chest (vault_chest.cpp), in `parent`'s frame when one
-    // is given; its lid opens while a warrior of `combatants` bursts from it
+    // is given; its lid opens while a warrior of `snapshot_combatants` bursts from it
     // within reach, and its lock glows green where it binds the hearth.
     void add_friendly_vault_chest(const FriendlyVaultChestDef& def, float time, const Transform* parent);
     // Two pet familiars on perch stones (crypt_familiars_racks.cpp) in the

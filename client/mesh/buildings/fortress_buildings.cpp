@@ -82,8 +82,8 @@ bool emit_fortress_building(MeshBatch& b, uint16_t slot, const Vec3& position, c
                             float floor_y, uint64_t layout_seed, float time) {
     // 1. The slot's record; a list that holds others but not this one means
     // the building is gone.
-    const DestructibleBuildingNet* record = find_building_record(b.live_buildings, slot);
-    const bool listed = b.live_buildings != nullptr && !b.live_buildings->empty();
+    const DestructibleBuildingNet* record = find_building_record(b.destructible_buildings, slot);
+    const bool listed = b.destructible_buildings != nullptr && !b.destructible_buildings->empty();
     if (listed && record == nullptr) return false;
     // 2-5. The spec, charred by the slot's fire.
     const procgen::BuildingSpec spec = fortress_slot_building_spec(
@@ -96,15 +96,15 @@ bool emit_fortress_building(MeshBatch& b, uint16_t slot, const Vec3& position, c
 
 void add_fortress_gatehouse(MeshBatch& b, float floor_y, uint64_t layout_seed, float time) {
     b.emit_destructible_building_with_vfx(fortress_gatehouse_spec(floor_y, time),
-                                          find_building_record(b.live_buildings, kFortressGatehouseRecordId),
+                                          find_building_record(b.destructible_buildings, kFortressGatehouseRecordId),
                                           ArenaId::GuildFortress, IslandBiome::HomeFjord, layout_seed, time);
 }
 
 void add_fortress_slot_and_live_buildings(MeshBatch& b, float floor_y, uint64_t layout_seed, float time) {
     for (const FortressSlotBuilding& f : kFortressSlotBuildings)
         emit_fortress_building(b, f.slot, f.offset, f.half_size, f.large, floor_y, layout_seed, time);
-    if (b.live_buildings == nullptr) return;
-    for (const DestructibleBuildingNet& rec : *b.live_buildings) {
+    if (b.destructible_buildings == nullptr) return;
+    for (const DestructibleBuildingNet& rec : *b.destructible_buildings) {
         if ((rec.kind >> 4) == kFortressStructureKindNibble) continue;
         const procgen::BuildingSpec spec =
             make_destructible_building_spec(rec, ArenaId::GuildFortress, IslandBiome::HomeFjord, layout_seed, time);

@@ -174,9 +174,11 @@ void add_hub_colosseum(MeshBatch& b, float time);
 
 // ---- Port town --------------------------------------------------------------------
 // The three fixed buildings of the harbour street: kinds 240-242, ids 1-3.
-// Records of kinds 243 and 244 (the refuge inn and the cove cottage) have no
-// fixed emitter and are drawn with the hub's other live buildings.
-constexpr uint8_t kHubTavernKind = 240, kHubTownhouseKind = 242;
+// Kinds 240-244 are the hub's own five buildings: the refuge inn and the
+// cove cottage (243 and 244) have no fixed emitter on the street and are
+// never drawn among the hub's other live buildings either (the cavern
+// under the graveyard draws the refuge's two).
+constexpr uint8_t kHubTavernKind = 240, kHubLastOwnKind = 244;
 struct HubPortBuilding {
     uint8_t kind;
     uint16_t id;
@@ -197,8 +199,8 @@ constexpr size_t kHubPortChairSeats[2] = {4, 5};
 // A fixed building's record when it stands whole (every part, full hit
 // points, finished).
 DestructibleBuildingNet whole_hub_port_record(const HubPortBuilding& f);
-// Whether a kind is one of the three the fixed emitter draws.
-bool hub_port_fixed_kind(uint8_t kind);
+// Whether a kind is one of the hub's own five (never an "other" building).
+bool hub_own_building_kind(uint8_t kind);
 // The record a fixed building draws: the first with its id, or with id 0
 // the first of its kind; none when the list has no such record.
 const DestructibleBuildingNet* find_hub_port_record(const std::vector<DestructibleBuildingNet>& list, uint16_t id,

@@ -177,7 +177,8 @@ void add_flood_water(MeshBatch& b, float time) {
         return;
     }
     const WaveMode& mode = kWaveModes[b.colosseum_wave_mode % 3];
-    const float A = mode.water_amplitude, w = mode.frequency;
+    // Water only just over the sand is calm whatever the mode.
+    const float A = L > kCalmWaterTop_m ? mode.water_amplitude : kCalmWaterAmplitude, w = mode.frequency;
     const auto height = [&](float x, float z) {
         return L + A * (0.68f * sin_f(0.42f * (z - 24.0f) - w * time) + 0.32f * cos_f(0.16f * (x - 68.0f) + 0.72f * w * time));
     };

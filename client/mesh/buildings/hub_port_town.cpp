@@ -55,7 +55,7 @@ procgen::BuildingSpec fixed_spec(const HubPortBuilding& f, float time) {
 // without a list, not at all when a list lacks it) and its two door sconces.
 void add_fixed_building(MeshBatch& b, const HubPortBuilding& f, float time) {
     const procgen::BuildingSpec spec = fixed_spec(f, time);
-    const std::vector<DestructibleBuildingNet>* list = b.live_buildings;
+    const std::vector<DestructibleBuildingNet>* list = b.destructible_buildings;
     if (list == nullptr || list->empty()) {
         b.emit_destructible_building_with_vfx(spec, nullptr, ArenaId::GraveyardHub, IslandBiome::HomeFjord,
                                               kHomeFjordSeed, time);
@@ -115,15 +115,15 @@ bool drawn_as_fixed(const std::vector<DestructibleBuildingNet>& list, const Dest
     return false;
 }
 
-// The hub's other live buildings, each from its own record: not the fixed
-// kinds, not a record a fixed building already drew, nothing underground,
+// The hub's other live buildings, each from its own record: not the hub's
+// own five kinds, not a record a fixed building already drew, nothing underground,
 // not the refuge's inn and shanty (the cavern under the graveyard draws them).
 void add_other_live_buildings(MeshBatch& b, float time) {
-    if (b.live_buildings == nullptr) return;
-    for (const DestructibleBuildingNet& rec : *b.live_buildings) {
-        if (hub_port_fixed_kind(rec.kind) || rec.material == kBuildingUndergroundMaterial) continue;
+    if (b.destructible_buildings == nullptr) return;
+    for (const DestructibleBuildingNet& rec : *b.destructible_buildings) {
+        if (hub_own_building_kind(rec.kind) || rec.material == kBuildingUndergroundMaterial) continue;
         if (rec.id == kRefugeInnRecordId || rec.id == kRefugeShantyRecordId) continue;
-        if (drawn_as_fixed(*b.live_buildings, rec)) continue;
+        if (drawn_as_fixed(*b.destructible_buildings, rec)) continue;
         const procgen::BuildingSpec spec =
             make_destructible_building_spec(rec, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed, time);
         b.emit_destructible_building_with_vfx(spec, &rec, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed,
@@ -155,7 +155,7 @@ DestructibleBuildingNet whole_hub_port_record(const HubPortBuilding& f) {
     return whole;
 }
 
-bool hub_port_fixed_kind(uint8_t kind) { return kind >= kHubTavernKind && kind <= kHubTownhouseKind; }
+bool hub_own_building_kind(uint8_t kind) { return kind >= kHubTavernKind && kind <= kHubLastOwnKind; }
 
 const DestructibleBuildingNet* find_hub_port_record(const std::vector<DestructibleBuildingNet>& list, uint16_t id,
                                                     uint8_t kind) {

@@ -23,7 +23,7 @@ void MeshBatch::reset_combatant_pass() {
     hero_list_valid = 0;
     force_primitive_meshes = 0;
     heroes_drawn = 0;
-    combatants = nullptr;
+    snapshot_combatants = nullptr;
 }
 
 void MeshBatch::begin_combatant_pass(int drawn_count, bool local_present,

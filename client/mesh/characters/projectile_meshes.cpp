@@ -86,7 +86,7 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time, float age_s) 
     // 1. The thrown hook, with its rope back to a thrower still standing.
     if (p.kind == kProjectileKindHook) {
         add_grappling_hook_head(hook_frame(p, time), kHookHeadScale);
-        if (const CombatantState* thrower = find_hook_thrower(combatants, p.owner_id))
+        if (const CombatantState* thrower = find_hook_thrower(snapshot_combatants, p.owner_id))
             add_catenary_hemp_rope(hook_thrower_hand(*thrower), p.pos, kHookRopeSag_m, kHempColour, kHookRopeSegments,
                                    kHookRopeRadius_m);
         return;

@@ -243,7 +243,7 @@ void add_biome_island_dressing(MeshBatch& b, uint64_t seed, IslandBiome biome, c
     for (size_t i = 0; i < specs.size(); ++i) {
         procgen::BuildingSpec spec = specs[i];
         spec.anim_time = time;
-        const DestructibleBuildingNet* record = island_building_record(b.live_buildings, i);
+        const DestructibleBuildingNet* record = island_building_record(b.destructible_buildings, i);
         b.emit_destructible_building_with_vfx(spec, record, ArenaId::BiomeIsland, biome, seed, time);
     }
     b.scatter_island_instances(biome, seed);

@@ -106,7 +106,7 @@ void add_island_buildings(MeshBatch& b, const PersonalIslandNet& island, float k
             island_building_spec(building, structure_fire_fraction(b.structure_fires, building.id), time);
         // Its live record: the one with its id, or for an id of 0 the first of its kind.
         const DestructibleBuildingNet* record =
-            b.live_buildings != nullptr ? find_hub_port_record(*b.live_buildings, building.id, building.kind) : nullptr;
+            b.destructible_buildings != nullptr ? find_hub_port_record(*b.destructible_buildings, building.id, building.kind) : nullptr;
         b.emit_destructible_building_with_vfx(spec, record, ArenaId::PersonalIsland, IslandBiome::HomeFjord,
                                               layout_seed, time);
         if (building.construction_stage != kIslandStageNotStarted) add_island_building_extras(b, island, building, k, time);

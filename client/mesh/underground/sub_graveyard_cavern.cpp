@@ -112,8 +112,8 @@ void add_beam_torches_landings(MeshBatch& b, float time) {
 // batch has no records, `missing` when the records lack it.
 const DestructibleBuildingNet* refuge_record(const MeshBatch& b, uint16_t id, bool& missing) {
     missing = false;
-    if (b.live_buildings == nullptr || b.live_buildings->empty()) return nullptr;
-    for (const DestructibleBuildingNet& r : *b.live_buildings)
+    if (b.destructible_buildings == nullptr || b.destructible_buildings->empty()) return nullptr;
+    for (const DestructibleBuildingNet& r : *b.destructible_buildings)
         if (r.id == id) return &r;
     missing = true;
     return nullptr;

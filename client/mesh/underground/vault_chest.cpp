@@ -49,7 +49,7 @@ float vault_chest_lid_angle(const Transform& chest, const std::vector<CombatantS
 void MeshBatch::add_friendly_vault_chest(const FriendlyVaultChestDef& def, float time, const Transform* parent) {
     const Transform own{def.position, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, def.yaw)};
     const Transform c = parent != nullptr ? *parent * own : own;
-    const float a = vault_chest_lid_angle(c, combatants, parent);
+    const float a = vault_chest_lid_angle(c, snapshot_combatants, parent);
     const float v = 0.8f + 0.2f * sin_f(3.4f * time);
     const Vec3 lock = (def.bindable ? Vec3{0.26f, 0.94f, 0.64f} : Vec3{0.92f, 0.72f, 0.28f}) * v;
     const ScopedObjectFrame local(*this, c);

@@ -373,7 +373,7 @@ DressingParts dressing_parts(MeshFilterMode mode, IslandBiome biome, uint64_t se
     const auto part = [&](auto&& build) {
         MeshBatch b;
         b.filter_mode = static_cast<uint8_t>(mode);
-        b.live_buildings = records;
+        b.destructible_buildings = records;
         build(b);
         EXPECT_EQ(b.dynamic_scope_depth, 0);
         EXPECT_EQ(b.destructible_scope_depth, 0);
@@ -440,7 +440,7 @@ TEST(BiomeIslandDressing, EachFilterModeReceivesExactlyItsSets) {
         for (int p = 0; p < kPartCount; ++p) EXPECT_EQ(!want.parts[p].empty(), r.has[p]) << int(r.mode) << " part " << p;
         MeshBatch b;
         b.filter_mode = static_cast<uint8_t>(r.mode);
-        b.live_buildings = &records;
+        b.destructible_buildings = &records;
         add_biome_island_dressing(b, seed, biome, nodes, 1.25f);
         EXPECT_EQ(vertex_digest(b.vertices), vertex_digest(want.joined())) << int(r.mode);
     }

@@ -59,7 +59,7 @@ std::vector<GpuVertex> fortress_dungeon(ArenaId arena, MeshFilterMode mode, cons
                                const PersonalIslandNet* island = nullptr) {
     MeshBatch b;
     b.filter_mode = static_cast<uint8_t>(mode);
-    b.live_buildings = list;
+    b.destructible_buildings = list;
     b.personal_island = island;
     b.add_procgen_dungeon(fortress_layout(), arena, 0.5f, false, false);
     EXPECT_EQ(b.destructible_scope_depth, 0);
@@ -175,7 +175,7 @@ TEST(FortressBuildings, TheRecordListDecidesEachSlot) {
                                                      {"its record", &seeded, true, &seeded[0]},
                                                      {"others only", &only_two, false, nullptr}}) {
         MeshBatch b;
-        b.live_buildings = c.list;
+        b.destructible_buildings = c.list;
         EXPECT_EQ(emit_fortress_building(b, tower.slot, tower.offset, tower.half_size, false, kFortressFloor, kFortressSeed, 0.5f),
                   c.drawn)
             << c.name;

@@ -341,6 +341,17 @@ TEST(GraveyardHubColosseum, DecksGateAndWaveGrid) {
     }
     // Up to 2.62 m the water is the two flat lanes.
     EXPECT_EQ(with_colour(colosseum_dynamic(135, 0, 0, 0, 0).vertices, kColosseumWaterColour).size(), 12u);
+    // Just above, up to 2.7 m, the grid is drawn but stays calm (0.03) even
+    // in the roughest mode.
+    for (const uint8_t flood : {uint8_t{138}, uint8_t{140}}) {
+        const float level = colosseum_water_level_m(flood);
+        const auto calm = with_colour(colosseum_dynamic(flood, 2, 0, 0, 0.3f).vertices, kColosseumWaterColour);
+        ASSERT_EQ(calm.size(), 12u * 16 * 6) << int(flood);
+        float swell = 0.0f;
+        for (const GpuVertex& v : calm) swell = std::max(swell, std::fabs(pos_of(v).y - level));
+        EXPECT_LE(swell, 0.0301f) << int(flood);
+        EXPECT_GT(swell, 0.015f) << int(flood);
+    }
 }
 
 // The dynamic-only pass of the altar section: the lift (and the flames of

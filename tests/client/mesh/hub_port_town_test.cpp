@@ -38,7 +38,7 @@ DestructibleBuildingNet record(uint16_t id, uint8_t kind, const Vec3& at) {
 std::vector<GpuVertex> port_town(MeshFilterMode mode, const std::vector<DestructibleBuildingNet>* list, float t = 0.5f) {
     MeshBatch b;
     b.filter_mode = static_cast<uint8_t>(mode);
-    b.live_buildings = list;
+    b.destructible_buildings = list;
     add_hub_port_town(b, t);
     EXPECT_EQ(b.dynamic_scope_depth, 0);
     EXPECT_EQ(b.destructible_scope_depth, 0);
@@ -67,6 +67,8 @@ TEST(HubPortTown, TheLiveListDecidesWhichBodiesAreDrawn) {
     DestructibleBuildingNet underground = record(1, 240, kHubPortBuildings[0].origin);
     underground.material = kBuildingUndergroundMaterial;
     const DestructibleBuildingNet cottage = record(2, 244, {-44.6f, 0.8f, 45.4f});
+    const DestructibleBuildingNet stray_inn = record(9, 243, {20.0f, 0.8f, 70.0f});
+    const DestructibleBuildingNet stray_cottage = record(11, 244, {26.0f, 0.8f, 70.0f});
     const std::vector<DestructibleBuildingNet> none;
     struct Case {
         const char* name;
@@ -80,6 +82,8 @@ TEST(HubPortTown, TheLiveListDecidesWhichBodiesAreDrawn) {
         {"an empty list: the three intact", none, {{0, nullptr}, {1, nullptr}, {2, nullptr}}, {}},
         {"a list without ids 1-3: no fixed body", std::vector{shed}, {}, {&shed}},
         {"kind 241 with id 7 is drawn nowhere", std::vector{stray_smithy}, {}, {}},
+        {"kinds 243 and 244 are the hub's own, never drawn as others", std::vector{stray_inn, stray_cottage, shed}, {},
+         {&shed}},
         {"the smithy by its id", std::vector{shed, smithy}, {{1, &smithy}}, {&shed}},
         {"the tavern by its id, the refuge inn left to the cavern", std::vector{inn, tavern}, {{0, &tavern}}, {}},
         {"a record the smithy drew is not drawn again", std::vector{cottage}, {{1, &cottage}}, {}},
@@ -119,7 +123,7 @@ TEST(HubPortTown, RecordsAreFoundByIdElseByKind) {
         EXPECT_EQ(got, r.want < 0 ? nullptr : &list[static_cast<size_t>(r.want)]) << r.id << " " << int(r.kind);
     }
     for (int k = 0; k < 256; ++k)
-        EXPECT_EQ(hub_port_fixed_kind(static_cast<uint8_t>(k)), k >= 240 && k <= 242) << k;
+        EXPECT_EQ(hub_own_building_kind(static_cast<uint8_t>(k)), k >= 240 && k <= 244) << k;
 }
 
 // The pieces around the buildings stand where they belong whatever the list.

@@ -23,7 +23,7 @@ std::vector<GpuVertex> cove(bool interior, float time = 2.5f,
                             const std::vector<DestructibleBuildingNet>* buildings = nullptr) {
     MeshBatch b;
     b.detail_tier = 2;
-    b.live_buildings = buildings;
+    b.destructible_buildings = buildings;
     b.add_pirates_cove_cavern(time, interior);
     return b.vertices;
 }
@@ -31,7 +31,7 @@ std::vector<GpuVertex> cove(bool interior, float time = 2.5f,
 std::vector<GpuVertex> under(const std::vector<DestructibleBuildingNet>* buildings, uint8_t lever = 0) {
     MeshBatch b;
     b.detail_tier = 2;
-    b.live_buildings = buildings;
+    b.destructible_buildings = buildings;
     b.blood_lever_thrown = lever;
     b.add_sub_graveyard_cavern(2.5f);
     return b.vertices;

@@ -135,7 +135,7 @@ TEST(HookProjectile, RopeOnlyToAThrowerStillStanding) {
     std::vector<CombatantState> list = {CombatantState{}, thrower};
     const auto drawn = [&](const std::vector<CombatantState>* l, uint64_t owner) {
         MeshBatch b;
-        b.combatants = l;
+        b.snapshot_combatants = l;
         ProjectileNet p = hook;
         p.owner_id = owner;
         b.add_projectile(p, 0.5f, 0.5f);
@@ -198,7 +198,7 @@ TEST(ProjectileMeshes, GoldenDigests) {
     const std::vector<CombatantState> list = {thrower};
     const auto build = [&](int which) {
         MeshBatch b;
-        b.combatants = &list;
+        b.snapshot_combatants = &list;
         ProjectileNet p = bolt(3, 2, 0.3f);
         p.vel = {3.0f, 4.0f, -12.0f};
         if (which == 0) b.add_projectile(p, 1.7f, 1.7f);

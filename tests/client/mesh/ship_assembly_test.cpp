@@ -267,7 +267,7 @@ TEST(ShipAssembly, CabinChestOpensForAWarriorBurstingFromIt) {
     w.phase = CombatPhase::BurstingFromExitChest;
     w.phase_timer = 0.6f;
     const std::vector<CombatantState> aboard{w};
-    open.combatants = &aboard;
+    open.snapshot_combatants = &aboard;
     add_argonaut_ship(open, sea_ship(0), 1.25f, kShipTestWind, true);
     EXPECT_EQ(open.vertices.size(), shut.vertices.size() + mesh_test::kBoxVertices);
 }

@@ -51,7 +51,7 @@ TEST(VaultChest, StaticBodyDynamicLid) {
     const auto count = [&](MeshFilterMode mode, const std::vector<CombatantState>* who) {
         MeshBatch b;
         b.filter_mode = static_cast<uint8_t>(mode);
-        b.combatants = who;
+        b.snapshot_combatants = who;
         b.add_friendly_vault_chest(def, 0.0f, nullptr);
         EXPECT_EQ(b.dynamic_scope_depth, 0);
         EXPECT_EQ(b.object_frame_active, 0);

@@ -340,7 +340,7 @@ TEST(WorldSetPieces, TheHubInEachPass) {
         b.kit_library = &s_kits;
         b.instance_batch = &frame_instances;
         b.cache_pass_mode = mode;
-        b.live_buildings = live;
+        b.destructible_buildings = live;
         b.mausoleum_lift_pos = lift;
         b.colosseum_flood_level = lift;
         add_graveyard_hub_for_pass(b, no_nodes, 0.0f);
@@ -377,12 +377,42 @@ TEST(WorldSetPieces, TheHubInEachPass) {
     EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, live).size(), still + moving_live);
 }
 
+// The frame hands the drawn snapshot's warriors to the world mesh: a warrior
+// bursting from the port tavern's chest lifts its lid and lights its inside.
+TEST(WorldSetPieces, AWarriorBurstingFromAHubChestOpensItInTheFrame) {
+    const std::vector<FriendlyVaultChestDef> chests = arena_friendly_vault_chests(ArenaId::GraveyardHub);
+    ASSERT_GE(chests.size(), 2u);
+    const auto inner_glow = [&](bool bursting) {
+        WorldSnapshotMsg drawn;
+        CombatantState c;
+        c.entity_id = 41;
+        c.pos = chests[1].position;
+        c.phase = bursting ? CombatPhase::BurstingFromExitChest : CombatPhase::Ready;
+        c.phase_timer = 0.5f;
+        drawn.combatants.push_back(c);
+        SetPieceInputs in;
+        in.arena = ArenaId::GraveyardHub;
+        in.drawn = &drawn;
+        MeshBatch b;
+        b.cache_pass_mode = CachePassMode::StaticAndBuildingsCached;
+        add_frame_world_mesh(b, in);
+        size_t n = 0;
+        for (const GpuVertex& v : b.vertices)
+            if (std::fabs(v.col[0] - 0.28f) < 1e-5f && std::fabs(v.col[1] - 0.96f) < 1e-5f &&
+                std::fabs(v.col[2] - 0.68f) < 1e-5f)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(inner_glow(false), 0u);
+    EXPECT_EQ(inner_glow(true), 36u);  // one glowing box inside the one chest
+}
+
 // The hub's live-building pass leaves the refuge's inn and shanty (records 4
 // and 5) to the cavern under the graveyard, which draws them once.
 TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
     const std::vector<DestructibleBuildingNet>& all = hub_scene::hub_buildings();
     MeshBatch hub, island;
-    hub.live_buildings = island.live_buildings = &all;
+    hub.destructible_buildings = island.destructible_buildings = &all;
     EXPECT_EQ(add_live_buildings(hub, ArenaId::GraveyardHub), static_cast<int>(all.size()) - 2);
     EXPECT_EQ(add_live_buildings(island, ArenaId::BiomeIsland), static_cast<int>(all.size()));
 }
@@ -1010,12 +1040,12 @@ TEST(WorldSetPieces, AGeneratedLevelsArenaIsTheHubsSceneUntilItsLayoutArrives) {
         MeshBatch b;
         b.record_shadow_ranges = 1;
         b.cache_pass_mode = r.mode;
-        b.live_buildings = &live;
+        b.destructible_buildings = &live;
         add_frame_world_mesh(b, in);
         EXPECT_EQ(b.filter_mode, 0);
         MeshBatch want;
         want.record_shadow_ranges = 1;
-        want.live_buildings = &live;
+        want.destructible_buildings = &live;
         want.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(r.mode));
         ASSERT_TRUE(want.add_arena_courtyard(r.arena, 1.5f, false, {}));
         ASSERT_GT(want.vertices.size(), 1000u);
