@@ -36,6 +36,10 @@ TEST(PngEncode, AChunkIsLengthTypeDataAndCrc) {
     EXPECT_EQ(out[10], crc >> 24);
     EXPECT_EQ(out[13], crc & 0xFFu);
     out.clear();
+    qa::append_png_chunk(out, "tEXt", data, 1);
+    ASSERT_EQ(out.size(), 13u) << "a single data byte is written";
+    EXPECT_EQ(out[8], 7);
+    out.clear();
     qa::append_png_chunk(out, "tEXt", nullptr, 3);
     EXPECT_EQ(out.size(), 12u) << "no data bytes without data";
 }

@@ -20,6 +20,7 @@
 #include "client/mesh/props/vr_pairing_pedestal.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_diag.h"
+#include "tests/support/capture_meshes.h"
 #include "tests/support/hub_test_scene.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/world/building_spec.h"
@@ -1168,6 +1169,35 @@ TEST(WorldFrameBuild, ABurningBuildingsFlamesArePlumesOfTheFramesEffectBatch) {
     f.in.building_flames = true;
     f.ts.snapshot.destructible_buildings[0].burning_parts = 0;
     EXPECT_TRUE(fire_spans().empty()) << "put out, the building draws no flames";
+}
+
+// A capture writes an effect-batch span (a building's plumes) as the whole
+// triangles of its own vertices: one quad is two triangles, six vertices.
+TEST(WorldFrameBuild, ACaptureWritesAnEffectSpanAsItsWholeTriangles) {
+    WfbHubFrame f;
+    f.st.fx.fx.clear();
+    f.st.fx.fx.add_quad_uv_range({0.0f, 1.0f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.0f, 1.0f,
+                                 {1.0f, 0.5f, 0.2f}, 1.0f);
+    ASSERT_EQ(f.st.fx.fx.verts.size(), 6u);
+    DrawnSpan plumes{DrawnSpanKind::BuildingFire, 0, 6};
+    plumes.effect_quads = true;
+    f.st.fx.drawn_spans = {plumes};
+    const std::vector<uint8_t> bytes = capture_mesh_bytes(f.st, 64, 48);
+    const std::string path = testing::TempDir() + "tw_effect_span_mesh.bin";
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(test::read_capture_meshes(path, m, why)) << why;
+    std::remove(path.c_str());
+    const std::vector<float>& fire = m.xyz[static_cast<uint32_t>(DrawnSpanKind::BuildingFire)];
+    ASSERT_EQ(fire.size(), 6u * 3u) << "both triangles of the quad";
+    for (size_t i = 0; i < 6; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(fire[i * 3 + k], f.st.fx.fx.verts[i].pos[k]);
 }
 
 // The sun's cascades and the sky-occlusion view centre on the frame's
