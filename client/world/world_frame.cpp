@@ -254,6 +254,8 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.ships = in.draw_ships ? &ships : &kNoShipsDrawn;
     st.ship_parts.clear();
     sp.ship_parts = in.record_sea_parts ? &st.ship_parts : nullptr;
+    sp.kraken = in.draw_ships;
+    sp.kraken_span = in.record_sea_parts ? &st.kraken_span : nullptr;
     sp.drawn = drawn;
     sp.previous = pf != nullptr && pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
     sp.alpha = pf != nullptr ? pf->alpha : 1.0f;
@@ -352,7 +354,6 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
                          const WorldSnapshotMsg* drawn) {
     const PlayoutFrame* pf = in.playout;
     st.megafauna_drawn = 0;
-    st.kraken_span = KrakenDrawnSpan{};
     if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr && !studio_preview_shown(in)) {
         MegafaunaInputs mi;
         mi.arena = in.arena;
@@ -365,8 +366,6 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
         mi.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
         mi.vr = in.vr;
         mi.swimmers = &st.streaming.swimmers;
-        mi.kraken = in.draw_ships;
-        mi.kraken_span = in.record_sea_parts ? &st.kraken_span : nullptr;
         st.megafauna_drawn = add_marine_megafauna(st.batch, mi, st.megafauna);
         if (megafauna_drawn(in.arena, mi.camera)) {
             WhaleSongInputs wi;
@@ -552,6 +551,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     update_ocean_island_buffer(st.ocean_islands, open_ocean, b.kits(), sink);
     seed_frame_instances(st.caches, in.world_hidden ? StaticSceneUse{} : st.use, statics, st.kit_instances,
                          st.bone_instances);
+    st.kraken_span = KrakenDrawnSpan{};
     if (!in.world_hidden) {
         timer.lap(WorldPhase::StaticCaches);
         add_frame_set_pieces(st, in, ships, drawn, sink);

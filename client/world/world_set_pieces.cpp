@@ -198,10 +198,26 @@ void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>
     add_arena_courtyard_for_pass(b, ArenaId::GraveyardHub, time_s, false, nodes);
 }
 
+namespace {
+
+// The drawn snapshot's kraken record while it is carried and drawn, else none.
+const RoamingKrakenNet* frame_kraken(const SetPieceInputs& in) {
+    if (!in.kraken || in.drawn == nullptr || (in.drawn->optional_blocks & kOptKraken) == 0) return nullptr;
+    return &in.drawn->kraken;
+}
+
+const ElderWhaleOceanNet* frame_elder_whale(const SetPieceInputs& in) {
+    if (in.drawn == nullptr || (in.drawn->optional_blocks & kOptElderWhale) == 0) return nullptr;
+    return &in.drawn->elder_whale;
+}
+
+}  // namespace
+
 void add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                        const SetPieceInputs& in) {
     add_snapshot_ships(b, ships, in.time_s, in.wind.dir, in.own_ship, in.ship_parts);
     add_snapshot_flotsam(b, crates, in.time_s, in.wind.dir, in.wind.strength);
+    add_snapshot_kraken(b, frame_kraken(in), ships, in.time_s, in.kraken_span);
 }
 
 OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
@@ -216,6 +232,9 @@ OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std
     o.own_ship_id = in.own_ship;
     o.ship_parts = in.ship_parts;
     o.islands_in_buffer = in.ocean_islands_in_buffer;
+    o.kraken = frame_kraken(in);
+    o.kraken_span = in.kraken_span;
+    o.elder_whale = frame_elder_whale(in);
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& s = *in.drawn;
         o.isle_on = s.chart_pin_active != 0;
@@ -266,7 +285,9 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     }
     const CachePassMode keep = b.cache_pass_mode;
     b.cache_pass_mode = CachePassMode::EmitAll;
-    if (ships_here && (!ships.empty() || !crates.empty())) add_coastal_ships(b, ships, crates, in);
+    const RoamingKrakenNet* kraken = frame_kraken(in);
+    if (ships_here && (!ships.empty() || !crates.empty() || (kraken != nullptr && kraken->visible != 0)))
+        add_coastal_ships(b, ships, crates, in);
     b.cache_pass_mode = keep;
 }
 
@@ -426,34 +447,6 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
     }
     drawn += add_reef_life(b, in, biome, seed, s);
     drawn += add_distinct_reef_fish(b, in, biome, seed, s);
-    if (in.drawn != nullptr) {
-        const WorldSnapshotMsg& snap = *in.drawn;
-        static const std::vector<ShipState> kNoShips;
-        if (in.kraken && (snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) {
-            const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
-            const uint32_t first = static_cast<uint32_t>(b.vertices.size());
-            {
-                MeshBatch::ScopedShadowRange range(b, false, false);
-                add_roaming_kraken(b, snap.kraken, ships, in.time_s);
-            }
-            if (in.kraken_span != nullptr) {
-                // Its arms come last: the same record without arms tells where they begin.
-                RoamingKrakenNet armless = snap.kraken;
-                for (KrakenTentacleNet& arm : armless.tentacles) arm.joints = 0;
-                MeshBatch body;
-                add_roaming_kraken(body, armless, ships, in.time_s);
-                const uint32_t end = static_cast<uint32_t>(b.vertices.size());
-                *in.kraken_span = KrakenDrawnSpan{
-                    first, std::min(first + static_cast<uint32_t>(body.vertices.size()), end), end};
-            }
-            ++drawn;
-        }
-        if ((snap.optional_blocks & kOptElderWhale) != 0) {
-            MeshBatch::ScopedShadowRange range(b, false, false);
-            add_elder_whale_ocean(b, snap.elder_whale, in.time_s);
-            ++drawn;
-        }
-    }
     return drawn;
 }
 

@@ -121,6 +121,8 @@ struct SetPieceInputs {
     Vec3 camera;       // last frame's eye, the ladders' reference without a warrior
     uint64_t own_ship = 0;
     std::vector<ShipDrawnParts>* ship_parts = nullptr;  // tests: where each ship's parts were drawn
+    bool kraken = true;                      // the roaming kraken drawn when the snapshot has it
+    KrakenDrawnSpan* kraken_span = nullptr;  // tests: where its body and arms were drawn
     bool ocean_islands_in_buffer = false;  // the open ocean's islands are drawn from their own buffer
     SeaFloorKeep* sea_floor = nullptr;  // the last frames' coral and wrecks, copied where the same records come back
     std::array<float, kQuintainCount> quintain_yaw{};  // the hub's quintain arms, radians
@@ -167,12 +169,14 @@ std::array<float, kSnapshotDoorCount> blend_door_swings(const WorldSnapshotMsg* 
 // 0 afterwards.
 void add_graveyard_hub_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 
-// The snapshot's ships and flotsam, each in a shadow range of its own.
+// The snapshot's ships and flotsam, then its roaming kraken when it shows,
+// each in a shadow range of its own.
 void add_coastal_ships(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                        const SetPieceInputs& in);
 
 // The open ocean's inputs from the frame's: the snapshot's pinned chart
-// cell and sky beacon when a snapshot is drawn.
+// cell and sky beacon, its kraken and its elder whale when a snapshot is
+// drawn (the kraken only while `kraken` is set).
 OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                                   const SetPieceInputs& in);
 
@@ -189,16 +193,10 @@ int add_sunken_wrecks(MeshBatch& batch, const SetPieceInputs& in);
 // Step 6: the ladders near the player. Returns how many were drawn.
 int add_world_ladders(MeshBatch& batch, const SetPieceInputs& in, std::vector<LadderDef>& scratch);
 
-// The sea giants of the sea-bearing arenas: the great whales and manta rays
-// near the camera (the whales also into `whales`, for their song), the
-// roaming kraken and the elder whale when the snapshot carries them. The
-// hub from its high ground draws none.
-// Where the roaming kraken lies in the batch's vertex list, for test
-// captures: [first, arms) its whirl, spray and body, [arms, end) its arms.
-// Empty (all zero) when it was not drawn.
-struct KrakenDrawnSpan {
-    uint32_t first = 0, arms = 0, end = 0;
-};
+// The sea life of the sea-bearing arenas: the dolphins, manta rays and
+// great whales near the camera (the whales also into `whales`, for their
+// song), then the reef life and the uncommon reef fish. The hub from its
+// high ground draws none.
 struct MegafaunaInputs {
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
@@ -210,8 +208,6 @@ struct MegafaunaInputs {
     GraphicsTier tier = GraphicsTier::High;
     bool vr = false;
     const std::vector<Vec3>* swimmers = nullptr;  // the frame's cached swimmers (may be null)
-    bool kraken = true;                           // the roaming kraken drawn when the snapshot has it
-    KrakenDrawnSpan* kraken_span = nullptr;       // tests: where its body and arms were drawn
 };
 // The uncommon reef fish get a full mesh while the camera is below 14 m:
 // species 1-4 within 38 m of it, at most 18, in list order. The camera

@@ -27,15 +27,6 @@ Vec3 bezier(const Vec3& p0, const Vec3& c1, const Vec3& c2, const Vec3& p3, floa
 
 }  // namespace
 
-float kraken_rail_height_m(uint8_t hull_class) {
-    switch (hull_class) {
-        case 1: return 0.48f;
-        case 2: return 0.56f;
-        case 3: return 0.62f;
-        default: return 0.42f;
-    }
-}
-
 void compute_kraken_tentacle_joints(const Vec3& kraken_pos, float heading, float depth, int tentacle,
                                     const KrakenTentacleNet& arm, const ShipState* ship, float time,
                                     std::array<Vec3, kKrakenMaxJoints>& joints, int& count) {
@@ -54,12 +45,12 @@ void compute_kraken_tentacle_joints(const Vec3& kraken_pos, float heading, float
     const float r = arm.sweep;   // the recoil the arm flinches by
     const uint8_t mode = arm.tentacle_state;
 
-    if (ship != nullptr && mode >= 1 && mode <= 3) {
+    if (ship != nullptr && mode >= kKrakenArmDeckSweep && mode <= kKrakenArmCrewSnatch) {
         const ShipHullSpec& hull = ship_hull_spec(ship->hull_class);
         const float len = 2.0f * hull.half_length;
         const float h = hull.half_width;
         const float d = hull.deck_height;
-        const float rail_h = kraken_rail_height_m(ship->hull_class);
+        const float rail_h = hull.rail_height;
         const Transform xf = ship_world_transform(*ship);
         const float side = dot(kraken_pos - ship->pos, xf.transform_vector(Vec3{1.0f, 0.0f, 0.0f})) >= 0.0f ? 1.0f : -1.0f;
         const int third = ((tentacle % 3) + 3) % 3;
@@ -71,11 +62,11 @@ void compute_kraken_tentacle_joints(const Vec3& kraken_pos, float heading, float
         c1.y = c1_low > c1_rail ? c1_low : c1_rail;
         Vec3 c2_local{};
         Vec3 tip_local{};
-        if (mode == 1) {
+        if (mode == kKrakenArmDeckSweep) {
             const float m = -0.26f * len + 0.52f * len * clamp01(arm.reach);
             c2_local = Vec3{0.85f * h * side, d + 1.08f, 0.65f * m};
             tip_local = Vec3{-0.78f * h * side, d + 0.98f, m};
-        } else if (mode == 2) {
+        } else if (mode == kKrakenArmHullClamp) {
             c2_local = Vec3{(h + 0.65f) * side, d + rail_h + 2.15f + 0.12f * sin_f(4.5f * time + fi), p};
             tip_local = Vec3{0.35f * h * side, d + 0.36f, 0.85f * p};
         } else {

@@ -3,6 +3,7 @@
 // joints and the server strikes, cuts and reports the tip at the very same
 // points, so both programs call this one function.
 #include <array>
+#include <cstdint>
 
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -13,10 +14,10 @@ struct ShipState;
 
 inline constexpr int kKrakenMaxJoints = 9;          // eight segments and the root
 inline constexpr int kKrakenWholeSegments = 8;
-
-// Rail height above the deck of a hull class, metres: 1 skiff, 2 galley,
-// 3 brig; every other class the classic cutter.
-float kraken_rail_height_m(uint8_t hull_class);
+// A tentacle record's mode byte: 0 or any other value sways free.
+inline constexpr uint8_t kKrakenArmDeckSweep = 1;
+inline constexpr uint8_t kKrakenArmHullClamp = 2;
+inline constexpr uint8_t kKrakenArmCrewSnatch = 3;
 
 // Writes joints 0..count-1 (count 2..9) in world metres; joints past count
 // are left as they were. `ship` is the ship the tentacle works on, or null:

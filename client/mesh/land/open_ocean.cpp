@@ -357,6 +357,9 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
     add_isle_and_beacon(b, in);
     if (in.ships != nullptr) add_snapshot_ships(b, *in.ships, in.time, in.wind_dir, in.own_ship_id, in.ship_parts);
     if (in.crates != nullptr) add_snapshot_flotsam(b, *in.crates, in.time, in.wind_dir, in.wind_strength);
+    static const std::vector<ShipState> kNoShips;
+    add_snapshot_kraken(b, in.kraken, in.ships != nullptr ? *in.ships : kNoShips, in.time, in.kraken_span);
+    add_snapshot_elder_whale(b, in.elder_whale, in.time);
     // The two familiars on their perches by the mausoleum, as the hub shows them.
     b.add_starter_familiars_for_arena(ArenaId::OpenOcean, in.time);
 }

@@ -3,12 +3,13 @@
 // the home and charted islands (built once), the continent vista, the home
 // island's soul-fire lighthouse and cove mouth, the charted islands' markers,
 // buoys and sea caverns, the harbour buoy ring, the chart-cell isle and the sky beacon,
-// the ships and the flotsam, then the two starter familiars by the
-// mausoleum. Every piece but the familiars is a shadow range of its own; the
+// the ships and the flotsam, the roaming kraken and the elder whale, then
+// the two starter familiars by the mausoleum. Every piece but the familiars is a shadow range of its own; the
 // surface casts no shadow.
 #pragma once
 
 #include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/sea/sea_giants.h"
 #include "client/mesh/sea/ship_assembly.h"
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_props_ships.h"
@@ -53,6 +54,9 @@ struct OpenOceanInputs {
     int32_t beacon_cx = 0, beacon_cz = 0;
     uint64_t own_ship_id = 0;  // 0: the viewer has no ship
     std::vector<ShipDrawnParts>* ship_parts = nullptr;  // when given: where each ship's parts were drawn
+    const RoamingKrakenNet* kraken = nullptr;         // the snapshot's kraken record, none when absent
+    KrakenDrawnSpan* kraken_span = nullptr;           // when given: where the kraken was drawn
+    const ElderWhaleOceanNet* elder_whale = nullptr;  // the snapshot's elder whale, none when absent
     // The frame draws the seven cached islands from a buffer of their own:
     // they are not copied into the batch.
     bool islands_in_buffer = false;

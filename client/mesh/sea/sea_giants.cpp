@@ -169,6 +169,33 @@ void add_roaming_kraken(MeshBatch& b, const RoamingKrakenNet& kraken, const std:
     for (int i = 0; i < kKrakenTentacleCount; ++i) add_kraken_arm(b, kraken, i, ships, time);
 }
 
+bool add_snapshot_kraken(MeshBatch& b, const RoamingKrakenNet* kraken, const std::vector<ShipState>& ships, float time,
+                         KrakenDrawnSpan* span) {
+    if (kraken == nullptr || kraken->visible == 0) return false;
+    const uint32_t first = static_cast<uint32_t>(b.vertices.size());
+    {
+        MeshBatch::ScopedShadowRange range(b, false, false);
+        add_roaming_kraken(b, *kraken, ships, time);
+    }
+    if (span != nullptr) {
+        // Its arms come last: the same record without arms tells where they begin.
+        RoamingKrakenNet armless = *kraken;
+        for (KrakenTentacleNet& arm : armless.tentacles) arm.joints = 0;
+        MeshBatch body;
+        add_roaming_kraken(body, armless, ships, time);
+        const uint32_t end = static_cast<uint32_t>(b.vertices.size());
+        *span = KrakenDrawnSpan{first, std::min(first + static_cast<uint32_t>(body.vertices.size()), end), end};
+    }
+    return true;
+}
+
+bool add_snapshot_elder_whale(MeshBatch& b, const ElderWhaleOceanNet* whale, float time) {
+    if (whale == nullptr) return false;
+    MeshBatch::ScopedShadowRange range(b, false, false);
+    add_elder_whale_ocean(b, *whale, time);
+    return true;
+}
+
 void add_elder_whale_ocean(MeshBatch& b, const ElderWhaleOceanNet& whale, float time) {
     const Transform B{{whale.position.x, elder_whale_rise(whale) - 1.4f, whale.position.z},
                       yaw_turn(whale.heading) * pitch_turn(0.045f * sin_f(1.1f * time))};

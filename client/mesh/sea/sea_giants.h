@@ -8,6 +8,7 @@
 #include "shared/protocol/snapshot_flora_creatures.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tw {
@@ -18,6 +19,19 @@ float kraken_arm_radius(float t);
 // A record whose visible flag is 0 adds nothing.
 void add_roaming_kraken(MeshBatch& b, const RoamingKrakenNet& kraken, const std::vector<ShipState>& ships, float time);
 
+// Where the roaming kraken lies in the batch's vertex list, for test
+// captures: [first, arms) its whirl, spray and body, [arms, end) its arms.
+// Empty (all zero) when it was not drawn.
+struct KrakenDrawnSpan {
+    uint32_t first = 0, arms = 0, end = 0;
+};
+// The snapshot's kraken after the ships and crates: nothing without a
+// record or while its visible flag is 0, else one shadow range of its own
+// around add_roaming_kraken. span, when given, learns where its body and
+// arms went. Returns whether it was drawn.
+bool add_snapshot_kraken(MeshBatch& b, const RoamingKrakenNet* kraken, const std::vector<ShipState>& ships, float time,
+                         KrakenDrawnSpan* span);
+
 // The whale record's maw opening (0-1), body rise (metres) and spout (0-1).
 inline float elder_whale_maw(const ElderWhaleOceanNet& w) { return w.dive; }
 inline float elder_whale_rise(const ElderWhaleOceanNet& w) { return w.dive_offset; }
@@ -26,5 +40,8 @@ inline float elder_whale_spray(const ElderWhaleOceanNet& w) { return w.spout; }
 constexpr float kElderWhaleMawShown = 0.12f;
 constexpr float kElderWhaleSprayShown = 0.05f;
 void add_elder_whale_ocean(MeshBatch& b, const ElderWhaleOceanNet& whale, float time);
+// The snapshot's elder whale, when it carries one, in a shadow range of its
+// own. Returns whether it was drawn.
+bool add_snapshot_elder_whale(MeshBatch& b, const ElderWhaleOceanNet* whale, float time);
 
 }  // namespace tw

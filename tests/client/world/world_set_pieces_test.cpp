@@ -4,6 +4,7 @@
 #include "client/world/world_fx.h"
 #include "client/world/world_buildings.h"
 #include "client/world/world_set_pieces.h"
+#include "client/mesh/sea/sea_giants.h"
 
 #include "client/mesh/underground/procgen_dungeon_mesh.h"
 #include "client/mesh/buildings/graveyard_hub_mesh.h"
@@ -494,6 +495,57 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     EXPECT_EQ(later.vertices.size(), b.vertices.size());
 }
 
+// The roaming kraken comes after the sea's ships and crates in the world
+// mesh of every sea arena, in a shadow range of its own; the open ocean then
+// draws the elder whale. The coastal arenas draw no whale, and the hub from
+// its high ground no kraken, as it draws no ships there.
+TEST(WorldSetPieces, TheKrakenAndTheElderWhaleFollowTheShipsAndCrates) {
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 2;
+    ships[0].pos = {400.0f, 0.0f, 400.0f};
+    WorldSnapshotMsg sea;
+    sea.optional_blocks = kOptKraken | kOptElderWhale;
+    sea.kraken.visible = 1;
+    sea.kraken.position = {420.0f, 0.0f, 380.0f};
+    sea.elder_whale.position = {300.0f, 0.0f, 500.0f};
+    sea.elder_whale.dive = 0.5f;
+    sea.flotsam.resize(1);
+    sea.flotsam[0].pos = {410.0f, 0.0f, 400.0f};
+    WorldSnapshotMsg calm = sea;
+    calm.optional_blocks = 0;
+    const float time = 2.0f;
+    MeshBatch kraken, whale;
+    add_roaming_kraken(kraken, sea.kraken, ships, time);
+    add_elder_whale_ocean(whale, sea.elder_whale, time);
+    ASSERT_GT(kraken.vertices.size(), 0u);
+    struct Case {
+        ArenaId arena;
+        Vec3 player;
+        bool kraken, whale;
+    };
+    for (const Case& c : {Case{ArenaId::OpenOcean, {400.0f, 0.0f, 410.0f}, true, true},
+                          Case{ArenaId::GuildFortress, {0.0f, 2.0f, 0.0f}, true, false},
+                          Case{ArenaId::GraveyardHub, {0.0f, 2.0f, 0.0f}, true, false},
+                          Case{ArenaId::GraveyardHub, {0.0f, 23.0f, -5.0f}, false, false}}) {
+        SetPieceInputs in;
+        in.arena = c.arena;
+        in.ships = &ships;
+        in.player_known = true;
+        in.player = c.player;
+        in.time_s = time;
+        MeshBatch with, without;
+        with.record_shadow_ranges = without.record_shadow_ranges = 1;
+        in.drawn = &sea;
+        add_frame_world_mesh(with, in);
+        in.drawn = &calm;
+        add_frame_world_mesh(without, in);
+        const size_t giants = (c.kraken ? kraken.vertices.size() : 0u) + (c.whale ? whale.vertices.size() : 0u);
+        EXPECT_EQ(with.vertices.size(), without.vertices.size() + giants) << static_cast<int>(c.arena);
+        EXPECT_EQ(with.shadow_ranges.size(), without.shadow_ranges.size() + (c.kraken ? 1u : 0u) + (c.whale ? 1u : 0u))
+            << static_cast<int>(c.arena);
+    }
+}
+
 TEST(WorldRecords, TrapAndRopeStampsAndTheRopesFloorPoint) {
     TrapNet t;
     t.kind = 3;
@@ -677,25 +729,10 @@ TEST(BowSpray, SlamAfterLiftThrowsSprayAboveTheSpeed) {
     }
 }
 
-TEST(Megafauna, HubHighGroundHidesThemAndTheKrakenComesWithItsRecord) {
+TEST(Megafauna, HubHighGroundHidesThem) {
     EXPECT_FALSE(megafauna_drawn(ArenaId::GraveyardHub, {0.0f, 30.0f, -10.0f}));
     EXPECT_TRUE(megafauna_drawn(ArenaId::GraveyardHub, {0.0f, 30.0f, 0.0f}));
     EXPECT_FALSE(megafauna_drawn(ArenaId::DungeonFire, {0.0f, 0.0f, 0.0f}));
-    WorldSnapshotMsg snap;
-    snap.optional_blocks = kOptKraken;
-    snap.kraken.visible = 1;
-    snap.kraken.position = {5000.0f, 0.0f, 5000.0f};
-    MegafaunaInputs in;
-    in.arena = ArenaId::OpenOcean;
-    in.camera = {5000.0f, 5.0f, 5040.0f};
-    in.drawn = &snap;
-    MegafaunaScratch scratch;
-    MeshBatch b;
-    const int with = add_marine_megafauna(b, in, scratch);
-    snap.kraken.visible = 0;
-    MeshBatch b2;
-    EXPECT_EQ(add_marine_megafauna(b2, in, scratch), with - 1);
-    EXPECT_GT(b.vertices.size(), b2.vertices.size());
 }
 
 // Dolphins, then the manta rays, then the great whales, each as a cached
