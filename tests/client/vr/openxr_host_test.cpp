@@ -143,6 +143,7 @@ TEST(OpenXrHost, TakesOnlyAUsableLocatedView) {
              {"infinite position", {{0, 0, 0, 1}, {0, inf, 0}}, fov, false},
              {"NaN angle", pose, {-0.94f, nan, 0.84f, -0.88f}, false},
              {"a quarter turn up", pose, {-0.94f, 0.78f, 1.5707964f, -0.88f}, false},
+             {"exactly the quarter turn's float", pose, {-0.94f, 0.78f, 1.5707963f, -0.88f}, false},
              {"just short of it", pose, {-0.94f, 0.78f, 1.56f, -0.88f}, true},
              {"a zero orientation looks as the identity", {{0, 0, 0, 0}, {0, 1.62f, 0}}, fov, true},
          }) {

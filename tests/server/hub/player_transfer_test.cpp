@@ -257,7 +257,13 @@ TEST(PlayerTransfer, EmbarkingBoardsTheOwnShipAtItsHullsDeckPoint) {
         ArenaSim& ocean = f.hub.ensure_ocean_region();
         const uint64_t ship_id = ocean.spawn_ship_of_class(kPlayer, {0.0f, 0.0f, -300.0f}, 0.0f, hull, "Mine");
         ASSERT_NE(ship_id, 0u);
+        f.session().pending_extra_crates = 3;  // a raid's spoils waiting for the ship
         ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer));
+        const ArenaSim::ShipSlot* own = ocean.find_ship(ship_id);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->net.cargo_crates, 3) << "the spoils go aboard as plain crates";
+        EXPECT_EQ(own->net.aux_count, 0) << "none of them special";
+        EXPECT_EQ(f.session().pending_extra_crates, 0);
         const CombatantState* st = ocean.find_player_combatant(kPlayer);
         ASSERT_NE(st, nullptr);
         EXPECT_EQ(st->parent_ship_id, ship_id) << static_cast<int>(hull);
