@@ -72,7 +72,7 @@ void BM_HubBuildingsFirstBuild(benchmark::State& state) {
         const double t0 = cpu_now();
         tw::MeshBatch batch;
         batch.record_shadow_ranges = 1;
-        batch.live_buildings = &tw::hub_scene::hub_buildings();
+        batch.destructible_buildings = &tw::hub_scene::hub_buildings();
         tw::add_live_buildings(batch, tw::ArenaId::GraveyardHub);
         cpu += cpu_now() - t0;
         vertices = batch.vertices.size();
