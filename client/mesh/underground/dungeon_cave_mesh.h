@@ -23,4 +23,8 @@ constexpr float kDungeonCaveFrameQuality = 0.5f;
 CaveMesh generate_procgen_cave_mesh(const ProcgenLayout& layout, float quality,
                                     const procgen::KarstCavernMetadata& meta);
 
+// The signed distance the shell of layout is the zero surface of, at p:
+// negative in the carved spaces, positive in rock.
+float procgen_cave_field(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta, const Vec3& p);
+
 }  // namespace tw
