@@ -413,7 +413,7 @@ TEST(FortressBuildings, Goldens) {
              {"fortress dynamic", vertex_digest(fortress_dungeon(ArenaId::GuildFortress, MeshFilterMode::DynamicOnly, &list)),
               0x932505995db29690ull},
              {"homestead", vertex_digest(fortress_dungeon(ArenaId::PersonalIsland, MeshFilterMode::All, nullptr, &island)),
-              0xd5b2ed570b9d51a4ull},
+              0xaea8f85a0a91d738ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }

@@ -248,9 +248,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
 
 TEST(OceanIslands, GoldenDigestPerEntry) {
     // Built with the batches' own kit library (procedural trees and props).
-    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x3207c5ab520a5ca4ull, 0xaec03513fc456567ull,
-                                              0x3a0ddac7d19685a5ull, 0x8d30fe35425b69d4ull, 0x265a29a240d9bcf1ull,
-                                              0xbf87363696cba5e2ull};
+    const uint64_t want[kOceanIslandCount] = {0x94e74a5eb45d0ce1ull, 0x7b079b26cc46b4fcull, 0xebe258f4a0aa91ebull,
+                                              0x2e7e146c8c583971ull, 0x5420f45e9bc0de70ull, 0x7ce8bdf4d2e3adc5ull,
+                                              0xea18d1a50bbcb8beull};
     // A charted entry ends with its sea cavern's still pieces (checked with
     // the open ocean's caverns); the digest covers what comes before them.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);

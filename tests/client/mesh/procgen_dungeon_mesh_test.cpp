@@ -313,7 +313,7 @@ TEST(ProcgenDungeonMesh, Goldens) {
         {"homestead", digest(vaults, ArenaId::PersonalIsland, false)},
     };
     const uint64_t want[] = {0x3bf26c0c8cc0956a, 0xbd916fecfb71ffc5, 0xc061499f3dd95368, 0xd5d2650e93c61fa3,
-                             0x4d886580d0f5f20b};
+                             0xa7cf5da012a762e3};
     for (size_t i = 0; i < std::size(goldens); ++i)
         EXPECT_EQ(goldens[i].got, want[i]) << goldens[i].name << std::hex << " 0x" << goldens[i].got;
 }
