@@ -8,6 +8,8 @@
 
 namespace tw::procgen {
 
+inline constexpr float kGateRampRun_m = 9.5f, kGateRampRise_m = 3.8f, kGateRampOverlap_m = 0.08f;
+
 template <class Emit>
 void emit_colosseum_monument_geometry(Emit&& emit_fn) {
     using namespace colosseum_detail;
@@ -45,13 +47,16 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
         }
     }
 
-    // 4. Gate houses, west then east (mirrored x -> 136 - x).
+    // 4. Gate houses, west then east (mirrored x -> 136 - x). The ramp slab
+    // climbs 3.8 m over a 9.5 m run and reaches 0.08 m past either end.
+    const float ramp_roll = atan_f(kGateRampRise_m / kGateRampRun_m);
+    const float ramp_half_length = hypot_f(kGateRampRun_m, kGateRampRise_m) / 2.0f + kGateRampOverlap_m;
     for (const float m : {-1.0f, 1.0f}) {
         auto X = [&](float west_x) { return m < 0.0f ? west_x : 136.0f - west_x; };
         emit_box(emit,
                  Transform{Vec3{X(40.646f), 4.24f, 24.0f},
-                           Quat::from_axis_angle(Vec3{0.0f, 0.0f, 1.0f}, m * 0.3805064f)},
-                 Vec3{5.1959f, 0.28f, 3.61f}, kStone, kMatStone, true);
+                           Quat::from_axis_angle(Vec3{0.0f, 0.0f, 1.0f}, m * ramp_roll)},
+                 Vec3{ramp_half_length, 0.28f, 3.61f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(33.625f), 5.2f, 24.0f}, Vec3{2.425f, 1.2f, 4.75f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(38.825f), 4.3744f, 19.29f}, Vec3{5.925f, 2.0244f, 1.14f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(37.3f), 8.79f, 19.83f}, Vec3{4.5f, 2.37f, 0.58f}, kDarkStone, kMatDark, true);

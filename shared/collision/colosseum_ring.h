@@ -256,8 +256,10 @@ void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
                 const float yb = P + 0.02f;
                 const float yt = P + 0.92f;
                 emit_quad(emit, A(ths, yt), A(the, yt), B(the, yt), B(ths, yt), mb, kMatStone, false);
-                emit_quad(emit, B(ths, yb), B(ths, yt), B(the, yt), B(the, yb), tint(mb, 0.94f), kMatStone, false);
-                emit_quad(emit, A(the, yb), A(the, yt), A(ths, yt), A(ths, yb), tint(mb, 0.9f), kMatStone, false);
+                emit_quad(emit, B(ths, yb), B(ths, yt), B(the, yt), B(the, yb), tint(kMarble, 0.846f), kMatStone,
+                          false);
+                emit_quad(emit, A(the, yb), A(the, yt), A(ths, yt), A(ths, yb), tint(kMarble, 0.81f), kMatStone,
+                          false);
                 emit_tri(emit, B(ths, P), B(ths, P + 0.95f), B(the, P + 0.95f), mb, kMatStone, true);
                 emit_tri(emit, B(ths, P), B(the, P + 0.95f), B(the, P), mb, kMatStone, true);
             }
