@@ -9,6 +9,35 @@
 namespace tw {
 
 namespace dungeon_cave {
+
+// One chamber as the shell reads it.
+struct ShellRoom {
+    uint16_t index = 0;
+    uint8_t kind = 0;
+    float cx = 0, cz = 0, hx = 0, hz = 0, floor = 0, ceiling = 0;
+    bool open_sky = false;
+};
+
+// One straight passage piece: corridor, tube segment or entrance leg.
+struct ShellSegment {
+    Vec3 a{}, b{};
+    float width = 0, height = 0;
+    Vec3 lo{}, hi{};    // the bounding box of a and b
+    bool tall = false;  // a karst tube of a crystal bridge
+    bool degenerate = false;  // a and b (nearly) one point in x/z: its radial distance is square
+};
+
+// What the shell reads of a layout, filtered.
+struct ShellInputs {
+    bool karst = false, has_entrance = false, carve_tubes = false;
+    uint64_t seed = 0;
+    uint8_t metadata_palette = 0;
+    Vec3 base{};
+    std::vector<ShellRoom> rooms;
+    std::vector<ShellSegment> corridors;  // the used corridors
+    std::vector<ShellSegment> tubes;      // karst tube segments (every tube of two points or more)
+};
+
 namespace {
 
 using cave_mesher::vnoise3;
@@ -40,23 +69,6 @@ constexpr Vec3 kOtherBase[4] = {{0.27f, 0.24f, 0.20f}, {0.20f, 0.27f, 0.29f}, {0
 
 constexpr uint8_t kPaletteMoss = 0, kPaletteCrystal = 1, kPaletteHeat = 2, kPaletteWaterLine = 3;
 
-// One chamber as the shell reads it.
-struct ShellRoom {
-    uint16_t index = 0;
-    uint8_t kind = 0;
-    float cx = 0, cz = 0, hx = 0, hz = 0, floor = 0, ceiling = 0;
-    bool open_sky = false;
-};
-
-// One straight passage piece: corridor, tube segment or entrance leg.
-struct ShellSegment {
-    Vec3 a{}, b{};
-    float width = 0, height = 0;
-    Vec3 lo{}, hi{};    // the bounding box of a and b
-    bool tall = false;  // a karst tube of a crystal bridge
-    bool degenerate = false;  // a and b (nearly) one point in x/z: its radial distance is square
-};
-
 // A segment whose x/z length squared is at most this is read as a point.
 constexpr float kDegenerateSegmentSq = 1e-5f;
 bool degenerate_in_plan(const Vec3& a, const Vec3& b) {
@@ -82,16 +94,6 @@ float segment_bound(const ShellSegment& s, const Vec3& p, float r, float lift, f
     const float vertical = interval_gap(p.y, s.lo.y + lift, s.hi.y + lift) - half;
     return std::max(radial, vertical) - kBoundSlack_m;
 }
-
-struct ShellInputs {
-    bool karst = false, has_entrance = false, carve_tubes = false;
-    uint64_t seed = 0;
-    uint8_t metadata_palette = 0;
-    Vec3 base{};
-    std::vector<ShellRoom> rooms;
-    std::vector<ShellSegment> corridors;  // the used corridors
-    std::vector<ShellSegment> tubes;      // karst tube segments (every tube of two points or more)
-};
 
 float smin(float d, float a, float k) {
     const float h = clampf(0.5f + 0.5f * (a - d) / k, 0.0f, 1.0f);
@@ -127,7 +129,7 @@ float cave_frac(float u) { return u - std::floor(u); }
 float lerp3c(float a, float b, float t) { return a + (b - a) * t; }
 Vec3 cave_lerp3(const Vec3& a, const Vec3& b, float t) { return {lerp3c(a.x, b.x, t), lerp3c(a.y, b.y, t), lerp3c(a.z, b.z, t)}; }
 
-// Step 1: what the shell reads of the layout, filtered.
+// Step 1: what the shell reads of the layout.
 ShellInputs gather_inputs(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta) {
     ShellInputs in;
     const uint8_t kind = layout.desc.kind;
@@ -409,15 +411,19 @@ Vec3 cave_colour(const ShellInputs& in, const Vec3& p, const Vec3& n) {
 }  // namespace
 }  // namespace dungeon_cave
 
-float procgen_cave_field(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta, const Vec3& p) {
-    return dungeon_cave::cave_field(dungeon_cave::gather_inputs(layout, meta), p);
-}
+ProcgenCaveShell::ProcgenCaveShell(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta)
+    : in_(std::make_unique<dungeon_cave::ShellInputs>(dungeon_cave::gather_inputs(layout, meta))) {}
+
+ProcgenCaveShell::~ProcgenCaveShell() = default;
+
+float ProcgenCaveShell::field(const Vec3& p) const { return dungeon_cave::cave_field(*in_, p); }
 
 CaveMesh generate_procgen_cave_mesh(const ProcgenLayout& layout, float quality,
                                     const procgen::KarstCavernMetadata& meta) {
     using namespace dungeon_cave;
     CaveMesh mesh;
-    const ShellInputs in = gather_inputs(layout, meta);
+    const ProcgenCaveShell shell(layout, meta);
+    const ShellInputs& in = shell.inputs();
     if (in.rooms.empty()) return mesh;
     const float q = std::isfinite(quality) ? quality : 0.0f;
     const float cell = in.karst ? clampf(std::max(q, kKarstMinCell_m), kKarstLowCell_m, kKarstMaxCell_m)
@@ -425,7 +431,7 @@ CaveMesh generate_procgen_cave_mesh(const ProcgenLayout& layout, float quality,
     cave_mesher::SparseBlockSet set;
     list_blocks(in, cell * static_cast<float>(kCellsPerBlock), set);
     cave_mesher::march_sparse_blocks(
-        set.blocks, cell, kCellsPerBlock, [&in](const Vec3& p) { return cave_field(in, p); },
+        set.blocks, cell, kCellsPerBlock, [&shell](const Vec3& p) { return shell.field(p); },
         [&in](const Vec3& p, const Vec3& n) { return cave_colour(in, p, n); }, mesh);
     return mesh;
 }

@@ -204,7 +204,7 @@ TEST(DungeonCave, OnlyTheSkylightBitOpensARoomToTheSky) {
     two.edges.push_back(e);
     // The passage between two rooms whose bit 0 is clear is carved.
     const Vec3 mid{10.0f, 1.5f, 0.0f};
-    EXPECT_LT(procgen_cave_field(two, kNoKarst, mid), 0.0f);
+    EXPECT_LT(ProcgenCaveShell(two, kNoKarst).field(mid), 0.0f);
 }
 
 // A passage of no length in plan (its two ends one above the other) carves a
@@ -221,12 +221,13 @@ TEST(DungeonCave, APointPassageBlendsIntoItsRoomWithoutASeam) {
     // Above the walkways' clearance and below the ceiling formations, where
     // the passage's carve is all that differs.
     const float y = 2.95f;
+    const ProcgenCaveShell with(shaft, kNoKarst), without(room, kNoKarst);
     float worst = 0.0f;
     for (float z = 0.0f; z <= 2.0f; z += 0.04f) {
         float last = 0.0f;
         for (int i = 0; i <= 1500; ++i) {
             const Vec3 p{2.5f + 0.002f * static_cast<float>(i), y, z};
-            const float added = procgen_cave_field(shaft, kNoKarst, p) - procgen_cave_field(room, kNoKarst, p);
+            const float added = with.field(p) - without.field(p);
             if (i > 0) worst = std::max(worst, std::fabs(added - last));
             last = added;
         }
