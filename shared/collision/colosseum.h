@@ -27,7 +27,7 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
     for (const float z : {17.2f, 30.8f}) {
         emit_box_at(emit, Vec3{68.0f, -1.78f, z}, Vec3{12.1f, 0.18f, 4.0f}, kDarkStone, kMatDark, true);
         for (const float x : {61.5f, 68.0f, 74.5f}) {
-            emit_box_at(emit, Vec3{x, -1.52f, z}, Vec3{0.35f, 0.08f, 1.35f}, kWood, kMatDark, true);
+            emit_box_at(emit, Vec3{x, -1.52f, z}, Vec3{0.35f, 0.08f, 1.35f}, kWoodDark, kMatDark, true);
         }
         for (const float x : {56.28f, 79.72f}) {
             emit_box_at(emit, Vec3{x, 0.42f, z}, Vec3{0.22f, 2.02f, 3.8f}, kDarkStone, kMatDark, true);
@@ -43,7 +43,7 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
         emit_box_at(emit, Vec3{68.0f, 2.59f, z}, Vec3{1.35f, 0.02f, 0.75f}, kIron, kMatDark, false);
         for (int k = -4; k <= 4; ++k) {
             emit_box_at(emit, Vec3{68.0f + 0.28f * static_cast<float>(k), 2.612f, z}, Vec3{0.035f, 0.018f, 0.72f},
-                        kBronze, kMatBronze, false);
+                        kWood, kMatWood, false);
         }
     }
 
@@ -81,7 +81,7 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
     // 6. Ladder rungs on the podium's -z face (climbing is the ladder rule's).
     for (int k = 0; k <= 9; ++k) {
         emit_box_at(emit, Vec3{68.0f, 2.94f + 0.36f * static_cast<float>(k), 10.08f}, Vec3{0.34f, 0.025f, 0.04f},
-                    kBronze, kMatBronze, false);
+                    kWood, kMatWood, false);
     }
 
     for (int v = 0; v < kBays; ++v) emit_colosseum_ring_bay(emit, v);

@@ -279,7 +279,7 @@ void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
             bay_box(M(35.45f, 23.65f, R - 0.24f), Vec3{G / 2.0f + 0.06f, 0.24f, 0.72f}, kMarble, kMatStone,
                     false);
             if (v % 2 == 0) {
-                bay_box(M(35.2f, 23.4f, 26.2f), Vec3{0.11f, 3.6f, 0.11f}, kWood, kMatMast, false);
+                bay_box(M(35.2f, 23.4f, 26.2f), Vec3{0.11f, 3.6f, 0.11f}, kWoodDark, kMatMast, false);
                 emit_canvas_strip(emit, v, ths, the);
             }
         } else {
