@@ -8,6 +8,8 @@
 
 namespace tw::procgen {
 
+inline constexpr float kGateRampRun_m = 9.5f, kGateRampRise_m = 3.8f, kGateRampOverlap_m = 0.08f;
+
 template <class Emit>
 void emit_colosseum_monument_geometry(Emit&& emit_fn) {
     using namespace colosseum_detail;
@@ -25,7 +27,7 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
     for (const float z : {17.2f, 30.8f}) {
         emit_box_at(emit, Vec3{68.0f, -1.78f, z}, Vec3{12.1f, 0.18f, 4.0f}, kDarkStone, kMatDark, true);
         for (const float x : {61.5f, 68.0f, 74.5f}) {
-            emit_box_at(emit, Vec3{x, -1.52f, z}, Vec3{0.35f, 0.08f, 1.35f}, kWood, kMatDark, true);
+            emit_box_at(emit, Vec3{x, -1.52f, z}, Vec3{0.35f, 0.08f, 1.35f}, kWoodDark, kMatDark, true);
         }
         for (const float x : {56.28f, 79.72f}) {
             emit_box_at(emit, Vec3{x, 0.42f, z}, Vec3{0.22f, 2.02f, 3.8f}, kDarkStone, kMatDark, true);
@@ -41,17 +43,20 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
         emit_box_at(emit, Vec3{68.0f, 2.59f, z}, Vec3{1.35f, 0.02f, 0.75f}, kIron, kMatDark, false);
         for (int k = -4; k <= 4; ++k) {
             emit_box_at(emit, Vec3{68.0f + 0.28f * static_cast<float>(k), 2.612f, z}, Vec3{0.035f, 0.018f, 0.72f},
-                        kBronze, kMatBronze, false);
+                        kWood, kMatWood, false);
         }
     }
 
-    // 4. Gate houses, west then east (mirrored x -> 136 - x).
+    // 4. Gate houses, west then east (mirrored x -> 136 - x). The ramp slab
+    // climbs 3.8 m over a 9.5 m run and reaches 0.08 m past either end.
+    const float ramp_roll = atan_f(kGateRampRise_m / kGateRampRun_m);
+    const float ramp_half_length = hypot_f(kGateRampRun_m, kGateRampRise_m) / 2.0f + kGateRampOverlap_m;
     for (const float m : {-1.0f, 1.0f}) {
         auto X = [&](float west_x) { return m < 0.0f ? west_x : 136.0f - west_x; };
         emit_box(emit,
                  Transform{Vec3{X(40.646f), 4.24f, 24.0f},
-                           Quat::from_axis_angle(Vec3{0.0f, 0.0f, 1.0f}, m * 0.3805064f)},
-                 Vec3{5.1959f, 0.28f, 3.61f}, kStone, kMatStone, true);
+                           Quat::from_axis_angle(Vec3{0.0f, 0.0f, 1.0f}, m * ramp_roll)},
+                 Vec3{ramp_half_length, 0.28f, 3.61f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(33.625f), 5.2f, 24.0f}, Vec3{2.425f, 1.2f, 4.75f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(38.825f), 4.3744f, 19.29f}, Vec3{5.925f, 2.0244f, 1.14f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(37.3f), 8.79f, 19.83f}, Vec3{4.5f, 2.37f, 0.58f}, kDarkStone, kMatDark, true);
@@ -76,7 +81,7 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
     // 6. Ladder rungs on the podium's -z face (climbing is the ladder rule's).
     for (int k = 0; k <= 9; ++k) {
         emit_box_at(emit, Vec3{68.0f, 2.94f + 0.36f * static_cast<float>(k), 10.08f}, Vec3{0.34f, 0.025f, 0.04f},
-                    kBronze, kMatBronze, false);
+                    kWood, kMatWood, false);
     }
 
     for (int v = 0; v < kBays; ++v) emit_colosseum_ring_bay(emit, v);

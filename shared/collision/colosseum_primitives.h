@@ -19,8 +19,8 @@ inline constexpr Vec3 kDarkStone{0.77f, 0.71f, 0.61f};
 inline constexpr Vec3 kMarble{0.95f, 0.93f, 0.88f};
 inline constexpr Vec3 kSand{0.84f, 0.74f, 0.54f};
 inline constexpr Vec3 kTerracotta{0.74f, 0.48f, 0.35f};
-inline constexpr Vec3 kBronze{0.58f, 0.45f, 0.25f};
-inline constexpr Vec3 kWood{0.42f, 0.29f, 0.17f};
+inline constexpr Vec3 kWood{0.58f, 0.45f, 0.25f};
+inline constexpr Vec3 kWoodDark{0.42f, 0.29f, 0.17f};
 inline constexpr Vec3 kIron{0.08f, 0.08f, 0.09f};
 inline constexpr Vec3 kRedCanvas{0.78f, 0.22f, 0.18f};
 inline constexpr Vec3 kCreamCanvas{0.94f, 0.9f, 0.8f};
@@ -28,7 +28,7 @@ inline constexpr Vec3 kCreamCanvas{0.94f, 0.9f, 0.8f};
 inline constexpr float kMatStone = 44.94f;
 inline constexpr float kMatDark = 44.84f;
 inline constexpr float kMatSand = 30.94f;
-inline constexpr float kMatBronze = 2.95f;
+inline constexpr float kMatWood = 2.95f;
 inline constexpr float kMatMast = 4.92f;
 inline constexpr float kMatCanvas = 8.96f;
 
@@ -113,8 +113,8 @@ template <class Emit>
 void emit_brazier(Emit& emit, const Vec3& base) {
     const float x = base.x, z = base.z;
     emit_box_at(emit, Vec3{x, base.y + kBrazierPostHalf_m, z}, Vec3{0.2f, kBrazierPostHalf_m, 0.2f},
-                tint(kBronze, 0.86f), kMatBronze, false);
-    emit_box_at(emit, Vec3{x, base.y + kBrazierBowlLift_m, z}, Vec3{0.36f, 0.1f, 0.36f}, kBronze, kMatBronze, false);
+                tint(kWood, 0.86f), kMatWood, false);
+    emit_box_at(emit, Vec3{x, base.y + kBrazierBowlLift_m, z}, Vec3{0.36f, 0.1f, 0.36f}, kWood, kMatWood, false);
     const float cy = base.y + kBrazierCoalLift_m, h = kBrazierCoalHalf_m;
     const Vec3 mm{x - h, cy, z - h}, mp{x - h, cy, z + h}, pp{x + h, cy, z + h}, pm{x + h, cy, z - h};
     const Vec3 unlit{};

@@ -64,12 +64,12 @@ void emit_ring_ramp(Emit& emit, int v, float ths, float the, int first_bay, floa
         const float u1 = m0 + static_cast<float>(e + 1) * 0.125f;
         const float h0 = rising ? low + delta * u0 : low + delta * (1.0f - u0);
         const float h1 = rising ? low + delta * u1 : low + delta * (1.0f - u1);
-        const Vec3 i0t = ellipse_point(33.059998f, 21.259998f, a0, h0);
-        const Vec3 i1t = ellipse_point(33.059998f, 21.259998f, a1, h1);
+        const Vec3 i0t = ellipse_point(33.06f, 21.26f, a0, h0);
+        const Vec3 i1t = ellipse_point(33.06f, 21.26f, a1, h1);
         const Vec3 o0t = ellipse_point(34.82f, 23.02f, a0, h0);
         const Vec3 o1t = ellipse_point(34.82f, 23.02f, a1, h1);
-        const Vec3 i0b = ellipse_point(33.059998f, 21.259998f, a0, h0 - 0.35f);
-        const Vec3 i1b = ellipse_point(33.059998f, 21.259998f, a1, h1 - 0.35f);
+        const Vec3 i0b = ellipse_point(33.06f, 21.26f, a0, h0 - 0.35f);
+        const Vec3 i1b = ellipse_point(33.06f, 21.26f, a1, h1 - 0.35f);
         const Vec3 o0b = ellipse_point(34.82f, 23.02f, a0, h0 - 0.35f);
         const Vec3 o1b = ellipse_point(34.82f, 23.02f, a1, h1 - 0.35f);
         emit_quad(emit, i0t, i1t, o1t, o0t, tint(kMarble, 0.94f), kMatStone, true);
@@ -150,7 +150,7 @@ void emit_ring_bay_ground(Emit& emit, const RingBay& b) {
             emit_ring_band(emit, 32.6f, 20.8f, 36.0f, 24.2f, t0, t1, 4.0f, 6.4f, kDarkStone, kMatDark, true,
                              RingBandFlags{sc, ec, false, true});
         }
-        emit_ring_band(emit, 36.01f, 24.210001f, 36.56f, 24.76f, t0, t1, 4.0f, 6.26f, tint(kStone, 0.92f),
+        emit_ring_band(emit, 36.01f, 24.21f, 36.56f, 24.76f, t0, t1, 4.0f, 6.26f, tint(kStone, 0.92f),
                          kMatStone, true, RingBandFlags{sc || v == 16, ec || v == 8, false, true});
     }
 }
@@ -185,8 +185,7 @@ void emit_ring_bay_seating(Emit& emit, const RingBay& b) {
                              RingBandFlags{sc || v == 16, ec || v == 8, false, false});
         }
         for (int j = vom ? 7 : 0; j <= 8; ++j) {
-            const float fj = static_cast<float>(j) / 9.0f;
-            const float fk = static_cast<float>(j + 1) / 9.0f;
+            const float kj = static_cast<float>(j), kk = static_cast<float>(j + 1);
             const float top = 6.4f + 0.4f * static_cast<float>(j + 1);
             float bottom = top - 0.44f;
             if (vom) {
@@ -197,13 +196,13 @@ void emit_ring_bay_seating(Emit& emit, const RingBay& b) {
                 bottom = 6.35f;
             }
             const Vec3 color = (j == 0 || j == 3 || j == 6) ? tint(kMarble, 0.94f) : kMarble;
-            emit_ring_band(emit, 26.2f + 6.3999977f * fj, 16.0f + 4.799999f * fj, 26.2f + 6.3999977f * fk,
-                             16.0f + 4.799999f * fk, t0, t1, bottom, top, color, kMatStone, true,
+            emit_ring_band(emit, 26.2f + 6.4f * kj / 9.0f, 16.0f + 4.8f * kj / 9.0f, 26.2f + 6.4f * kk / 9.0f,
+                             16.0f + 4.8f * kk / 9.0f, t0, t1, bottom, top, color, kMatStone, true,
                              RingBandFlags{sc || v == 16 || (j <= 6 && after_vom), ec || v == 8 || (j <= 6 && before_vom),
                                          vom, j == 8});
         }
         if (vom) {
-            emit_ring_band(emit, 29.755554f, 18.666666f, 31.177776f, 19.733334f, t0, t1, 9.280001f, 9.6f,
+            emit_ring_band(emit, 29.755554f, 18.666666f, 31.177776f, 19.733334f, t0, t1, 9.28f, 9.6f,
                              tint(kStone, 0.94f), kMatStone, true, RingBandFlags{true, true, true, true});
         }
     }
@@ -246,52 +245,54 @@ void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
         const float R = P + H;
         bool to_cornice = false;
         if (j >= 1 && has_gallery_floor(v, j)) {
-            emit_ring_band(emit, 32.6f, 20.8f, 35.85f, 24.050001f, ths, the, P - 0.42f, P,
+            emit_ring_band(emit, 32.6f, 20.8f, 35.85f, 24.05f, ths, the, P - 0.42f, P,
                              j == 3 ? kTerracotta : tint(kStone, 0.92f), kMatStone, true,
                              RingBandFlags{!has_gallery_floor(v - 1, j), !has_gallery_floor(v + 1, j), true, true});
             if (j <= 2) {
                 const Vec3 mb = tint(kMarble, 0.9f);
                 auto A = [&](float th, float y) { return ellipse_point(32.62f, 20.82f, th, y); };
-                auto B = [&](float th, float y) { return ellipse_point(32.98f, 21.179998f, th, y); };
+                auto B = [&](float th, float y) { return ellipse_point(32.98f, 21.18f, th, y); };
                 const float yb = P + 0.02f;
                 const float yt = P + 0.92f;
                 emit_quad(emit, A(ths, yt), A(the, yt), B(the, yt), B(ths, yt), mb, kMatStone, false);
-                emit_quad(emit, B(ths, yb), B(ths, yt), B(the, yt), B(the, yb), tint(mb, 0.94f), kMatStone, false);
-                emit_quad(emit, A(the, yb), A(the, yt), A(ths, yt), A(ths, yb), tint(mb, 0.9f), kMatStone, false);
+                emit_quad(emit, B(ths, yb), B(ths, yt), B(the, yt), B(the, yb), tint(kMarble, 0.846f), kMatStone,
+                          false);
+                emit_quad(emit, A(the, yb), A(the, yt), A(ths, yt), A(ths, yb), tint(kMarble, 0.81f), kMatStone,
+                          false);
                 emit_tri(emit, B(ths, P), B(ths, P + 0.95f), B(the, P + 0.95f), mb, kMatStone, true);
                 emit_tri(emit, B(ths, P), B(the, P + 0.95f), B(the, P), mb, kMatStone, true);
             }
         }
         if (j == 0 && gate) {
-            bay_box(M(35.45f, 23.650002f, R - 0.52f), Vec3{G / 2.0f, 0.52f, 0.55f}, tint(kStone, 1.04f), kMatStone,
+            bay_box(M(35.45f, 23.65f, R - 0.52f), Vec3{G / 2.0f, 0.52f, 0.55f}, tint(kStone, 1.04f), kMatStone,
                     true);
             to_cornice = true;
         } else {
             const bool attic = j == 3;
-            bay_box(ellipse_point(35.45f, 23.650002f, ths, attic ? P + 2.95f : P + 2.6f),
+            bay_box(ellipse_point(35.45f, 23.65f, ths, attic ? P + 2.95f : P + 2.6f),
                     attic ? Vec3{0.6f, 2.95f, 0.5f} : Vec3{0.48f, 2.6f, 0.54f},
                     tint(kStone, 0.98f - 0.03f * static_cast<float>(j)), kMatStone, true);
         }
         if (j == 3) {
-            bay_box(M(35.45f, 23.650002f, 24.95f), Vec3{G / 2.0f, 2.95f, 0.48f}, tint(kStone, 0.96f), kMatStone,
+            bay_box(M(35.45f, 23.65f, 24.95f), Vec3{G / 2.0f, 2.95f, 0.48f}, tint(kStone, 0.96f), kMatStone,
                     true);
-            bay_box(M(35.45f, 23.650002f, R - 0.24f), Vec3{G / 2.0f + 0.06f, 0.24f, 0.72f}, kMarble, kMatStone,
+            bay_box(M(35.45f, 23.65f, R - 0.24f), Vec3{G / 2.0f + 0.06f, 0.24f, 0.72f}, kMarble, kMatStone,
                     false);
             if (v % 2 == 0) {
-                bay_box(M(35.2f, 23.400002f, 26.2f), Vec3{0.11f, 3.6f, 0.11f}, kWood, kMatMast, false);
+                bay_box(M(35.2f, 23.4f, 26.2f), Vec3{0.11f, 3.6f, 0.11f}, kWoodDark, kMatMast, false);
                 emit_canvas_strip(emit, v, ths, the);
             }
         } else {
             if (!to_cornice) {
                 const bool no_inner = vom || after_vom || (v >= 30 && v <= 35) || (v >= 38 && v <= 43);
                 if (!no_inner) {
-                    bay_box(ellipse_point(33.059998f, 21.259998f, ths, P + 2.6f), Vec3{0.38f, 2.6f, 0.42f},
+                    bay_box(ellipse_point(33.06f, 21.26f, ths, P + 2.6f), Vec3{0.38f, 2.6f, 0.42f},
                             kDarkStone, kMatDark, true);
                 }
-                bay_box(M(35.45f, 23.650002f, P + 4.425f), Vec3{G / 2.0f, 0.775f, 0.52f}, kStone, kMatStone, true);
+                bay_box(M(35.45f, 23.65f, P + 4.425f), Vec3{G / 2.0f, 0.775f, 0.52f}, kStone, kMatStone, true);
                 const Quat qz_minus{0.0f, 0.0f, -0.30505863f, 0.95233357f};
                 const Quat qz_plus{0.0f, 0.0f, 0.30505863f, 0.95233357f};
-                const Vec3 m = M(35.45f, 23.650002f, P + 3.35f);
+                const Vec3 m = M(35.45f, 23.65f, P + 3.35f);
                 const Vec3 off_s = q_bay.rotate(Vec3{-0.28f * G, 0.0f, 0.0f});
                 const Vec3 off_e = q_bay.rotate(Vec3{0.28f * G, 0.0f, 0.0f});
                 const Vec3 hh{0.24f * G, 0.42f, 0.46f};
@@ -300,11 +301,11 @@ void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
                 emit_box(emit, Transform{Vec3{m.x + off_e.x, m.y, m.z + off_e.z}, quat_mul(q_bay, qz_plus)}, hh,
                          tint(kStone, 0.95f), kMatStone, true);
             }
-            bay_box(M(35.45f, 23.650002f, R - 0.16f), Vec3{G / 2.0f + 0.05f, 0.16f, 0.68f}, kMarble, kMatStone,
+            bay_box(M(35.45f, 23.65f, R - 0.16f), Vec3{G / 2.0f + 0.05f, 0.16f, 0.68f}, kMarble, kMatStone,
                     false);
         }
         auto I = [&](float th, float y) { return ellipse_point(32.6f, 20.8f, th, y); };
-        auto O = [&](float th, float y) { return ellipse_point(35.85f, 24.050001f, th, y); };
+        auto O = [&](float th, float y) { return ellipse_point(35.85f, 24.05f, th, y); };
         if (j >= storeys_of(v - 1)) {
             emit_tri(emit, I(ths, P), I(ths, R), O(ths, R), kTerracotta, kMatDark, true);
             emit_tri(emit, I(ths, P), O(ths, R), O(ths, P), kTerracotta, kMatDark, true);

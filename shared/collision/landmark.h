@@ -129,6 +129,10 @@ inline Transform placed(const DockFrame& f, const Vec3& p, const Quat& q) { retu
 
 inline Vec3 scaled(const Vec3& c, float s) { return Vec3{c.x * s, c.y * s, c.z * s}; }
 
+// The rope coil's hexagon of radius 0.18 about its centre, (x, z) offsets in turn.
+inline constexpr float kDockCoilCorners[6][2] = {{0.18f, 0.0f},   {0.09f, 0.1558846f},   {-0.09f, 0.1558846f},
+                                                 {-0.18f, 0.0f},  {-0.09f, -0.1558846f}, {0.09f, -0.1558846f}};
+
 }  // namespace dock_detail
 
 // The plank dock over batch B: add_box(transform, half, colour, open_bottom,
@@ -214,27 +218,29 @@ void emit_plank_dock(B& b, const PlankDockSpec& spec) {
         const float top_y = bollard ? h + 0.58f : h - 0.06f;
         for (int side = 0; side < 2; ++side) {
             const float x = side == 0 ? f.xa + 0.18f : f.xb - 0.18f;
-            b.add_local_tube(f.frame, Vec3{x, f.pile_base, z}, Vec3{x, top_y, z}, 0.17f, 0.15f, scaled(C, 0.78f), 6,
-                             m1 + 0.9f, 0.0f, false);
+            // Each upright stands in its own frame at its foot, K placed there.
+            const Quat upright{};
+            b.add_local_tube(placed(f, Vec3{x, f.pile_base, z}, upright), Vec3{}, Vec3{0.0f, top_y - f.pile_base, 0.0f},
+                             0.17f, 0.15f, scaled(C, 0.78f), 6, m1 + 0.9f, 0.0f, false);
             if (f.pile_base < spec.water_y - 0.25f && top_y > spec.water_y - 0.15f) {
                 const float ct = std::min(spec.water_y + 0.22f, top_y - 0.08f);
                 const float cb = std::max(spec.water_y - 0.55f, f.pile_base);
                 if (ct > cb + 0.08f) {
-                    b.add_local_tube(f.frame, Vec3{x, cb, z}, Vec3{x, ct, z}, 0.205f, 0.175f,
-                                     Vec3{0.56f, 0.55f, 0.48f}, 6, m3 + 0.86f, 0.0f, false);
+                    b.add_local_tube(placed(f, Vec3{x, cb, z}, upright), Vec3{}, Vec3{0.0f, ct - cb, 0.0f}, 0.205f,
+                                     0.175f, Vec3{0.56f, 0.55f, 0.48f}, 6, m3 + 0.86f, 0.0f, false);
                 }
             }
             if (!bollard) continue;
-            b.add_local_tube(f.frame, Vec3{x, top_y - 0.09f, z}, Vec3{x, top_y - 0.09f + 0.11f, z}, 0.162f, 0.152f,
-                             iron, 6, m0 + 0.95f, 0.0f, true);
-            b.add_local_tube(f.frame, Vec3{x - 0.22f, top_y - 0.18f, z}, Vec3{x + 0.22f, top_y - 0.18f, z}, 0.026f,
-                             0.026f, scaled(iron, 1.1f), 5, m0 + 0.95f, 0.0f, false);
+            b.add_local_tube(placed(f, Vec3{x, top_y - 0.09f, z}, upright), Vec3{}, Vec3{0.0f, 0.11f, 0.0f}, 0.162f,
+                             0.152f, iron, 6, m0 + 0.95f, 0.0f, true);
+            b.add_local_tube(placed(f, Vec3{x, top_y - 0.18f, z}, upright), Vec3{-0.22f, 0.0f, 0.0f},
+                             Vec3{0.22f, 0.0f, 0.0f}, 0.026f, 0.026f, scaled(iron, 1.1f), 5, m0 + 0.95f, 0.0f, false);
             if (side == 0 || j == n) {
                 const float cx = side == 0 ? x + 0.34f : x - 0.34f;
                 const float cy = h + 0.026f;
                 auto corner = [&](int k) {
-                    const float a = kTwoPi * static_cast<float>(k % 6) / 6.0f;
-                    return Vec3{cx + 0.18f * cos_f(a), cy, z + 0.18f * sin_f(a)};
+                    const float(&o)[2] = kDockCoilCorners[k % 6];
+                    return Vec3{cx + o[0], cy, z + o[1]};
                 };
                 for (int k = 0; k < 6; ++k) {
                     b.add_local_tube(f.frame, corner(k), corner(k + 1), 0.026f, 0.026f, Vec3{0.66f, 0.53f, 0.33f}, 6,

@@ -9,36 +9,6 @@
 namespace tw {
 
 namespace dungeon_cave {
-namespace {
-
-using cave_mesher::vnoise3;
-
-// Chamber kinds the shell treats apart.
-constexpr uint8_t kChamberBridge = 2, kChamberChasm = 3;
-constexpr int kCellsPerBlock = 4;
-constexpr float kKarstMinCell_m = 1.42f, kKarstMaxCell_m = 1.8f, kKarstLowCell_m = 0.5f;
-constexpr float kOtherMinCell_m = 0.35f, kOtherMaxCell_m = 1.0f;
-constexpr float kStartDistance = 100.0f;
-constexpr float kFloorSkip_m = 0.15f;     // blocks start this far above a floor
-constexpr float kChasmListDepth_m = 8.2f, kChasmCarveDepth_m = 8.5f;
-constexpr float kMinRoomHeight_m = 3.6f;
-constexpr float kDegenerateSegmentSq = 1e-5f;
-// A crystal-bridge tube spans an open hall: it lists no shell blocks of its
-// own, and its carve reaches this high above the deck so the wall openings
-// it meets stay hall-high rather than tunnel-high.
-constexpr float kTallTubeHeight_m = 9.5f;
-constexpr uint8_t kSkipFlagBit = 1;
-
-constexpr Vec3 kEntranceA{-4.648281f, 0.0f, 17.11103f};
-constexpr Vec3 kEntranceB{-4.648281f, 0.0f, 11.11103f};
-constexpr Vec3 kEntranceC{0.0f, 0.0f, 4.6f};
-constexpr Vec3 kEntranceBoxLo{-8.998281f, 0.15f, 2.4f};
-constexpr Vec3 kEntranceBoxHi{4.35f, 6.0f, 19.31103f};
-
-constexpr Vec3 kKarstBase[4] = {{0.29f, 0.26f, 0.21f}, {0.22f, 0.29f, 0.31f}, {0.25f, 0.17f, 0.15f}, {0.20f, 0.17f, 0.29f}};
-constexpr Vec3 kOtherBase[4] = {{0.27f, 0.24f, 0.20f}, {0.20f, 0.27f, 0.29f}, {0.26f, 0.17f, 0.16f}, {0.19f, 0.16f, 0.28f}};
-
-constexpr uint8_t kPaletteMoss = 0, kPaletteCrystal = 1, kPaletteHeat = 2, kPaletteWaterLine = 3;
 
 // One chamber as the shell reads it.
 struct ShellRoom {
@@ -54,26 +24,10 @@ struct ShellSegment {
     float width = 0, height = 0;
     Vec3 lo{}, hi{};    // the bounding box of a and b
     bool tall = false;  // a karst tube of a crystal bridge
+    bool degenerate = false;  // a and b (nearly) one point in x/z: its radial distance is square
 };
 
-ShellSegment make_segment(const Vec3& a, const Vec3& b, float width, float height, bool tall = false) {
-    return {a, b, width, height, {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, tall};
-}
-
-float interval_gap(float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); }
-
-// A lower bound, kept a little low against rounding, of
-// cap(radial distance to r, |y - (y(t) + lift)| - half): the segment lies in
-// its box, so the point's gaps to the box bound both terms.
-constexpr float kBoundSlack_m = 0.01f;
-float segment_bound(const ShellSegment& s, const Vec3& p, float r, float lift, float half) {
-    const float gx = interval_gap(p.x, s.lo.x, s.hi.x), gz = interval_gap(p.z, s.lo.z, s.hi.z);
-    const float radial = std::sqrt(gx * gx + gz * gz) - r;
-    const float vertical = interval_gap(p.y, s.lo.y + lift, s.hi.y + lift) - half;
-    return std::max(radial, vertical) - kBoundSlack_m;
-}
-
+// What the shell reads of a layout, filtered.
 struct ShellInputs {
     bool karst = false, has_entrance = false, carve_tubes = false;
     uint64_t seed = 0;
@@ -83,6 +37,63 @@ struct ShellInputs {
     std::vector<ShellSegment> corridors;  // the used corridors
     std::vector<ShellSegment> tubes;      // karst tube segments (every tube of two points or more)
 };
+
+namespace {
+
+using cave_mesher::vnoise3;
+
+// Chamber kinds the shell treats apart.
+constexpr uint8_t kChamberBridge = 2, kChamberChasm = 3;
+constexpr int kCellsPerBlock = 4;
+constexpr float kKarstMinCell_m = 1.42f, kKarstMaxCell_m = 1.8f, kKarstLowCell_m = 0.5f;
+constexpr float kOtherMinCell_m = 0.35f, kOtherMaxCell_m = 1.0f;
+constexpr float kStartDistance = 100.0f;
+constexpr float kFloorSkip_m = 0.15f;     // blocks start this far above a floor
+constexpr float kChasmListDepth_m = 8.2f, kChasmCarveDepth_m = 8.5f;
+constexpr float kMinRoomHeight_m = 3.6f;
+// A crystal-bridge tube spans an open hall: it lists no shell blocks of its
+// own, and its carve reaches this high above the deck so the wall openings
+// it meets stay hall-high rather than tunnel-high.
+constexpr float kTallTubeHeight_m = 9.5f;
+constexpr uint8_t kSkipFlagBit = 1;
+constexpr uint8_t kOpenSkyBit = 1;
+
+constexpr Vec3 kEntranceA{-4.648281f, 0.0f, 17.11103f};
+constexpr Vec3 kEntranceB{-4.648281f, 0.0f, 11.11103f};
+constexpr Vec3 kEntranceC{0.0f, 0.0f, 4.6f};
+constexpr Vec3 kEntranceBoxLo{-8.998281f, 0.15f, 2.4f};
+constexpr Vec3 kEntranceBoxHi{4.35f, 6.0f, 19.31103f};
+
+constexpr Vec3 kKarstBase[4] = {{0.29f, 0.26f, 0.21f}, {0.22f, 0.29f, 0.31f}, {0.25f, 0.17f, 0.15f}, {0.20f, 0.17f, 0.29f}};
+constexpr Vec3 kOtherBase[4] = {{0.27f, 0.24f, 0.20f}, {0.20f, 0.27f, 0.29f}, {0.26f, 0.17f, 0.16f}, {0.19f, 0.16f, 0.28f}};
+
+constexpr uint8_t kPaletteMoss = 0, kPaletteCrystal = 1, kPaletteHeat = 2, kPaletteWaterLine = 3;
+
+// A segment whose x/z length squared is at most this is read as a point.
+constexpr float kDegenerateSegmentSq = 1e-5f;
+bool degenerate_in_plan(const Vec3& a, const Vec3& b) {
+    const float ex = b.x - a.x, ez = b.z - a.z;
+    return !(ex * ex + ez * ez > kDegenerateSegmentSq);
+}
+
+ShellSegment make_segment(const Vec3& a, const Vec3& b, float width, float height, bool tall = false) {
+    return {a, b, width, height, {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, tall, degenerate_in_plan(a, b)};
+}
+
+float interval_gap(float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); }
+
+// A lower bound, kept a little low against rounding, of
+// cap(radial distance to r, |y - (y(t) + lift)| - half): the segment lies in
+// its box, so the point's gaps to the box bound both terms. A point segment's
+// radial distance is the larger offset, not the round one, and so is its bound.
+constexpr float kBoundSlack_m = 0.01f;
+float segment_bound(const ShellSegment& s, const Vec3& p, float r, float lift, float half) {
+    const float gx = interval_gap(p.x, s.lo.x, s.hi.x), gz = interval_gap(p.z, s.lo.z, s.hi.z);
+    const float radial = (s.degenerate ? std::max(gx, gz) : std::sqrt(gx * gx + gz * gz)) - r;
+    const float vertical = interval_gap(p.y, s.lo.y + lift, s.hi.y + lift) - half;
+    return std::max(radial, vertical) - kBoundSlack_m;
+}
 
 float smin(float d, float a, float k) {
     const float h = clampf(0.5f + 0.5f * (a - d) / k, 0.0f, 1.0f);
@@ -106,7 +117,7 @@ struct SegmentHit {
 SegmentHit project(const Vec3& p, const Vec3& a, const Vec3& b, float r) {
     const float ex = b.x - a.x, ez = b.z - a.z;
     const float len_sq = ex * ex + ez * ez;
-    const bool degenerate = !(len_sq > kDegenerateSegmentSq);
+    const bool degenerate = degenerate_in_plan(a, b);
     const float t = degenerate ? 0.0f : clampf(((p.x - a.x) * ex + (p.z - a.z) * ez) / len_sq, 0.0f, 1.0f);
     const float dx = p.x - (a.x + ex * t), dz = p.z - (a.z + ez * t);
     const float radial = degenerate ? std::max(std::fabs(dx), std::fabs(dz)) - r : hypot_f(dx, dz) - r;
@@ -118,7 +129,7 @@ float cave_frac(float u) { return u - std::floor(u); }
 float lerp3c(float a, float b, float t) { return a + (b - a) * t; }
 Vec3 cave_lerp3(const Vec3& a, const Vec3& b, float t) { return {lerp3c(a.x, b.x, t), lerp3c(a.y, b.y, t), lerp3c(a.z, b.z, t)}; }
 
-// Step 1: what the shell reads of the layout, filtered.
+// Step 1: what the shell reads of the layout.
 ShellInputs gather_inputs(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta) {
     ShellInputs in;
     const uint8_t kind = layout.desc.kind;
@@ -130,13 +141,13 @@ ShellInputs gather_inputs(const ProcgenLayout& layout, const procgen::KarstCaver
     in.metadata_palette = in.karst ? meta.palette_variant : 0;
     for (size_t i = 0; i < layout.chambers.size(); ++i) {
         const ChamberNode& c = layout.chambers[i];
-        const bool open_sky = c.has_skylight != 0;
+        const bool open_sky = (c.has_skylight & kOpenSkyBit) != 0;
         if (c.kind == kChamberBridge || (c.kind == kChamberChasm && !in.karst) || (!in.has_entrance && open_sky))
             continue;
         in.rooms.push_back({static_cast<uint16_t>(i), c.kind, c.center.x, c.center.z, c.half_extents.x,
                             c.half_extents.z, c.floor_y, c.ceiling_y, open_sky});
     }
-    const auto sky = [&](uint16_t id) { return id < layout.chambers.size() && layout.chambers[id].has_skylight != 0; };
+    const auto sky = [&](uint16_t id) { return id < layout.chambers.size() && (layout.chambers[id].has_skylight & kOpenSkyBit) != 0; };
     for (const GraphEdge& e : layout.edges) {
         // An open deck bridge has no passage walls to carve.
         if ((e.bridge & kSkipFlagBit) != 0 || (!in.has_entrance && sky(e.from) && sky(e.to))) continue;
@@ -400,11 +411,19 @@ Vec3 cave_colour(const ShellInputs& in, const Vec3& p, const Vec3& n) {
 }  // namespace
 }  // namespace dungeon_cave
 
+ProcgenCaveShell::ProcgenCaveShell(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta)
+    : in_(std::make_unique<dungeon_cave::ShellInputs>(dungeon_cave::gather_inputs(layout, meta))) {}
+
+ProcgenCaveShell::~ProcgenCaveShell() = default;
+
+float ProcgenCaveShell::field(const Vec3& p) const { return dungeon_cave::cave_field(*in_, p); }
+
 CaveMesh generate_procgen_cave_mesh(const ProcgenLayout& layout, float quality,
                                     const procgen::KarstCavernMetadata& meta) {
     using namespace dungeon_cave;
     CaveMesh mesh;
-    const ShellInputs in = gather_inputs(layout, meta);
+    const ProcgenCaveShell shell(layout, meta);
+    const ShellInputs& in = shell.inputs();
     if (in.rooms.empty()) return mesh;
     const float q = std::isfinite(quality) ? quality : 0.0f;
     const float cell = in.karst ? clampf(std::max(q, kKarstMinCell_m), kKarstLowCell_m, kKarstMaxCell_m)
@@ -412,7 +431,7 @@ CaveMesh generate_procgen_cave_mesh(const ProcgenLayout& layout, float quality,
     cave_mesher::SparseBlockSet set;
     list_blocks(in, cell * static_cast<float>(kCellsPerBlock), set);
     cave_mesher::march_sparse_blocks(
-        set.blocks, cell, kCellsPerBlock, [&in](const Vec3& p) { return cave_field(in, p); },
+        set.blocks, cell, kCellsPerBlock, [&shell](const Vec3& p) { return shell.field(p); },
         [&in](const Vec3& p, const Vec3& n) { return cave_colour(in, p, n); }, mesh);
     return mesh;
 }

@@ -8,6 +8,8 @@
 #include "shared/collision/karst_cavern.h"
 #include "shared/collision/procgen_layout.h"
 
+#include <memory>
+
 namespace tw {
 
 // Seeds of 0 stand for this one.
@@ -22,5 +24,26 @@ constexpr float kDungeonCaveFrameQuality = 0.5f;
 // passes the filter.
 CaveMesh generate_procgen_cave_mesh(const ProcgenLayout& layout, float quality,
                                     const procgen::KarstCavernMetadata& meta);
+
+namespace dungeon_cave {
+struct ShellInputs;
+}
+
+// What the shell of a layout reads of it (meta as above), and the signed
+// distance the shell is the zero surface of: negative in the carved spaces,
+// positive in rock.
+class ProcgenCaveShell {
+public:
+    ProcgenCaveShell(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta);
+    ~ProcgenCaveShell();
+    ProcgenCaveShell(const ProcgenCaveShell&) = delete;
+    ProcgenCaveShell& operator=(const ProcgenCaveShell&) = delete;
+
+    float field(const Vec3& p) const;
+    const dungeon_cave::ShellInputs& inputs() const { return *in_; }
+
+private:
+    std::unique_ptr<dungeon_cave::ShellInputs> in_;
+};
 
 }  // namespace tw

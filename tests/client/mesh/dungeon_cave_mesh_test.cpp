@@ -167,3 +167,73 @@ TEST(DungeonCave, FiltersSeedsAndQualityClamps) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// One square room of a raid sanctum (no entrance passage), 8 m across and
+// 4 m high, with whatever skylight byte and passages a case gives it.
+ProcgenLayout sanctum_room(uint8_t skylight) {
+    ProcgenLayout l;
+    l.desc = ProcgenDesc{static_cast<uint8_t>(ProcgenKind::RaidSanctum), 0, 1, 0, 0, 0x99};
+    ChamberNode c;
+    c.kind = 1;
+    c.half_extents = {4.0f, 2.0f, 4.0f};
+    c.floor_y = 0.0f;
+    c.ceiling_y = 4.0f;
+    c.has_skylight = skylight;
+    l.chambers.push_back(c);
+    return l;
+}
+
+// Only bit 0 of the chamber's skylight byte opens it to the sky: a room with
+// that bit clear keeps its shell whatever the byte's other bits hold.
+TEST(DungeonCave, OnlyTheSkylightBitOpensARoomToTheSky) {
+    EXPECT_FALSE(generate_procgen_cave_mesh(sanctum_room(0), 1.0f, kNoKarst).vertices.empty());
+    EXPECT_TRUE(generate_procgen_cave_mesh(sanctum_room(1), 1.0f, kNoKarst).vertices.empty());
+    EXPECT_FALSE(generate_procgen_cave_mesh(sanctum_room(2), 1.0f, kNoKarst).vertices.empty());
+    ProcgenLayout two = sanctum_room(2);
+    two.chambers.push_back(two.chambers[0]);
+    two.chambers[1].center = {20.0f, 0.0f, 0.0f};
+    GraphEdge e;
+    e.from = 0;
+    e.to = 1;
+    e.width = 2.0f;
+    e.port_a = {4.0f, 0.0f, 0.0f};
+    e.port_b = {16.0f, 0.0f, 0.0f};
+    two.edges.push_back(e);
+    // The passage between two rooms whose bit 0 is clear is carved.
+    const Vec3 mid{10.0f, 1.5f, 0.0f};
+    EXPECT_LT(ProcgenCaveShell(two, kNoKarst).field(mid), 0.0f);
+}
+
+// A passage of no length in plan (its two ends one above the other) carves a
+// square shaft that blends smoothly into the room it stands beside: what
+// the passage adds to the rock's distance changes steadily from point to
+// point, with no step where the passage would be left out.
+TEST(DungeonCave, APointPassageBlendsIntoItsRoomWithoutASeam) {
+    const ProcgenLayout room = sanctum_room(0);
+    ProcgenLayout shaft = room;
+    GraphEdge e;
+    e.width = 2.0f;
+    e.port_a = e.port_b = {4.358f, 0.0f, 0.0f};
+    shaft.edges.push_back(e);
+    // Above the walkways' clearance and below the ceiling formations, where
+    // the passage's carve is all that differs.
+    const float y = 2.95f;
+    const ProcgenCaveShell with(shaft, kNoKarst), without(room, kNoKarst);
+    float worst = 0.0f;
+    for (float z = 0.0f; z <= 2.0f; z += 0.04f) {
+        float last = 0.0f;
+        for (int i = 0; i <= 1500; ++i) {
+            const Vec3 p{2.5f + 0.002f * static_cast<float>(i), y, z};
+            const float added = with.field(p) - without.field(p);
+            if (i > 0) worst = std::max(worst, std::fabs(added - last));
+            last = added;
+        }
+    }
+    EXPECT_LT(worst, 0.03f);
+}
+
+}  // namespace
+}  // namespace tw

@@ -413,7 +413,7 @@ TEST(FortressBuildings, Goldens) {
              {"fortress dynamic", vertex_digest(fortress_dungeon(ArenaId::GuildFortress, MeshFilterMode::DynamicOnly, &list)),
               0x932505995db29690ull},
              {"homestead", vertex_digest(fortress_dungeon(ArenaId::PersonalIsland, MeshFilterMode::All, nullptr, &island)),
-              0x9b8809ea60e2dde5ull},
+              0x6c6aa594f5f50039ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }

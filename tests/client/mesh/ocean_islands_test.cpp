@@ -248,9 +248,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
 
 TEST(OceanIslands, GoldenDigestPerEntry) {
     // Built with the batches' own kit library (procedural trees and props).
-    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x1dcd6e257358b8a6ull, 0x19b4a35f4f48d35ull,
-                                              0xbdd3950c84615d51ull, 0xe9222c77a9a1ef3eull, 0x0df873c420f56bd7ull,
-                                              0xd7c243b9a8c779e8ull};
+    const uint64_t want[kOceanIslandCount] = {0x94e74a5eb45d0ce1ull, 0xfa898bbe5b4f528eull, 0xc4ce562c2bb05ee1ull,
+                                              0x3c078b5743f4e515ull, 0x8a6841b18f0170faull, 0x93d9b6a5fbda16fbull,
+                                              0xc1f085cc4b059154ull};
     // A charted entry ends with its sea cavern's still pieces (checked with
     // the open ocean's caverns); the digest covers what comes before them.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);

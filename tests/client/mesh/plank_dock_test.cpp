@@ -158,8 +158,8 @@ TEST(PlankDock, Goldens) {
     placed.half_length = 8.5f;
     placed.seabed_y = -4.5f;
     placed.seed = 1610;
-    EXPECT_EQ(vertex_digest(dock(placed)), 12483508084454421303u);
-    EXPECT_EQ(vertex_digest(dock(rect(9.4f))), 11042648555512049693u);
+    EXPECT_EQ(vertex_digest(dock(placed)), 12776976504368373727u);
+    EXPECT_EQ(vertex_digest(dock(rect(9.4f))), 2438401364874636937u);
 }
 
 }  // namespace

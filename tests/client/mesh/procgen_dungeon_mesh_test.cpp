@@ -320,7 +320,7 @@ TEST(ProcgenDungeonMesh, Goldens) {
         {"homestead", digest(vaults, ArenaId::PersonalIsland, false)},
     };
     const uint64_t want[] = {0xef9c986ebf50cc71, 0xc73a78771beebf42, 0x0515e1f442339dbd, 0xaf7f08e7ddea61e7,
-                             0xfea2bb65159f60d0};
+                             0x2cbbb89c04187548};
     for (size_t i = 0; i < std::size(goldens); ++i)
         EXPECT_EQ(goldens[i].got, want[i]) << goldens[i].name << std::hex << " 0x" << goldens[i].got;
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
+#include <algorithm>
 
 #include "golden_util.h"
 
@@ -49,8 +51,8 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         grid.add(t.normal);
     }
     for (uint32_t i : g.cell_tris) grid.add_u32(i);
-    EXPECT_EQ(all.h, 0xcce75753ffd87e0full);
-    EXPECT_EQ(grid.h, 0xe0e0bf1cf6f36e03ull);
+    EXPECT_EQ(all.h, 0x5e37aca3b4661f3cull);
+    EXPECT_EQ(grid.h, 0xca53b79242da0d34ull);
 }
 
 // Seventeen attic masts on the even segments that carry an attic, each with
@@ -120,7 +122,7 @@ TEST(Colosseum, FloorHeightsAtChosenPoints) {
         {"ramp end of bay 30", ramp1.x, ramp1.z, 9.1f, 9.02f, 0},
         {"ramp end of bay 31", ramp2.x, ramp2.z, 11.7f, 11.6f, 0},
     };
-    const uint32_t golden[] = {0x40266666, 0xbfcccccc, 0xbfb851eb, 0x408fffbe, 0x40cccccc, 0x40cccccd, 0x40cccccc, 0x40cccccd, 0x40d99999, 0x41066666, 0x41200000, 0x40cccccd, 0x41399999, 0x41866666, 0x40ceb064, 0x410ffe5c, 0x41394632};
+    const uint32_t golden[] = {0x40266666, 0xbfcccccc, 0xbfb851eb, 0x408fffbf, 0x40cccccc, 0x40cccccd, 0x40cccccc, 0x40cccccd, 0x40d99999, 0x41066666, 0x41200000, 0x40cccccd, 0x4139999b, 0x41866666, 0x40ceb064, 0x410ffe5c, 0x41394634};
     static_assert(sizeof(golden) / sizeof(golden[0]) == sizeof(cases) / sizeof(cases[0]));
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const FloorCase& c = cases[i];
@@ -145,7 +147,7 @@ TEST(Colosseum, RampSlopeNormalAndCeilings) {
     }
     EXPECT_TRUE(found);
     struct Case { const char* name; float x, z, y; float ceil; };
-    const Vec3 gate = ellipse_point(35.45f, 23.650002f, 0.0f, 0.0f);
+    const Vec3 gate = ellipse_point(35.45f, 23.65f, 0.0f, 0.0f);
     const Vec3 lintel = ellipse_point(30.5f, 19.2f, bay_mid(4), 0.0f);
     const Vec3 open = ellipse_point(27.0f, 17.0f, bay_mid(4), 0.0f);
     for (const Case& c : std::initializer_list<Case>{
@@ -163,7 +165,7 @@ TEST(Colosseum, RampSlopeNormalAndCeilings) {
     const Vec3 in_gallery = ellipse_point(33.2f, 21.4f, th, 11.6f);
     Vec3 p = in_gallery;
     g.resolve_capsule_walls(p, 0.34f, 1.75f, 0.44f, 2, 0.52f);
-    const Vec3 rim = ellipse_point(32.98f, 21.179998f, th, 11.6f);
+    const Vec3 rim = ellipse_point(32.98f, 21.18f, th, 11.6f);
     const float d_before = hypot_f(in_gallery.x - rim.x, in_gallery.z - rim.z);
     const float d_after = hypot_f(p.x - rim.x, p.z - rim.z);
     EXPECT_EQ(p.y, in_gallery.y);
@@ -239,6 +241,72 @@ TEST(Colosseum, PrimitiveEdgeCases) {
         n = 0;
         emit_ring_ramp(count, v, 0.0f, 0.13f, 30, 6.44f, 11.6f, true);
         EXPECT_EQ(n, v == 30 || v == 31 ? 32 : 0) << v;
+    }
+}
+
+// The gate ramps rise 3.8 m over a 9.5 m run: each slab is rolled by
+// atan(3.8 / 9.5) and half as long as its slope plus 0.08 m at either end,
+// west first and the east one mirrored. They follow the 51 axis-aligned boxes
+// of the sand floor, the channels and the grates.
+TEST(Colosseum, GateRampSlabsSpanTheirSlope) {
+    using namespace colosseum_detail;
+    struct Tri {
+        Vec3 a, b, c;
+        bool operator==(const Tri&) const = default;
+    };
+    std::vector<Tri> all;
+    emit_colosseum_monument_geometry(
+        [&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3&, const Vec3&, float, bool) { all.push_back({a, b, c}); });
+    const float half_length = hypot_f(9.5f, 3.8f) / 2.0f + 0.08f;
+    const float roll = atan_f(3.8f / 9.5f);
+    std::vector<Tri> want;
+    auto keep = [&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3&, const Vec3&, float, bool) {
+        want.push_back({a, b, c});
+    };
+    emit_box(keep, Transform{Vec3{40.646f, 4.24f, 24.0f}, Quat::from_axis_angle(Vec3{0.0f, 0.0f, 1.0f}, -roll)},
+             Vec3{half_length, 0.28f, 3.61f}, kStone, kMatStone, true);
+    ASSERT_GT(all.size(), 612u + 12u);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), all.begin() + 612));
+}
+
+// The gallery balustrades of storeys 1 and 2 (68 gallery floors) shade their
+// outer face pale stone x 0.846 and their inner face x 0.81, two drawn
+// triangles each per floor.
+TEST(Colosseum, BalustradeFacesTakeTheirStatedShades) {
+    using namespace colosseum_detail;
+    size_t outer = 0, inner = 0;
+    emit_colosseum_monument_geometry([&](const Vec3&, const Vec3&, const Vec3&, const Vec3&, const Vec3& col, float,
+                                         bool collide) {
+        if (collide) return;
+        outer += col == tint(kMarble, 0.846f) ? 1 : 0;
+        inner += col == tint(kMarble, 0.81f) ? 1 : 0;
+    });
+    EXPECT_EQ(outer, 68u * 2u);
+    EXPECT_EQ(inner, 68u * 2u);
+}
+
+// The ring's bands, galleries, balustrades, seat rows and ramps lie on the
+// ellipses their rules name: each corner below is a corner of the monument.
+TEST(Colosseum, RingCornersLieOnTheirStatedEllipses) {
+    using namespace colosseum_detail;
+    std::vector<Vec3> corners;
+    emit_colosseum_monument_geometry([&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3&, const Vec3&, float,
+                                         bool) { corners.insert(corners.end(), {a, b, c}); });
+    const auto start = [](int d) { return (static_cast<float>(d) - 0.5f) * kBayStep; };
+    struct Corner {
+        const char* name;
+        float a, b, t, y;
+    };
+    for (const Corner& c : std::initializer_list<Corner>{
+             {"plinth inner foot", 36.01f, 24.21f, start(40), 4.0f},
+             {"gallery floor outer top", 35.85f, 24.05f, start(40), 11.6f},
+             {"balustrade outer top", 32.98f, 21.18f, start(40), 11.6f + 0.92f},
+             {"ramp surface inner start", 33.06f, 21.26f, start(30), 6.44f},
+             {"first seat row inner top", 26.2f + 6.4f / 9.0f, 16.0f + 4.8f / 9.0f, start(40), 6.8f},
+             {"fourth seat row inner top", 26.2f + 6.4f * 3.0f / 9.0f, 16.0f + 4.8f * 3.0f / 9.0f, start(40), 8.0f},
+         }) {
+        const Vec3 p = ellipse_point(c.a, c.b, c.t, c.y);
+        EXPECT_NE(std::find(corners.begin(), corners.end(), p), corners.end()) << c.name;
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 struct RecordingBatch {
     struct Box { Transform t; Vec3 half; bool open_bottom; float material; };
     struct Tri { Vec3 p0, p1, p2, n; };
-    struct Tube { Vec3 a, b; float ra, rb; int segments; float material; bool cap; };
+    struct Tube { Vec3 a, b; float ra, rb; int segments; float material; bool cap; Transform frame; Vec3 local_a, local_b; };
     std::vector<Box> boxes;
     std::vector<Tri> tris;
     std::vector<Tube> tubes;
@@ -27,7 +27,7 @@ struct RecordingBatch {
     }
     void add_local_tube(const Transform& t, const Vec3& a, const Vec3& b, float ra, float rb, const Vec3&, int seg,
                         float material, float, bool cap) {
-        tubes.push_back({t.transform_point(a), t.transform_point(b), ra, rb, seg, material, cap});
+        tubes.push_back({t.transform_point(a), t.transform_point(b), ra, rb, seg, material, cap, t, a, b});
     }
 };
 
@@ -89,11 +89,17 @@ TEST(PlankDock, PlanksFollowTheDeckLineWithBoundedJitter) {
     EXPECT_NE(other.tris[0].p0, b.tris[0].p0);
 }
 
-TEST(PlankDock, PileRowsBollardsCoilsAndCollars) {
+// A 17 m dock on piles with mooring posts, its pile feet 3 m under the water.
+PlankDockSpec posted_dock() {
     PlankDockSpec s = rect_dock(0, 2, 10, 27, 0.5f, 0.5f);
     s.piles = 1;
     s.posts = 1;
     s.seabed_y = -3.0f;
+    return s;
+}
+
+TEST(PlankDock, PileRowsBollardsCoilsAndCollars) {
+    PlankDockSpec s = posted_dock();
     RecordingBatch b;
     emit_plank_dock(b, s);
     // Pile tubes are the ones of radius 0.17 at the foot: 4 rows x 2.
@@ -118,6 +124,38 @@ TEST(PlankDock, PileRowsBollardsCoilsAndCollars) {
     RecordingBatch dry;
     emit_plank_dock(dry, s);
     for (const RecordingBatch::Tube& t : dry.tubes) EXPECT_NE(t.ra, 0.205f);
+}
+
+// Every client and the collision copy place a dock's uprights and coils from
+// the same stated numbers: each pile, wet band, collar and pin is a tube from
+// its own foot frame's origin, and a rope coil joins the six stated corners
+// of its hexagon.
+TEST(PlankDock, UprightsStandInTheirOwnFramesAndCoilsJoinTheStatedCorners) {
+    RecordingBatch b;
+    emit_plank_dock(b, posted_dock());
+    size_t uprights = 0;
+    std::vector<Vec3> coil;
+    for (const RecordingBatch::Tube& t : b.tubes) {
+        if (t.ra == 0.17f || t.ra == 0.205f || t.ra == 0.162f) {  // pile, wet band, collar
+            ++uprights;
+            EXPECT_EQ(t.local_a, (Vec3{})) << uprights;
+            EXPECT_EQ(t.local_b.x, 0.0f);
+            EXPECT_EQ(t.local_b.z, 0.0f);
+            EXPECT_EQ(t.frame.pos, t.a);
+        }
+        if (t.ra == 0.026f && t.segments == 5) {  // belaying pin, centred on its post
+            EXPECT_EQ(t.local_a, (Vec3{-0.22f, 0.0f, 0.0f}));
+            EXPECT_EQ(t.local_b, (Vec3{0.22f, 0.0f, 0.0f}));
+        }
+        if (t.ra == 0.026f && t.segments == 6 && coil.size() < 6) coil.push_back(t.a);
+    }
+    EXPECT_EQ(uprights, 8u + 8u + 4u);
+    // The first coil: left of row 1, centred 0.34 m inboard of its post.
+    ASSERT_EQ(coil.size(), 6u);
+    const float cx = (0.0f + 0.18f) + 0.34f, cy = 0.5f + 0.026f, z = coil[0].z;
+    const float corner[6][2] = {{0.18f, 0.0f},   {0.09f, 0.1558846f},   {-0.09f, 0.1558846f},
+                                {-0.18f, 0.0f},  {-0.09f, -0.1558846f}, {0.09f, -0.1558846f}};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(coil[k], (Vec3{cx + corner[k][0], cy, z + corner[k][1]})) << k;
 }
 
 TEST(LandmarkCollector, BoxesTubesAndTriangleRules) {

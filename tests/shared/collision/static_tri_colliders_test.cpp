@@ -68,7 +68,7 @@ TEST(StaticTriColliders, PitCovers) {
 TEST(StaticTriColliders, GoldenHubCasts) {
     struct Case { const char* name; Vec3 from, to; bool walls_only; uint32_t t_bits; };
     const Case cases[] = {
-        {"camera at the west ramp", {68, 20, 24}, {40.75f, 3, 24}, false, 0x3f723ca1},
+        {"camera at the west ramp", {68, 20, 24}, {40.75f, 3, 24}, false, 0x3f723ca0},
         {"across the arena into the podium", {68, 4, 24}, {68, 4, -10}, true, 0x3ed25f45},
         {"down onto dock 1", {4.4f, 5, 70}, {4.4f, -5, 70}, false, 0x3eeb0488},
         {"into the cove wreck", {-60, 2, 52.6f}, {-100, 2, 52.6f}, false, 0x3ed0fea9},
