@@ -207,12 +207,12 @@ void handle_welcome(ClientSession& s, const WelcomeMsg& w) {
     s.player_id = w.player_id;
     s.entity_id = w.skeleton_id;
     s.server_build = w.server_build;
-    // 5. One update check when a non-sandbox server runs another build than
-    // this client's own.
+    // 5. An update check on every Welcome from a non-sandbox server that runs
+    // another build than this client's own (the updater starts no second
+    // check while one is under way).
     s.sandbox = w.sandbox;
     if ((static_cast<uint8_t>(w.sandbox) & kSandboxLocalBit) == 0 && !w.server_build.empty() &&
-        w.server_build != build_version_text() && !s.update_check_asked) {
-        s.update_check_asked = true;
+        w.server_build != build_version_text()) {
         if (s.hooks.request_update_check) s.hooks.request_update_check();
     }
     // 6-8.

@@ -239,7 +239,6 @@ struct ClientSession {
     ServerPanelState panels;
     VoiceState voice;
     bool bots_aggressive = true;
-    bool update_check_asked = false;  // at most one updater check per session
     PlayoutState playout;
     // What the input ticks leave besides the messages (local_effects.h).
     std::vector<ClientPredictedProjectile> predicted_projectiles;

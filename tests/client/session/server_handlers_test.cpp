@@ -138,11 +138,12 @@ TEST(ServerHandlers, FirstWelcomeStepsAndTheOneUpdateCheck) {
     EXPECT_EQ(r.s.preferred_arena, static_cast<uint8_t>(ArenaId::RaidSanctum));
     EXPECT_EQ(r.update_checks, 1);
     EXPECT_EQ(r.tome_closes, 1);
-    // Another region of the same session: no second check, no second mouse lock.
+    // Another region of the same session: the updater is asked again (it
+    // starts no second check while one runs), no second mouse lock.
     w.region_id = 4;
     w.arrival_count = 2;
     r.bytes(serialize_welcome(w));
-    EXPECT_EQ(r.update_checks, 1);
+    EXPECT_EQ(r.update_checks, 2);
     EXPECT_EQ(r.mouse_locks.size(), 1u);
 
     // Our own build, or a local sandbox: no check at all.
