@@ -120,7 +120,7 @@ TEST(ServerHandlers, ASameSessionWelcomeKeepsTheRegionButDropsAgentRights) {
     EXPECT_FALSE(r.s.agent.autopilot.enabled);
 }
 
-TEST(ServerHandlers, FirstWelcomeStepsAndTheOneUpdateCheck) {
+TEST(ServerHandlers, FirstWelcomeStepsAndAnUpdateCheckOnEveryArrival) {
     SrvRig r;
     r.s.crew.pending = true;
     r.s.crew.code = "BONES";
