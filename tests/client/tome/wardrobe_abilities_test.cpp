@@ -241,7 +241,8 @@ TEST(AbilitiesGrid, GrappleTileDraggedOntoBarSlotThreeSendsItsSlot) {
 TEST(AbilitiesGrid, APressOnATileStartsAPendingDragNotARunningOne) {
     TabRun r;
     r.ui.bag_tab = kBagTabAbilities;
-    const DrawnText* label = tile_label(r.frame(), "Bucket");
+    const DrawRecord drawn = r.frame();  // the label lives in the record
+    const DrawnText* label = tile_label(drawn, "Bucket");
     ASSERT_NE(label, nullptr);
     const ImVec2 tile(label->pos.x + 8, label->pos.y - 20);
     r.frame(tile);
