@@ -311,7 +311,7 @@ void ArenaSim::step_ai_bot(int slot) {
         s.last_input = in;
         return;
     }
-    if (owner == 0 && s.disposition == 0 && !named(st, "Risen Ferryman")) {
+    if (owner == 0 && s.disposition == 0 && !sf::is_risen_ferryman(st)) {
         ai_friendly_idle(slot, in);
         s.last_input = in;
         return;
@@ -703,7 +703,7 @@ void ArenaSim::ai_combat_step(int slot) {
     const uint32_t Su = static_cast<uint32_t>(slot);
     const float tk = static_cast<float>(tick);
     const bool hub = arena == ArenaId::GraveyardHub;
-    const bool ferryman = named(st, "Risen Ferryman");
+    const bool ferryman = sf::is_risen_ferryman(st);
     const bool tethered = s.fixed_respawn == 1;
     const bool neutral = s.disposition == 1;
     const Vec3 anchor = s.fixed_respawn_pos;

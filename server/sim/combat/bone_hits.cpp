@@ -36,11 +36,6 @@ constexpr uint8_t kFlagCrawling = 1u << 4;
 constexpr uint8_t kFlagHeadless = 1u << 5;
 constexpr uint8_t kFlagNonPlayer = 1u << 7;
 
-// The hub's sparring master: the non-player of that name (a player may take
-// any name he likes).
-bool is_ferryman(const CombatantState& s) {
-    return (s.flags & kFlagNonPlayer) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
-}
 bool lineage_can_be_cut(const CombatantState& s) {
     // The Skeleton row keeps no whole body; the Human row does and cannot be cut.
     const uint8_t lin = sf::lineage(s) < 2 ? sf::lineage(s) : 0;
@@ -244,7 +239,7 @@ bool BoneHit::parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t v
                     ev(shield && driver != martial::kDriverFlail ? CombatEventKind::ShieldBlocked
                                                                      : CombatEventKind::Parried,
                          bone, 0.0f);
-                    if ((V.flags & kFlagNonPlayer) == 0 && sf::first_rise_stage(V) == 1 && is_ferryman(A)) {
+                    if ((V.flags & kFlagNonPlayer) == 0 && sf::first_rise_stage(V) == 1 && sf::is_risen_ferryman(A)) {
                         sf::first_rise_stage(V) = 2;
                         sim.emit(CombatEventKind::Knockback, V.entity_id, A.entity_id, point, 2, 1.0f, "");
                     }
@@ -284,7 +279,7 @@ void BoneHit::record_landed_blow(uint8_t vph) {
         VS.kill_credit_s = VS.kill_credit_full_s;
         sim.sync_slot_hud_state(victim_slot);
     }
-    if ((A.flags & kFlagNonPlayer) == 0 && !is_ferryman(V))
+    if ((A.flags & kFlagNonPlayer) == 0 && !sf::is_risen_ferryman(V))
         AS.since_combat_s = 0.0f;
 }
 
@@ -336,11 +331,11 @@ float BoneHit::base_damage(const WeaponStats& W, uint8_t driver, bool stab, bool
 
 // Step 8: the Risen Ferryman neither deals nor, early in a rise, takes full blows.
 void BoneHit::risen_ferryman_blow(float& damage, bool& protected_blow, bool& strikes_ferryman) {
-    if (is_ferryman(A)) {
+    if (sf::is_risen_ferryman(A)) {
         damage = std::min(damage, 4.0f);
         protected_blow = true;
     }
-    if (is_ferryman(V)) {
+    if (sf::is_risen_ferryman(V)) {
         strikes_ferryman = true;
         VS.ferryman_hits = static_cast<uint8_t>(std::min(250, VS.ferryman_hits + 1));
         if ((A.flags & kFlagNonPlayer) == 0) {

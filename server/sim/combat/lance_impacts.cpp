@@ -12,6 +12,7 @@
 #include "shared/martial/melee_contacts.h"
 #include "shared/character/mount_rig.h"
 #include "shared/protocol/combat_kinds.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -26,7 +27,6 @@ constexpr float kQuintainMinSpeed_mps = 3.0f;
 constexpr float kQuintainReachSq = 0.7744f;  // 0.88 m
 constexpr float kSplinterSpeed_mps = 8.0f;
 constexpr Vec3 kQuintains[2] = {{48.5f, 8.4f, 57.7f}, {87.5f, 8.4f, 53.3f}};
-constexpr uint8_t kNonPlayerFlag = 1u << 7;
 constexpr float kShieldBrokenStun_s = 0.95f;
 constexpr float kShieldDrainPerMps = 2.5f;
 constexpr float kShieldDrainBase = 18.0f;
@@ -35,9 +35,6 @@ constexpr float kUnhorseLift_m = 0.55f;      // an unhorsed rider is lifted clea
 constexpr float kUnhorseMinVelY = 5.8f;     // and thrown up at least this fast
 constexpr uint8_t kGroundedBit = 1u << 0;   // the record's flags: standing on something
 
-bool is_ferryman_lance_impacts(const CombatantState& s) {
-    return (s.flags & kNonPlayerFlag) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
-}
 bool out_of_play(const CombatantState& s) {
     const uint8_t p = static_cast<uint8_t>(s.phase);
     return p == 11 || p == 12 || p == 20 || p == 21;
@@ -92,7 +89,7 @@ void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, c
         T.was_grounded = 0;
     }
     ts.hp -= d;
-    const bool ferry = is_ferryman_lance_impacts(ts);
+    const bool ferry = sf::is_risen_ferryman(ts);
     if (ferry) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
     if (r.bone < kBoneSlotCount)
         ts.armor_condition[r.bone] = static_cast<uint8_t>(
@@ -117,7 +114,7 @@ void lance_breaks_shield(ArenaSim& sim, int t, const martial::LanceImpactResult&
         tmount->velocity.z += 0.45f * r.knock_velocity.z;
     }
     ts.hp -= r.damage;
-    if (is_ferryman_lance_impacts(ts)) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
+    if (sf::is_risen_ferryman(ts)) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
     const Vec3 v[3] = {dir * 5.5f + Vec3{-1.8f, 3.2f, 0}, dir * 6.9f + Vec3{0, 3.8f, 0},
                        dir * 8.3f + Vec3{1.8f, 4.4f, 0}};
     splinters(sim, r.point, v, 3);
@@ -188,7 +185,7 @@ void ArenaSim::step_jousting_lance_impacts() {
             struck = true;
             lr.impact_cooldown = kLanceCooldown_s;
             note_struck(*this, i, t);
-            if (!is_ferryman_lance_impacts(ts)) L.since_combat_s = 0.0f;
+            if (!sf::is_risen_ferryman(ts)) L.since_combat_s = 0.0f;
             // The phase the lance found decides the shield rule; the interrupt
             // below may end that phase's channel.
             const bool guard_ignored = static_cast<uint8_t>(ts.phase) == combat_phase::kCommandingWarTable;

@@ -45,10 +45,6 @@ constexpr uint16_t kGuardOpen = 1u << 2;
 constexpr int kDoorBit = 125;
 constexpr int kStrutBit = 65;
 
-// The hub's sparring master: the non-player of that name, never a player who took it.
-bool is_ferryman_melee_passes(const CombatantState& s) {
-    return (s.flags & kNonPlayerFlagMeleePasses) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
-}
 uint8_t ph(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
 Vec3 local_forward_melee_passes(float yaw) { return Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 float hdist(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
@@ -305,7 +301,7 @@ void ArenaSim::step_spear_brace_impales() {
                 V.ward_points -= soak;
                 d -= soak;
             }
-            const bool ferryman = is_ferryman_melee_passes(V);
+            const bool ferryman = sf::is_risen_ferryman(V);
             V.hp -= d;
             if (ferryman) V.hp = std::max(V.hp, 25.0f);
             const int floor = ferryman ? 25 : 0;
@@ -375,7 +371,7 @@ bool kick_advances_trial(ArenaSim& sim, int kicker, int target) {
     ArenaSim::CombatantSlot& S = sim.slots[static_cast<size_t>(kicker)];
     const CombatantState& V = sim.slots[static_cast<size_t>(target)].state;
     if ((S.state.flags & kNonPlayerFlagMeleePasses) != 0 || sf::first_rise_stage(S.state) != kTrialKickStage ||
-        !is_ferryman_melee_passes(V))
+        !sf::is_risen_ferryman(V))
         return false;
     sf::first_rise_stage(S.state) = kTrialAfterKickStage;
     S.trial_timer_s = kTrialKickStage_s;
@@ -461,7 +457,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             const Vec3 P = combatant_world_pos(H.state) + Vec3{0, 1.22f, 0};
             S.swing_hit_mask.set(best);
             note_struck(*this, slot, best);
-            if (!is_ferryman_melee_passes(H.state)) S.since_combat_s = 0.0f;
+            if (!sf::is_risen_ferryman(H.state)) S.since_combat_s = 0.0f;
             interrupt_active_channels(best, id, P);
             cf::enter_phase(H.state, combat_phase::kFlinched, 0.38f);
             H.state.martial_flags = static_cast<uint16_t>(H.state.martial_flags | kGuardOpen);
@@ -499,7 +495,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         const bool guarding = vp == 4 || vp == 6;
         S.swing_hit_mask.set(t);
         note_struck(*this, slot, t);
-        if (!is_ferryman_melee_passes(V)) S.since_combat_s = 0.0f;
+        if (!sf::is_risen_ferryman(V)) S.since_combat_s = 0.0f;
         V.vel = V.vel + world_to_combatant_dir(V, fwd * 7.8f + Vec3{0, V.parent_ship_id != 0 ? 2.9f : 2.2f, 0});
         interrupt_active_channels(t, id, raised);
         const bool golem = sf::mob_archetype(V) == 1;

@@ -264,7 +264,7 @@ bool ArenaSim::hinged_door_spares_striker(int slot, const HingedDoorRuntime& doo
     if (by < 0 || by >= kCombatantSlotCount || !(me.last_attacker_age_s <= kDoorCombatLockS)) return false;
     // Being struck by the hub's guide is not a fight.
     const CombatantState& a = slots[static_cast<size_t>(by)].state;
-    return !(sf::is_ai(a) && std::strcmp(a.name, "Risen Ferryman") == 0);
+    return !sf::is_risen_ferryman(a);
 }
 
 bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {

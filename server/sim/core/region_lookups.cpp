@@ -70,8 +70,7 @@ bool ArenaSim::is_player_in_recent_combat(uint64_t player_id, float seconds) con
     const int a = s->last_attacker_slot;
     if (a < 0 || a >= kCombatantSlotCount || !(s->last_attacker_age_s <= seconds)) return false;
     const CombatantSlot& by = slots[static_cast<size_t>(a)];
-    if (by.active != 1 || !sf::is_ai(by.state)) return true;
-    return std::strncmp(by.state.name, "Risen Ferryman", sizeof(by.state.name)) != 0;
+    return by.active != 1 || !sf::is_risen_ferryman(by.state);
 }
 
 CombatantState* ArenaSim::find_player_combatant_mut(uint64_t player_id) {

@@ -18,6 +18,7 @@
 // aux_byte_i, sheathed aux_byte_a, thrall_plating martial_fx_flags,
 // colosseum_crew hub_faction.
 #include <cstdint>
+#include <cstring>
 
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
@@ -71,6 +72,12 @@ TW_SF_FIELD(lift_rider_mark, aux_byte_k)
 #undef TW_SF_FIELD
 
 inline bool is_ai(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusBot) != 0; }
+// The hub's guide and sparring master: the non-player of that name, never a
+// player who took it (a player may choose any name).
+inline constexpr char kRisenFerrymanName[] = "Risen Ferryman";
+inline bool is_risen_ferryman(const CombatantState& s) {
+    return is_ai(s) && std::strncmp(s.name, kRisenFerrymanName, sizeof s.name) == 0;
+}
 inline uint8_t phase(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
 
 // Phase numbers the region rules test, by the names the region code uses.

@@ -36,7 +36,6 @@ uint8_t mirror_u8(float t, float scale) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
-bool is_ferryman_slot_tick(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
 
 // A phase whose timer is below this was entered in this tick's machine step.
 constexpr float kFreshPhaseS = 0.00001f;
@@ -72,7 +71,7 @@ void ArenaSim::step_dead_slot(int slot) {
         respawn(false);
         return;
     }
-    if ((s.ring_duelist & 1u) != 0 || is_ferryman_slot_tick(st)) {
+    if ((s.ring_duelist & 1u) != 0 || sf::is_risen_ferryman(st)) {
         const float cap = (s.ring_duelist & 1u) != 0 ? 2.4f : 1.5f;
         s.respawn_timer_s = std::min(s.respawn_timer_s, cap) - kRegionDt;
         if (s.respawn_timer_s <= 0.0f) free_slot(slot);
