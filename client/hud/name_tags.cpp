@@ -102,7 +102,7 @@ float typing_dot_lift(double t, int i) {
 bool coop_zone(ArenaId arena, uint8_t region_flags) {
     const auto n = static_cast<int>(arena);
     return (n >= static_cast<int>(ArenaId::DungeonEarth) && n <= static_cast<int>(ArenaId::DungeonAether)) ||
-           (arena == ArenaId::RaidSanctum && (region_flags & kRegionFlagCoop) != 0);
+           (arena == ArenaId::RaidSanctum && (region_flags & kRegionFlagCoopRaid) != 0);
 }
 
 }  // namespace tw::hud

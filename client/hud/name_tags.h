@@ -11,6 +11,7 @@
 
 #include "shared/base/ids.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/world_snapshot.h"
 
 namespace tw::hud {
 
@@ -23,7 +24,6 @@ uint8_t bot_disposition(const CombatantState& c);
 
 // Where every player is a friend: the dungeons, and the raid sanctum while
 // its region flag says so.
-inline constexpr uint8_t kRegionFlagCoop = 1u << 3;
 bool coop_zone(ArenaId arena, uint8_t region_flags);
 
 enum TagRelation : uint8_t { kTagFriendly = 0, kTagNeutral = 1, kTagHostile = 2 };

@@ -302,7 +302,6 @@ constexpr uint8_t kOffhandSoulLantern = 4;
 constexpr LoadoutId kBoneMenderLoadout = 4;
 constexpr ArenaId kDungeonArenas[] = {ArenaId::DungeonEarth, ArenaId::DungeonWind, ArenaId::DungeonFire,
                                       ArenaId::DungeonAether};
-constexpr uint8_t kRegionFlagCoopSanctum = 1u << 3;
 
 uint16_t parts_a_prop_fills(uint8_t kind) {
     return kind == kPropLooseLimb ? kLimbPartsMask : kind == kPropLooseSkull ? kSkullPart
@@ -324,7 +323,7 @@ bool graft_ally(const InteractView& v, const CombatantState& self, const Combata
         (self.guild_id != 0 && c.guild_id == self.guild_id))
         return true;
     const bool party = (v.welcomed && contains(kDungeonArenas, v.arena)) ||
-                       (v.arena == ArenaId::RaidSanctum && (v.snapshot->region_flags & kRegionFlagCoopSanctum) != 0);
+                       (v.arena == ArenaId::RaidSanctum && (v.snapshot->region_flags & kRegionFlagCoopRaid) != 0);
     return party && (c.owner_id != 0 || (cf::status_flags(c) & cf::kStatusBot) == 0);
 }
 

@@ -261,7 +261,9 @@ void vsnap_set_pieces(const ArenaSim& sim, WorldSnapshotMsg& out) {
 // 2. Header.
 void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.tick = tick;
-    out.region_flags = static_cast<uint8_t>((pure_tourney_law == 1 ? 2 : 0) + procgen_flag);
+    const bool sealed_raid = arena == ArenaId::RaidSanctum && raid_rivalry == 0;
+    out.region_flags = static_cast<uint8_t>((pure_tourney_law == 1 ? kRegionFlagTourneyLaw : 0) + procgen_flag +
+                                            (sealed_raid ? kRegionFlagCoopRaid : 0));
     out.chart_pin_active = 0;
     out.chart_pin_kind = 0;
     out.chart_pin_x = 0;

@@ -62,6 +62,30 @@ TEST(ViewerSnapshot, ViewerFirstThenEngagedBeforeNearThenSlotOrder) {
     EXPECT_EQ(e.combatants[5].entity_id, sim->slots[20].state.entity_id);
 }
 
+// The snapshot's region flags tell the client a sealed raid sanctum, where
+// its HUD draws every player as a friend; an open raid (a free-for-all) and
+// any other region never carry the mark.
+TEST(ViewerSnapshot, OnlyASealedRaidSanctumCarriesTheCoopMark) {
+    struct Case {
+        const char* what;
+        ArenaId arena;
+        uint8_t rivalry;
+        bool coop;
+    };
+    for (const Case& c : {Case{"sealed raid", ArenaId::RaidSanctum, 0, true},
+                          Case{"open raid", ArenaId::RaidSanctum, 1, false},
+                          Case{"the hub", ArenaId::GraveyardHub, 0, false},
+                          Case{"a dungeon", ArenaId::DungeonEarth, 0, false}}) {
+        auto sim = make_region();
+        sim->set_arena(c.arena);
+        sim->raid_rivalry = c.rivalry;
+        ArenaSim::CombatantSlot& viewer = place_player(*sim, 0, kOrigin);
+        const WorldSnapshotMsg m = sim->build_snapshot(viewer.state.player_id, 8);
+        EXPECT_EQ((m.region_flags & kRegionFlagCoopRaid) != 0, c.coop) << c.what;
+        EXPECT_EQ(m.region_flags & kRegionFlagTourneyLaw, 0) << c.what;
+    }
+}
+
 // A burning skull is seen from afar while its flame shows: on a lineage
 // whose flame outlives the skull (the human), or on one whose skull is still
 // on; never while downed or gathering its bones. A lineage byte past the
