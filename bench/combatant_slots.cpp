@@ -10,19 +10,32 @@
 #include <memory>
 
 #include "server/sim/core/arena_sim.h"
+#include "shared/base/math.h"
 
 namespace {
 
 constexpr double kTickBudget_ms = 1000.0 / 60.0;
 constexpr double kFullHubTarget_ms = 3.2;
 
+// Each slot's stick and aim sweep one full turn every kScriptTurnTicks. Read
+// in the turning aim's frame the stick does not cancel out over a turn: left
+// so, it marches the whole crowd off the hub in one direction, 600 m out to
+// sea by 10,000 ticks, and the tick then measures 96 swimmers among the kelp
+// (up to 4 ms a tick) instead of a brawl on the hub, growing with the run's
+// length. No hub crowd walks off in step like that, so every other turn is
+// played with the aim turned half round: each pair of turns ends where it
+// began and the brawl keeps to the ground it starts on however long it runs.
+constexpr uint32_t kScriptTurnTicks = 320;
+constexpr float kScriptStep_rad = tw::kTwoPi / static_cast<float>(kScriptTurnTicks);
+
 tw::ClientInputMsg scripted_input(uint64_t p, uint32_t t) {
     tw::ClientInputMsg m;
     m.seq = t + 1;
-    const float a = static_cast<float>(t) * 0.02f + static_cast<float>(p);
+    const float a = static_cast<float>(t % kScriptTurnTicks) * kScriptStep_rad + static_cast<float>(p);
+    const float back = (t / kScriptTurnTicks) % 2u == 0 ? 0.0f : tw::kPi;
     m.move_forward = std::cos(a);
     m.move_right = std::sin(a) * 0.5f;
-    m.yaw = tw::wrap_angle(a);
+    m.yaw = tw::wrap_angle(a + back);
     m.pitch = 0.1f;
     if ((t + p) % 90 == 0) m.attack = static_cast<uint8_t>(1 + (p + t) % 5);
     if ((t + p) % 150 == 7) m.parry = 1;
