@@ -150,7 +150,7 @@ void LightManager::add_layout_torches(ArenaId arena, const ProcgenLayout& layout
             if (std::fabs(p.z - c.center.z) > c.half_extents.z + 1.0f) continue;
             if (p.y < c.floor_y - 1.0f || p.y > c.ceiling_y + 1.0f) continue;
             y_min = c.floor_y;
-            y_max = (c.has_skylight & 1u) != 0 ? kLightUnboundedHigh : c.ceiling_y;
+            y_max = (c.has_skylight & kChamberOpenToSky) != 0 ? kLightUnboundedHigh : c.ceiling_y;
             break;
         }
         add_light(point_light(p, 18.5f, colour, 4.2f, 0.48f, static_cast<float>(i) * 1.7f, 0.11f, 1.25f, y_min, y_max));

@@ -26,6 +26,10 @@ enum class ProcgenKind : uint8_t {
     WhaleBelly = 7,
 };
 
+// Bit 0 of ChamberNode::has_skylight: the chamber is open to the sky. The
+// generators write the byte as 0 or this value.
+constexpr uint8_t kChamberOpenToSky = 1u << 0;
+
 // One chamber of the level graph; its index in ProcgenLayout::chambers is its id.
 struct ChamberNode {
     uint16_t id = 0;
@@ -40,9 +44,10 @@ struct ChamberNode {
     uint8_t on_main_loop = 0;
     uint8_t side_room = 0;
     uint8_t over_water = 0;
-    // Crypt and karst: a square skylight, and the chamber under it is
-    // overgrown (roots in place of stalactites, the props' skylight ring);
-    // other layouts: no ceiling.
+    // 1 (kChamberOpenToSky) when the chamber is open to the sky. Crypt and
+    // karst: a square skylight, and the chamber under it is overgrown (roots
+    // in place of stalactites, the props' skylight ring); other layouts: no
+    // ceiling.
     uint8_t has_skylight = 0;
     std::string name;
 };

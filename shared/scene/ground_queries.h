@@ -9,6 +9,7 @@
 
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/collision/procgen_layout.h"
 
 namespace tw {
 
@@ -53,7 +54,7 @@ bool layout_rts_height(const Layout& layout, float x, float z, float& out) {
         if (v.walkable != 1) continue;
         if (v.chamber_id < layout.chambers.size()) {
             const auto& ch = layout.chambers[v.chamber_id];
-            if (ch.has_skylight == 0 && ch.floor_y < -1.5f) continue;  // a closed chamber below the sea
+            if ((ch.has_skylight & kChamberOpenToSky) == 0 && ch.floor_y < -1.5f) continue;  // closed, below the sea
         }
         const float ox = x - v.center.x;
         const float oz = z - v.center.z;

@@ -62,7 +62,7 @@ bool is_point_exposed_to_sky_cpu(const ProcgenLayout& layout, const Vec3& p) {
     for (const ChamberNode& c : layout.chambers) {
         if (c.kind == 2 || c.kind == 3) continue;
         if (!chamber_contains(c, p)) continue;
-        const bool open = (c.has_skylight & 1u) != 0;
+        const bool open = (c.has_skylight & kChamberOpenToSky) != 0;
         if (!cave) {
             if (open) return true;
             continue;

@@ -2334,7 +2334,7 @@ void draw(const Variant& v, double t) {
             tw::ChamberNode hall;
             hall.id = 1;
             hall.kind = 2;  // a bridge: no props, no water
-            hall.has_skylight = tw::kChamberOvergrown;
+            hall.has_skylight = tw::kChamberOpenToSky;
             hall.center = tw::kCaveThroatMouth + ahead * 200.0f;
             hall.half_extents = {2.0f, 2.0f, 2.0f};
             hall.floor_y = hall.center.y;

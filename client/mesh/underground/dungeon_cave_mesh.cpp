@@ -56,7 +56,6 @@ constexpr float kMinRoomHeight_m = 3.6f;
 // it meets stay hall-high rather than tunnel-high.
 constexpr float kTallTubeHeight_m = 9.5f;
 constexpr uint8_t kSkipFlagBit = 1;
-constexpr uint8_t kOpenSkyBit = 1;
 
 constexpr Vec3 kEntranceA{-4.648281f, 0.0f, 17.11103f};
 constexpr Vec3 kEntranceB{-4.648281f, 0.0f, 11.11103f};
@@ -141,13 +140,13 @@ ShellInputs gather_inputs(const ProcgenLayout& layout, const procgen::KarstCaver
     in.metadata_palette = in.karst ? meta.palette_variant : 0;
     for (size_t i = 0; i < layout.chambers.size(); ++i) {
         const ChamberNode& c = layout.chambers[i];
-        const bool open_sky = (c.has_skylight & kOpenSkyBit) != 0;
+        const bool open_sky = (c.has_skylight & kChamberOpenToSky) != 0;
         if (c.kind == kChamberBridge || (c.kind == kChamberChasm && !in.karst) || (!in.has_entrance && open_sky))
             continue;
         in.rooms.push_back({static_cast<uint16_t>(i), c.kind, c.center.x, c.center.z, c.half_extents.x,
                             c.half_extents.z, c.floor_y, c.ceiling_y, open_sky});
     }
-    const auto sky = [&](uint16_t id) { return id < layout.chambers.size() && (layout.chambers[id].has_skylight & kOpenSkyBit) != 0; };
+    const auto sky = [&](uint16_t id) { return id < layout.chambers.size() && (layout.chambers[id].has_skylight & kChamberOpenToSky) != 0; };
     for (const GraphEdge& e : layout.edges) {
         // An open deck bridge has no passage walls to carve.
         if ((e.bridge & kSkipFlagBit) != 0 || (!in.has_entrance && sky(e.from) && sky(e.to))) continue;

@@ -96,10 +96,10 @@ void add_chamber_dressing(MeshBatch& b, const ProcgenLayout& layout, std::vector
                                     6, kDungeonIron);
         // A cave chamber open to the sky is the overgrown one: the collision
         // world scatters its props with the skylight ring from the same byte.
-        const bool overgrown = c.has_skylight == kChamberOvergrown;
-        if (kind == kDungeonLayoutKarst && !overgrown) add_stalactites(b, c);
+        // Stalactites need the byte clear, roots need it at exactly 1.
+        if (kind == kDungeonLayoutKarst && c.has_skylight == 0) add_stalactites(b, c);
         if (c.kind == kChamberChasm || c.kind == kChamberOssuary) add_water_strip(b, c);
-        if (overgrown && is_cave_layout(kind)) add_hanging_roots(b, c);
+        if (c.has_skylight == kChamberOpenToSky && is_cave_layout(kind)) add_hanging_roots(b, c);
         if (is_cave_layout(kind) &&
             (c.kind == kChamberCatacomb || c.kind == kChamberOssuary || c.kind == kChamberBossSanctum)) {
             props.clear();

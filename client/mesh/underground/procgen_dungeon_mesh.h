@@ -32,8 +32,6 @@ constexpr uint8_t kChamberSarcophagusVault = 6;
 constexpr uint8_t kChamberChestVault = 7;
 constexpr uint8_t kChamberAltarVault = 8;
 constexpr uint8_t kChamberBossSanctum = 9;
-// The skylight byte of a cave chamber open to the sky: the overgrown one.
-constexpr uint8_t kChamberOvergrown = 1;
 
 // Passage kinds that get an arch over their doorway, and the arch's least
 // half span.

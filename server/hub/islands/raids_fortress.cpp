@@ -406,7 +406,7 @@ bool RegionManager::request_gate_repair(uint64_t player, PlayerSession& s) {
     auto f = guild_fortresses.find(s.region_id);
     if (region == nullptr || region->arena != ArenaId::GuildFortress || f == guild_fortresses.end()) return false;
     if (f->second.guild_hash == 0 || f->second.guild_hash != s.guild_id_hash) return false;  // defenders only
-    if (region->fortress.gate_fallen == 0 && region->fortress_gate_hp >= region->fortress_gate_max_hp)
+    if (region->fortress.gate_fallen == 0 && region->fortress_gate_hp() >= region->fortress_gate_max_hp())
         return false;
     if (!vesk_sync_enabled) {
         (void)region->repair_fortress_gate();

@@ -627,6 +627,11 @@ public:
     bool damage_fortress_gate(uint64_t player_id, float damage);
     void sync_fortress_gate_to_destructible_slot();
     bool repair_fortress_gate();
+    // The gate's hit points and maximum as players see them: rounded to the
+    // nearest whole point (halves away from zero), the hit points never below
+    // 0 and the maximum never below 1.
+    uint16_t fortress_gate_hp() const;
+    uint16_t fortress_gate_max_hp() const;
     void reset_fortress_siege_capture();
     void set_player_guild(uint64_t player_id, uint32_t guild_id, const std::string& tag);
     // The plunder crates the player's combatant carries by hand (at most 255).

@@ -96,8 +96,8 @@ struct RegionIslandState {
         uint16_t seconds = 0;     // seconds left
     };
 
-    float fortress_gate_hp = 0.0f;
-    float fortress_gate_max_hp = 0.0f;
+    float fortress_gate_hit_points = 0.0f;
+    float fortress_gate_max_hit_points = 0.0f;
     SkyBeaconVisual sky_beacon_visual{};
     GuildFortressState fortress{};
     std::vector<FortressPlunderEvent> fortress_plunders;

@@ -281,8 +281,8 @@ void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.wind_dir_x = std::cos(a);
     out.wind_dir_z = std::sin(a);
     out.wind_speed = std::sin(0.019f * t + 1.1f) * 2.5f + 11.5f;
-    out.fortress_gate_hp = static_cast<uint16_t>(std::max(0.0f, std::round(fortress_gate_hp)));
-    out.fortress_gate_max_hp = static_cast<uint16_t>(std::max(1.0f, std::round(fortress_gate_max_hp)));
+    out.fortress_gate_hp = fortress_gate_hp();
+    out.fortress_gate_max_hp = fortress_gate_max_hp();
     out.fortress_flags = static_cast<uint8_t>((fortress.gate_fallen != 0 ? kSnapshotFortressGateBroken : 0) |
                                               (fortress.standard_captured != 0 ? kSnapshotFortressStandardCaptured : 0) |
                                               (fortress.siege_active != 0 ? kSnapshotFortressSiege : 0));

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "server/sim/fauna/wildlife.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/island_content.h"
@@ -27,7 +28,6 @@ constexpr float kWsHubCeilingSkin_m = 0.14f;
 constexpr float kWsNoCeiling = 500.0f;       // a reported ceiling at or above this is none
 constexpr float kWsChamberRoostDrop_m = 0.65f;
 constexpr uint8_t kWsBridgeChamber = 2;
-constexpr uint8_t kWsOpenSkyBit = 1u << 0;   // the chamber's flag byte: open to the sky
 constexpr Vec3 kWsCellRoost{0.0f, 3.3f, -2.5f};
 constexpr uint8_t kWsCellRoostBats = 7;
 
@@ -140,7 +140,7 @@ std::vector<CaveBatRoostNet> seed_cave_bat_roosts(ArenaId arena, IslandBiome bio
         // One roost under the ceiling of every chamber but the bridges and
         // those open to the sky, which have no ceiling to hang from.
         for (const ChamberNode& c : layout->chambers) {
-            if (c.kind == kWsBridgeChamber || (c.has_skylight & kWsOpenSkyBit) != 0) continue;
+            if (c.kind == kWsBridgeChamber || (c.has_skylight & kChamberOpenToSky) != 0) continue;
             ws_add_roost(out, Vec3{c.center.x, c.ceiling_y - kWsChamberRoostDrop_m, c.center.z}, 7, 0.0f);
         }
     } else {

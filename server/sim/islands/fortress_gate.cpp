@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "server/sim/core/arena_sim.h"
@@ -39,8 +40,8 @@ void ArenaSim::configure_guild_fortress(uint32_t guild_id, bool siege_active, ui
     // 1.
     fortress.guild_id = guild_id;
     fortress.siege_active = siege_active ? 1 : 0;
-    fortress_gate_hp = static_cast<float>(gate_hp);
-    fortress_gate_max_hp = gate_max <= 1 ? 1.0f : static_cast<float>(gate_max);
+    fortress_gate_hit_points = static_cast<float>(gate_hp);
+    fortress_gate_max_hit_points = gate_max <= 1 ? 1.0f : static_cast<float>(gate_max);
     fortress.gate_fallen = gate_hp == 0 ? 1 : 0;
     fortress.standard_captured = 0;
     fortress.vault_plundered = 0;
@@ -65,8 +66,8 @@ bool ArenaSim::damage_fortress_gate(uint64_t player_id, float damage) {
     const CombatantState* own = slot >= 0 && slot < kCombatantSlotCount ? &slots[static_cast<size_t>(slot)].state : nullptr;
     if (own != nullptr && fortress.guild_id != 0 && own->guild_id == fortress.guild_id) return false;
     // 3-4.
-    fortress_gate_hp = std::max(fortress_gate_hp - damage, 0.0f);
-    if (fortress_gate_hp <= 0.0f) {
+    fortress_gate_hit_points = std::max(fortress_gate_hit_points - damage, 0.0f);
+    if (fortress_gate_hit_points <= 0.0f) {
         fortress.gate_fallen = 1;
         set_passage_open(1);
         emit(CombatEventKind::GateBreached, own != nullptr ? own->entity_id : 0, 0, kGateBreachEventPos, 0, damage, {});
@@ -80,8 +81,8 @@ void ArenaSim::sync_fortress_gate_to_destructible_slot() {
     if (arena != ArenaId::GuildFortress) return;
     for (DestructibleBuildingNet& b : building_nets) {
         if (b.kind != kFortressGateKindCode) continue;
-        const float ratio = fortress_gate_max_hp > 0.0f
-                                ? std::clamp(fortress_gate_hp / fortress_gate_max_hp, 0.0f, 1.0f)
+        const float ratio = fortress_gate_max_hit_points > 0.0f
+                                ? std::clamp(fortress_gate_hit_points / fortress_gate_max_hit_points, 0.0f, 1.0f)
                                 : 0.0f;
         b.destructible_value = building_with_part_level(b.destructible_value, kGateDoorwaySlot,
                                                         fortress_gate_doorway_level(ratio, fortress.gate_fallen != 0));
@@ -119,17 +120,30 @@ bool ArenaSim::repair_fortress_gate() {
     }
     if (changed) sync_dirty_destructible_buildings(true);
     // 2.
-    if (fortress.gate_fallen == 0 && !(fortress_gate_hp < fortress_gate_max_hp)) return changed;
+    if (fortress.gate_fallen == 0 && !(fortress_gate_hit_points < fortress_gate_max_hit_points)) return changed;
     restore_fortress_gate_whole();
     return true;
 }
 
 void ArenaSim::restore_fortress_gate_whole() {
-    fortress_gate_hp = fortress_gate_max_hp;
+    fortress_gate_hit_points = fortress_gate_max_hit_points;
     fortress.gate_fallen = 0;
     set_passage_open(0);
     sync_fortress_gate_to_destructible_slot();
 }
+
+namespace {
+
+uint16_t whole_gate_points(float v, uint16_t least) {
+    if (!(v > static_cast<float>(least))) return least;
+    return static_cast<uint16_t>(std::min(std::round(v), static_cast<float>(UINT16_MAX)));
+}
+
+}  // namespace
+
+uint16_t ArenaSim::fortress_gate_hp() const { return whole_gate_points(fortress_gate_hit_points, 0); }
+
+uint16_t ArenaSim::fortress_gate_max_hp() const { return whole_gate_points(fortress_gate_max_hit_points, 1); }
 
 void ArenaSim::reset_fortress_siege_capture() {
     if (arena != ArenaId::GuildFortress) return;

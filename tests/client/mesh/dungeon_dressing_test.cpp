@@ -359,6 +359,12 @@ TEST(DungeonDressing, ASkylitCaveChamberIsOvergrownAsTheCollisionWorldSeesIt) {
         const size_t ring = prop_verts(l, hall, true) - prop_verts(l, hall, false);
         if (karst) EXPECT_GT(ring, 0u);  // a crypt scatters no props at all
         EXPECT_EQ(open, closed + roots + ring - (karst ? stalactites : 0)) << int(layout_kind);
+        // Another value of the byte: stalactites need the byte clear and
+        // roots need it at 1, so such a chamber gets neither; its props
+        // still take the ring.
+        hall.has_skylight = 2;
+        l.chambers = {hall};
+        EXPECT_EQ(dressing_verts(l), closed + ring - (karst ? stalactites : 0)) << int(layout_kind);
     }
 }
 

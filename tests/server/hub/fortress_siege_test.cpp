@@ -85,17 +85,19 @@ TEST(FortressSiege, GateRepairsByDefendersOneAtATime) {
     ArenaSim& fort = *f.hub.region_sim(id);
     const auto repair = f.action(RaidFortressAction::RepairFortressGate);
     EXPECT_FALSE(f.hub.handle_raid_fortress_action(1, repair, 0)) << "the gate is whole";
-    fort.fortress_gate_hp = 100.0f;
+    fort.fortress_gate_hit_points = 499.6f;
+    EXPECT_FALSE(f.hub.handle_raid_fortress_action(1, repair, 0)) << "a gate that shows 500 of 500 is whole";
+    fort.fortress_gate_hit_points = 100.0f;
     EXPECT_FALSE(f.hub.handle_raid_fortress_action(2, repair, 0)) << "an attacker";
     EXPECT_TRUE(f.hub.handle_raid_fortress_action(1, repair, 0)) << "without the backend at once";
-    EXPECT_EQ(fort.fortress_gate_hp, fort.fortress_gate_max_hp);
+    EXPECT_EQ(fort.fortress_gate_hit_points, fort.fortress_gate_max_hit_points);
 
     f.hub.vesk_sync_enabled = true;
     for (uint64_t p : {1, 3}) {
         f.s(p).vesk_backed = true;
         f.s(p).warrior_key = "w-" + std::to_string(p);
     }
-    fort.fortress_gate_hp = 100.0f;
+    fort.fortress_gate_hit_points = 100.0f;
     EXPECT_TRUE(f.hub.handle_raid_fortress_action(1, repair, 0));
     EXPECT_FALSE(f.hub.handle_raid_fortress_action(3, repair, 0)) << "one repair per fortress at a time";
     const auto req = f.hub.drain_fortress_repair_requests();
@@ -103,10 +105,10 @@ TEST(FortressSiege, GateRepairsByDefendersOneAtATime) {
     EXPECT_EQ(req[0].value, id);
     EXPECT_EQ(req[0].guild_id, "g-keep");
     f.hub.apply_vesk_fortress_repair(id, false);
-    EXPECT_EQ(fort.fortress_gate_hp, 100.0f);
+    EXPECT_EQ(fort.fortress_gate_hit_points, 100.0f);
     EXPECT_TRUE(f.hub.handle_raid_fortress_action(3, repair, 0)) << "a refused answer frees the fortress";
     f.hub.apply_vesk_fortress_repair(id, true);
-    EXPECT_EQ(fort.fortress_gate_hp, fort.fortress_gate_max_hp);
+    EXPECT_EQ(fort.fortress_gate_hit_points, fort.fortress_gate_max_hit_points);
 }
 
 // A visit from the sea: in the sandbox only within 22 m of the chart cell;

@@ -485,8 +485,8 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_EQ(fort.personal_island.tech_stage, 1);
     EXPECT_EQ(fort.island_attacker_cap, 1);
     EXPECT_EQ(fort.personal_island.timber, 0);
-    EXPECT_EQ(fort.fortress_gate_hp, 500.0f);
-    EXPECT_EQ(fort.fortress_gate_max_hp, 500.0f);
+    EXPECT_EQ(fort.fortress_gate_hit_points, 500.0f);
+    EXPECT_EQ(fort.fortress_gate_max_hit_points, 500.0f);
     EXPECT_EQ(fort.landmass_id, "lm-9");
     EXPECT_EQ(fort.starter_mine_iron_remaining(), 40);
     EXPECT_EQ(fort.cleared_stratum, 2);

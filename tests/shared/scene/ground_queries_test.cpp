@@ -112,6 +112,8 @@ TEST(StrategyView, LayoutVolumesAndFallbacks) {
         EXPECT_FLOAT_EQ(sample_island_rts_terrain_height(&layout, ArenaId::PersonalIsland, c.x, c.z), c.want)
             << c.x << " " << c.z;
     }
+    layout.chambers[0].has_skylight = 2;  // bit 0 clear: still a closed chamber
+    EXPECT_FLOAT_EQ(sample_island_rts_terrain_height(&layout, ArenaId::GuildFortress, 30, 0), -2.0f);
     layout.chambers[0].has_skylight = 1;  // an open chamber counts whatever its floor
     EXPECT_FLOAT_EQ(sample_island_rts_terrain_height(&layout, ArenaId::GuildFortress, 30, 0), 6.0f);
 }

@@ -22,8 +22,8 @@ struct Siege {
     explicit Siege(float gate_hp) {
         sim->set_arena(ArenaId::GuildFortress);
         sim->fortress.guild_id = kDefenders;
-        sim->fortress_gate_hp = gate_hp;
-        sim->fortress_gate_max_hp = 500.0f;
+        sim->fortress_gate_hit_points = gate_hp;
+        sim->fortress_gate_max_hit_points = 500.0f;
         sim->fortress.gate_fallen = gate_hp > 0.0f ? 0 : 1;
         sim->fortress.siege_active = 1;
         place_player(*sim, 0, Vec3{40.0f, 0.0f, 40.0f});
@@ -54,7 +54,7 @@ TEST(ProjectileFortressGate, WhoAndWhereBatters) {
         s.sim->fortress.siege_active = c.siege ? 1 : 0;
         s.sim->slots[0].state.guild_id = c.guild;
         s.shoot(c.x, c.z, 40.0f);
-        EXPECT_FLOAT_EQ(s.sim->fortress_gate_hp, c.takes ? c.hp_before - 40.0f : c.hp_before);
+        EXPECT_FLOAT_EQ(s.sim->fortress_gate_hit_points, c.takes ? c.hp_before - 40.0f : c.hp_before);
         EXPECT_EQ(s.sim->projectiles.empty(), c.takes) << "taken damage ends the shot";
     }
 }
@@ -62,7 +62,7 @@ TEST(ProjectileFortressGate, WhoAndWhereBatters) {
 TEST(ProjectileFortressGate, BreaksAtZeroAndThenLetsShotsThrough) {
     Siege s(30.0f);
     s.shoot(0.0f, 9.5f, 40.0f);
-    EXPECT_FLOAT_EQ(s.sim->fortress_gate_hp, 0.0f);
+    EXPECT_FLOAT_EQ(s.sim->fortress_gate_hit_points, 0.0f);
     EXPECT_EQ(s.sim->fortress.gate_fallen, 1);
     EXPECT_EQ(count_events(*s.sim, 33), 1);
     s.sim->projectiles.clear();
@@ -75,7 +75,7 @@ TEST(ProjectileFortressGate, RefusesWhatIsNotDamage) {
     Siege s(100.0f);
     for (float d : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         EXPECT_FALSE(s.sim->damage_fortress_gate(s.sim->slots[0].state.player_id, d));
-    EXPECT_FLOAT_EQ(s.sim->fortress_gate_hp, 100.0f);
+    EXPECT_FLOAT_EQ(s.sim->fortress_gate_hit_points, 100.0f);
 }
 
 }  // namespace

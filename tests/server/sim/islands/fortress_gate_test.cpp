@@ -80,7 +80,7 @@ TEST(FortressGate, TheGateShowsOnItsBuilding) {
 
 TEST(FortressGate, ConfigurationFromTheBackend) {
     auto sim = fortress(0, 0);
-    EXPECT_EQ(sim->fortress_gate_max_hp, 1.0f);
+    EXPECT_EQ(sim->fortress_gate_max_hit_points, 1.0f);
     EXPECT_EQ(sim->fortress.gate_fallen, 1);
     EXPECT_EQ(sim->procgen_flag, 1) << "a fallen gate leaves the passage open";
     EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{80, 50, 30})) << "an empty stockpile is filled";
@@ -98,10 +98,10 @@ TEST(FortressGate, BlowsDuringASiege) {
     ArenaSim::CombatantSlot& defender = place_player(*sim, 1, Vec3{0, 0, 6});
     defender.state.guild_id = kGateKeepGuild;
     EXPECT_FALSE(sim->damage_fortress_gate(defender.state.player_id, 30.0f)) << "defenders never batter their gate";
-    EXPECT_EQ(sim->fortress_gate_hp, 20.0f);
+    EXPECT_EQ(sim->fortress_gate_hit_points, 20.0f);
 
     ASSERT_TRUE(sim->damage_fortress_gate(attacker.state.player_id, 30.0f));
-    EXPECT_EQ(sim->fortress_gate_hp, 0.0f);
+    EXPECT_EQ(sim->fortress_gate_hit_points, 0.0f);
     EXPECT_EQ(sim->fortress.gate_fallen, 1);
     EXPECT_EQ(sim->procgen_flag, 1);
     ASSERT_EQ(count_events(*sim, static_cast<uint8_t>(CombatEventKind::GateBreached)), 1);
@@ -114,7 +114,7 @@ TEST(FortressGate, BlowsDuringASiege) {
     EXPECT_FALSE(calm->damage_fortress_gate(99, 10.0f)) << "outside a siege";
     calm->fortress.siege_active = 1;
     EXPECT_TRUE(calm->damage_fortress_gate(99, 10.0f)) << "a player without a combatant here is not refused";
-    EXPECT_EQ(calm->fortress_gate_hp, 190.0f);
+    EXPECT_EQ(calm->fortress_gate_hit_points, 190.0f);
 }
 
 TEST(FortressGate, RepairRestoresBuildingsAndGate) {
@@ -130,7 +130,7 @@ TEST(FortressGate, RepairRestoresBuildingsAndGate) {
 
     auto breached = fortress(0, 400);
     ASSERT_TRUE(breached->repair_fortress_gate());
-    EXPECT_EQ(breached->fortress_gate_hp, 400.0f);
+    EXPECT_EQ(breached->fortress_gate_hit_points, 400.0f);
     EXPECT_EQ(breached->fortress.gate_fallen, 0);
     EXPECT_EQ(breached->procgen_flag, 0) << "the passage closes";
     EXPECT_EQ(gate_building(*breached).destructible_word, 1000);
@@ -199,7 +199,7 @@ TEST(FortressGate, AWorkerMendingTheGateBuildingRestoresTheGate) {
     sim->register_or_sync_rts_worker(0, w.state.entity_id, 3, w.state.pos);
     for (int i = 0; i < 60; ++i) sim->step_rts_workers(tw::testing::kDt);
     EXPECT_EQ(sim->fortress.gate_fallen, 0);
-    EXPECT_EQ(sim->fortress_gate_hp, 400.0f);
+    EXPECT_EQ(sim->fortress_gate_hit_points, 400.0f);
     EXPECT_EQ(sim->procgen_flag, 0);
     EXPECT_EQ(gate_building(*sim).destructible_word, 1000);
     EXPECT_EQ(sim->rts_stockpile.iron, 29u) << "the gate's doorway is mended with Iron";
