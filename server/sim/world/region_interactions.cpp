@@ -335,7 +335,7 @@ void ArenaSim::press_resource_turn_in() {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         if (!slot_is_interacting(i)) continue;
         CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (s.resource_timber == 0 && s.resource_stone == 0 && s.resource_ore == 0) continue;
+        if (s.resource_counts.timber == 0 && s.resource_counts.stone == 0 && s.resource_counts.ore == 0) continue;
         if (try_turn_in_carried_resources(s.state.player_id)) s.interact_pressed = 0;
     }
 }
@@ -381,7 +381,8 @@ void ArenaSim::press_resource_nodes() {
                 break;
             }
             case kNodeKindIronVein:
-                s.resource_ore = static_cast<uint8_t>(std::min<int>(s.resource_ore + 2, kCarryCapRegionInteractions));
+                s.resource_counts.ore = static_cast<uint8_t>(
+                    std::min<int>(s.resource_counts.ore + 2, kCarryCapRegionInteractions));
                 if (personal_island.active != 0) {
                     if (personal_island.starter_mine_charges > 0) {
                         personal_island.starter_mine_charges -= 1;
@@ -398,11 +399,13 @@ void ArenaSim::press_resource_nodes() {
                 }
                 break;
             case kNodeKindTimberGrove:
-                s.resource_timber = static_cast<uint16_t>(std::min<int>(s.resource_timber + 3, kCarryCapRegionInteractions));
+                s.resource_counts.timber = static_cast<uint16_t>(
+                    std::min<int>(s.resource_counts.timber + 3, kCarryCapRegionInteractions));
                 amount = 3;
                 break;
             case kNodeKindCutStone:
-                s.resource_stone = static_cast<uint8_t>(std::min<int>(s.resource_stone + 3, kCarryCapRegionInteractions));
+                s.resource_counts.stone = static_cast<uint8_t>(
+                    std::min<int>(s.resource_counts.stone + 3, kCarryCapRegionInteractions));
                 if (personal_island.active != 0) {
                     // The stockpile saturates: a long gathering session never wraps it to nothing.
                     personal_island.cut_stone = static_cast<uint16_t>(std::min<int>(personal_island.cut_stone + 3, UINT16_MAX));
