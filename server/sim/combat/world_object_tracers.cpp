@@ -286,11 +286,11 @@ bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
         set_mask_bit(me.swing_hit_mask, kResourceBit);
         n.remaining = kNodeRegrowthS;
         if (n.kind == kNodeKindTimberGrove)
-            me.resource_timber = static_cast<uint16_t>(add_capped(me.resource_timber, y->amount));
+            me.resource_counts.timber = static_cast<uint16_t>(add_capped(me.resource_counts.timber, y->amount));
         else if (n.kind == kNodeKindCutStone)
-            me.resource_stone = static_cast<uint8_t>(add_capped(me.resource_stone, y->amount));
+            me.resource_counts.stone = static_cast<uint8_t>(add_capped(me.resource_counts.stone, y->amount));
         else
-            me.resource_ore = static_cast<uint8_t>(add_capped(me.resource_ore, y->amount));
+            me.resource_counts.ore = static_cast<uint8_t>(add_capped(me.resource_counts.ore, y->amount));
         ResourceHarvestEvent h;
         h.player_id = st.player_id;
         h.resource_kind = n.kind;
@@ -342,7 +342,7 @@ bool ArenaSim::fell_tree_for_sample(int slot, const Vec3& cur) {
     const FloraDisturbance d =
         flora.disturb_slot(best->id, FloraDisturbanceCause::FellTree, now, flora_region_wind(tick));
     sync_flora_trunk_bodies();
-    me.resource_timber = static_cast<uint16_t>(add_capped(me.resource_timber, best_yield));
+    me.resource_counts.timber = static_cast<uint16_t>(add_capped(me.resource_counts.timber, best_yield));
     ResourceHarvestEvent h;
     h.player_id = st.player_id;
     h.resource_kind = kNodeKindTimberGrove;
@@ -365,7 +365,7 @@ bool ArenaSim::strike_ore_vein_for_sample(int slot, const Vec3& cur) {
         if (dx * dx + dz * dz > reach * reach || std::fabs(cur.y - v.position.y) > v.height + kVeinHeightExtraM) continue;
         set_mask_bit(me.swing_hit_mask, kResourceBit);
         ore_vein_cooldowns_s[i] = kVeinCooldownS;
-        me.resource_stone = static_cast<uint8_t>(add_capped(me.resource_stone, kVeinOre));
+        me.resource_counts.stone = static_cast<uint8_t>(add_capped(me.resource_counts.stone, kVeinOre));
         ResourceHarvestEvent h;
         h.player_id = st.player_id;
         h.resource_kind = kNodeKindCutStone;

@@ -24,7 +24,6 @@ ArenaSim::ArenaSim() {
     mounts.reserve(16);  // the whistle keeps the steed list at 16
     mount_transits.reserve(16);
     mover_whales_.reserve(4);
-    fire.on_arson = [this](const ArsonEvent& e) { handle_arson(e); };
     island_pool.shutdown();
     last_island_count = 0;
 
@@ -33,6 +32,7 @@ ArenaSim::ArenaSim() {
     world = phys::create_world(def);
 
     island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
+    fire.on_arson = [this](const ArsonEvent& e) { handle_arson(e); };
     rebuild_static_world();
     reset_fire_and_wildlife();
 }

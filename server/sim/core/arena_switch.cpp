@@ -47,7 +47,8 @@ void ArenaSim::free_reclaimable_slots() {
     }
 }
 
-// The raid and fortress marks, the colosseum match and the severed kelp.
+// The raid and fortress marks, the colosseum match, the severed kelp and
+// the blade tracers' cooldowns.
 void ArenaSim::reset_arena_bound_state() {
     raid_rivalry = 0;
     fortress.guild_id = 0;
@@ -63,6 +64,7 @@ void ArenaSim::reset_arena_bound_state() {
     colosseum.red_brig_id = red;
     colosseum.blue_brig_id = blue;
     cut_kelp = procgen::CuttableKelpField{};
+    tracer_cooldowns.clear();
 }
 
 // The kraken, the elder whale and the whale belly as a new region has them.

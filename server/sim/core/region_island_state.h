@@ -38,6 +38,9 @@ inline uint32_t branded_skull_value(float gold) {
 }
 
 struct RegionIslandState {
+    // The region's names of the island workers' runtime and cached flow-field records.
+    using RtsWorkerRuntime = tw::RtsWorkerRuntime;
+    using RtsFlowFieldCacheEntry = tw::RtsFlowFieldCacheEntry;
     struct FortressPlunderEvent {
         uint64_t player_id = 0;
         uint32_t guild_id = 0;

@@ -21,6 +21,7 @@ struct MountTransitState {
 
 struct RegionPetsMountsState {
     using PlayerPetMenagerieState = tw::PlayerPetMenagerieState;
+    using MountTransitState = tw::MountTransitState;
     // One combatant as the pet step's census saw it.
     struct PetCensusEntry {
         uint64_t player = 0;

@@ -244,9 +244,12 @@ struct RegionSlotsState {
         uint8_t sack_class_eligible = 0;
         uint8_t custom_class_active = 0;
         // Carried resources gathered at nodes: kind 7 (16-bit), kind 12, kind 1 (ore); each at most 99.
-        uint16_t resource_timber = 0;
-        uint8_t resource_stone = 0;
-        uint8_t resource_ore = 0;
+        struct ResourceCounts {
+            uint16_t timber = 0;
+            uint8_t stone = 0;
+            uint8_t ore = 0;
+        };
+        ResourceCounts resource_counts{};
         // The combatant's outlaw state (non-zero = an outlaw at sea) and the
         // gold on its head, as the hub last set them. They live on the slot
         // because the record has no member named for them: a generic member

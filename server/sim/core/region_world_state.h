@@ -38,6 +38,9 @@ struct RegionWorldState {
     // User data of every static shape.
     // What a static shape says of itself to the walker's low-shape rule.
     using StaticShapeMeta = WalkerShapeMark;
+    // The region's names of the set pieces' runtime records.
+    using ActionRopeRuntime = tw::ActionRopeRuntime;
+    using HingedDoorRuntime = tw::HingedDoorRuntime;
 
     std::vector<phys::BodyId> static_bodies;
     std::vector<StaticShapeMeta> static_shape_metas;

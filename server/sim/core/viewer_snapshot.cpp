@@ -221,7 +221,7 @@ void ArenaSim::snap_ropes_pets_and_stores(uint64_t viewer, int viewer_entry, Wor
     if (viewer_entry >= 0) {
         const int slot = snapshot_share_.entries[static_cast<size_t>(viewer_entry)].slot;
         const CombatantSlot& v = slots[static_cast<size_t>(slot)];
-        out.structure_word = pack_carried_stone_iron(v.resource_stone, v.resource_ore);
+        out.structure_word = pack_carried_stone_iron(v.resource_counts.stone, v.resource_counts.ore);
     }
 }
 

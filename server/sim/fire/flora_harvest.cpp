@@ -67,7 +67,8 @@ bool ArenaSim::harvest_living_flora_or_charcoal(uint64_t player_id) {
     const FloraDisturbance d = flora.harvest_nearest_ready_plant(me, kFloraGatherReach_m, false, false, now, wind);
     if (d.disturbed != 0) {
         if (d.timber > 0) {
-            s.resource_timber = static_cast<uint16_t>(std::min<int32_t>(s.resource_timber + d.timber, kFloraCarriedTimberCap));
+            s.resource_counts.timber = static_cast<uint16_t>(
+                std::min<int32_t>(s.resource_counts.timber + d.timber, kFloraCarriedTimberCap));
             sync_flora_trunk_bodies();
         }
         if (d.arrow_shafts > 0) {

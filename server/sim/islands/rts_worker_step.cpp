@@ -592,7 +592,7 @@ bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
     if (ph == sf::kPhaseDead || ph == sf::kPhaseRising || ph == sf::kPhaseDowned || ph == sf::kPhaseReviving)
         return false;
     if (st.parent_ship_id != 0) return false;
-    if (s.resource_timber == 0 && s.resource_stone == 0 && s.resource_ore == 0) return false;
+    if (s.resource_counts.timber == 0 && s.resource_counts.stone == 0 && s.resource_counts.ore == 0) return false;
     if (arena == ArenaId::GuildFortress && fortress.guild_id != 0 && st.guild_id != fortress.guild_id) return false;
     if (arena == ArenaId::PersonalIsland && st.player_id != personal_island.owner_id &&
         sf::owner_player_id(st) != personal_island.owner_id)
@@ -604,23 +604,23 @@ bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
     if (!is_near_resource_turnin_station_ext(arena, biome, seed, at, layout_active == 1 ? &layout : nullptr, nullptr))
         return false;
     // 1-3.
-    rts_stockpile.timber += s.resource_timber;
-    rts_stockpile.cut_stone += s.resource_stone;
-    rts_stockpile.iron += s.resource_ore;
-    const uint32_t value = s.resource_timber * kTurnInGoldTimber + s.resource_stone * kTurnInGoldStone +
-                           s.resource_ore * kTurnInGoldIron;
+    rts_stockpile.timber += s.resource_counts.timber;
+    rts_stockpile.cut_stone += s.resource_counts.stone;
+    rts_stockpile.iron += s.resource_counts.ore;
+    const uint32_t value = s.resource_counts.timber * kTurnInGoldTimber + s.resource_counts.stone * kTurnInGoldStone +
+                           s.resource_counts.ore * kTurnInGoldIron;
     if (value != 0) {
         const uint32_t have = player_wallet_gold(player_id);
         set_player_wallet_gold(player_id, value > UINT32_MAX - have ? UINT32_MAX : have + value);
     }
     LootNoticeMsg notice;
     notice.gold = static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
-    notice.timber = s.resource_timber;
-    notice.cut_stone = s.resource_stone;
-    notice.iron = s.resource_ore;
-    s.resource_timber = 0;
-    s.resource_stone = 0;
-    s.resource_ore = 0;
+    notice.timber = s.resource_counts.timber;
+    notice.cut_stone = s.resource_counts.stone;
+    notice.iron = s.resource_counts.ore;
+    s.resource_counts.timber = 0;
+    s.resource_counts.stone = 0;
+    s.resource_counts.ore = 0;
     // 4-5.
     loot_notices.emplace_back(player_id, std::move(notice));
     emit(CombatEventKind::Harvest, st.entity_id, 0, at + Vec3{0.0f, kTurnInEventLift_m, 0.0f}, kTurnInEventByte,

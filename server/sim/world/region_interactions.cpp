@@ -52,7 +52,8 @@ float plan_dist_sq(const Vec3& a, const Vec3& b) {
 
 // The seat a combatant occupies rides in the record's appearance_a, where the
 // pose reads it.
-uint8_t& seat_of(CombatantState& s) { return s.appearance_a; }
+uint8_t& seat_id(CombatantState& s) { return s.appearance_a; }
+uint8_t seat_id(const CombatantState& s) { return s.appearance_a; }
 
 // The height band within which a tavern seat is in reach, as the station
 // test takes it.
@@ -73,7 +74,7 @@ const WorldTavernSeatDef* nearest_free_tavern_seat(const ArenaSim& sim, int me, 
         bool held = false;
         for (int j = 0; j < kCombatantSlotCount && !held; ++j) {
             const ArenaSim::CombatantSlot& o = sim.slots[static_cast<size_t>(j)];
-            held = j != me && o.active == 1 && o.state.appearance_a == seat.seat_id;
+            held = j != me && o.active == 1 && seat_id(o.state) == seat.seat_id;
         }
         if (held) continue;
         found = &seat;
@@ -293,12 +294,12 @@ void ArenaSim::press_war_room_and_seats() {
             s.interact_pressed = 0;
             continue;
         }
-        if (seat_of(st) != 0) {
+        if (seat_id(st) != 0) {
             RegionSeat seat;
-            if (find_region_seat(*this, seat_of(st), seat)) {
+            if (find_region_seat(*this, seat_id(st), seat)) {
                 st.pos = seat_stand_up_point(seat.bench ? st.pos : seat.position, seat.yaw);
             }
-            seat_of(st) = 0;
+            seat_id(st) = 0;
             s.interact_pressed = 0;
             continue;
         }
@@ -311,7 +312,7 @@ void ArenaSim::press_war_room_and_seats() {
             // An island inn serves as a bench: anyone may share it, and the
             // sitter stays where it stands.
             if (const IslandBuildingNet* inn = nearest_bench_inn(*this, wp)) {
-                seat_of(st) = static_cast<uint8_t>(kFirstBenchSeatId + inn->id % 64);
+                seat_id(st) = static_cast<uint8_t>(kFirstBenchSeatId + inn->id % 64);
                 st.vel = Vec3{};
                 cf::status_flags(st) |= cf::kStatusGrounded;
                 s.interact_pressed = 0;
@@ -321,7 +322,7 @@ void ArenaSim::press_war_room_and_seats() {
         // Every seat in reach held: the press stays for the later handlers.
         const WorldTavernSeatDef* seat = nearest_free_tavern_seat(*this, i, wp);
         if (seat == nullptr) continue;
-        seat_of(st) = seat->seat_id;
+        seat_id(st) = seat->seat_id;
         st.pos = seat->position;
         st.yaw = seat->yaw;
         st.vel = Vec3{};
@@ -334,7 +335,7 @@ void ArenaSim::press_resource_turn_in() {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         if (!slot_is_interacting(i)) continue;
         CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (s.resource_timber == 0 && s.resource_stone == 0 && s.resource_ore == 0) continue;
+        if (s.resource_counts.timber == 0 && s.resource_counts.stone == 0 && s.resource_counts.ore == 0) continue;
         if (try_turn_in_carried_resources(s.state.player_id)) s.interact_pressed = 0;
     }
 }
@@ -380,7 +381,8 @@ void ArenaSim::press_resource_nodes() {
                 break;
             }
             case kNodeKindIronVein:
-                s.resource_ore = static_cast<uint8_t>(std::min<int>(s.resource_ore + 2, kCarryCapRegionInteractions));
+                s.resource_counts.ore = static_cast<uint8_t>(
+                    std::min<int>(s.resource_counts.ore + 2, kCarryCapRegionInteractions));
                 if (personal_island.active != 0) {
                     if (personal_island.starter_mine_charges > 0) {
                         personal_island.starter_mine_charges -= 1;
@@ -397,11 +399,13 @@ void ArenaSim::press_resource_nodes() {
                 }
                 break;
             case kNodeKindTimberGrove:
-                s.resource_timber = static_cast<uint16_t>(std::min<int>(s.resource_timber + 3, kCarryCapRegionInteractions));
+                s.resource_counts.timber = static_cast<uint16_t>(
+                    std::min<int>(s.resource_counts.timber + 3, kCarryCapRegionInteractions));
                 amount = 3;
                 break;
             case kNodeKindCutStone:
-                s.resource_stone = static_cast<uint8_t>(std::min<int>(s.resource_stone + 3, kCarryCapRegionInteractions));
+                s.resource_counts.stone = static_cast<uint8_t>(
+                    std::min<int>(s.resource_counts.stone + 3, kCarryCapRegionInteractions));
                 if (personal_island.active != 0) {
                     // The stockpile saturates: a long gathering session never wraps it to nothing.
                     personal_island.cut_stone = static_cast<uint16_t>(std::min<int>(personal_island.cut_stone + 3, UINT16_MAX));

@@ -51,25 +51,26 @@ enum class TrCarried : uint8_t { None, Timber, CutStone, Iron };
 // The first of the materials in order that the slot carries.
 TrCarried tr_first_carried(const ArenaSim::CombatantSlot& s, std::initializer_list<TrCarried> order) {
     for (TrCarried m : order) {
-        if ((m == TrCarried::Timber && s.resource_timber > 0) || (m == TrCarried::CutStone && s.resource_stone > 0) ||
-            (m == TrCarried::Iron && s.resource_ore > 0))
+        if ((m == TrCarried::Timber && s.resource_counts.timber > 0) ||
+            (m == TrCarried::CutStone && s.resource_counts.stone > 0) ||
+            (m == TrCarried::Iron && s.resource_counts.ore > 0))
             return m;
     }
     return TrCarried::None;
 }
 
 void tr_spend(ArenaSim::CombatantSlot& s, TrCarried m) {
-    if (m == TrCarried::Timber) s.resource_timber -= 1;
-    if (m == TrCarried::CutStone) s.resource_stone -= 1;
-    if (m == TrCarried::Iron) s.resource_ore -= 1;
+    if (m == TrCarried::Timber) s.resource_counts.timber -= 1;
+    if (m == TrCarried::CutStone) s.resource_counts.stone -= 1;
+    if (m == TrCarried::Iron) s.resource_counts.ore -= 1;
 }
 
 // The material a mend of part `slot` is paid with.
 TrCarried tr_mend_material(const ArenaSim::CombatantSlot& s, const DestructibleBuildingNet& b, int slot) {
-    if (slot == kTrDoorwaySlot && procgen::building_style_has_iron_door(b.spec_kind) && s.resource_ore > 0)
+    if (slot == kTrDoorwaySlot && procgen::building_style_has_iron_door(b.spec_kind) && s.resource_counts.ore > 0)
         return TrCarried::Iron;
     const bool stone_part = slot != 4 && slot != 9 && slot != 10 && slot != 11 && slot != 14;
-    if (stone_part && b.material == kTrMaterialCutStone && s.resource_stone > 0) return TrCarried::CutStone;
+    if (stone_part && b.material == kTrMaterialCutStone && s.resource_counts.stone > 0) return TrCarried::CutStone;
     return tr_first_carried(s, {TrCarried::Timber, TrCarried::CutStone, TrCarried::Iron});
 }
 
@@ -93,7 +94,7 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
     const Vec3 me = combatant_world_pos(st);
 
     // 2. Patch a charred timber structure.
-    if (s.resource_timber > 0) {
+    if (s.resource_counts.timber > 0) {
         for (FlammableStructure& f : fire.structures) {
             if (f.material != kMaterialTimber || f.burning != 0) continue;
             if (!(f.integrity < kPatchBelowIntegrity) && f.scorched == 0) continue;
@@ -117,7 +118,7 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
                 sync_dirty_destructible_buildings(true);
                 break;
             }
-            s.resource_timber -= 1;
+            s.resource_counts.timber -= 1;
             emit(CombatEventKind::TimberRepaired, st.entity_id, f.id, f.center + Vec3{0.0f, kMendedEventLift_m, 0.0f},
                  static_cast<uint8_t>(f.id % 256), 1.0f, {});
             return true;
@@ -179,7 +180,8 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
     const Vec3 at = tree->position;
     const FloraDisturbance dist = flora.disturb_slot(tree->id, FloraDisturbanceCause::FellTree, now, wind);
     sync_flora_trunk_bodies();
-    s.resource_timber = static_cast<uint16_t>(std::min<int32_t>(s.resource_timber + amount, kCarriedTimberCap));
+    s.resource_counts.timber = static_cast<uint16_t>(
+        std::min<int32_t>(s.resource_counts.timber + amount, kCarriedTimberCap));
     // On one's own island the felled timber goes into the island's stock as well.
     if (personal_island.active == 1 && is_island_steward_authorized(player_id, 0, false)) {
         personal_island.timber =
@@ -193,7 +195,7 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
 // One unit of carried material on the first building in reach that needs it:
 // a rebuild under way goes 32 steps on, else the next part is mended.
 bool ArenaSim::build_with_carried_materials(CombatantSlot& s, const Vec3& me) {
-    if (s.resource_timber == 0 && s.resource_stone == 0 && s.resource_ore == 0) return false;
+    if (s.resource_counts.timber == 0 && s.resource_counts.stone == 0 && s.resource_counts.ore == 0) return false;
     for (size_t i = 0; i < building_nets.size(); ++i) {
         DestructibleBuildingNet& b = building_nets[i];
         if (b.material == kTrMaterialUnderground || (b.flags & kBuildingFlagOnFire) != 0) continue;

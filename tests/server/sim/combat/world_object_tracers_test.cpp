@@ -512,9 +512,9 @@ TEST(WorldObjectPass, NodesTakenByTheWeaponThatFitsTheirKind) {
         const Vec3 cur{c.dx, 0.55f, 0};
         sim->strike_world_objects_for_sample(0, cur, cur);
         const bool taken = c.timber + c.stone + c.ore > 0;
-        EXPECT_EQ(me.resource_timber, c.timber) << c.name;
-        EXPECT_EQ(me.resource_stone, c.stone) << c.name;
-        EXPECT_EQ(me.resource_ore, c.ore) << c.name;
+        EXPECT_EQ(me.resource_counts.timber, c.timber) << c.name;
+        EXPECT_EQ(me.resource_counts.stone, c.stone) << c.name;
+        EXPECT_EQ(me.resource_counts.ore, c.ore) << c.name;
         EXPECT_EQ(me.swing_hit_mask.test(125), taken) << c.name;
         EXPECT_EQ(sim->island_nodes[0].remaining, taken ? 45.0f : c.remaining) << c.name;
         EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::Harvest), taken ? 1u : 0u) << c.name;
@@ -544,7 +544,7 @@ TEST(WorldObjectPass, AHalfSwordZweihanderCrushesOnlyUnderItsOwnDriver) {
         sim->island_nodes = {node_at_origin(12)};
         const Vec3 cur{0.0f, 0.55f, 0};
         sim->strike_world_objects_for_sample(0, cur, cur);
-        EXPECT_EQ(me.resource_stone, driver == 11 ? 3 : 0) << int(driver);
+        EXPECT_EQ(me.resource_counts.stone, driver == 11 ? 3 : 0) << int(driver);
     }
 }
 
@@ -558,12 +558,14 @@ TEST(WorldObjectPass, CarriedCountersStopAt99) {
         sim->arena = ArenaId::TempleCourtyard;
         // The maul takes stone and iron; the axe driver takes timber.
         ArenaSim::CombatantSlot& me = striker(*sim, c.kind == 7 ? 0 : 2, c.kind == 7 ? 10 : 0);
-        me.resource_timber = static_cast<uint16_t>(c.before);
-        me.resource_stone = static_cast<uint8_t>(c.before);
-        me.resource_ore = static_cast<uint8_t>(c.before);
+        me.resource_counts.timber = static_cast<uint16_t>(c.before);
+        me.resource_counts.stone = static_cast<uint8_t>(c.before);
+        me.resource_counts.ore = static_cast<uint8_t>(c.before);
         sim->island_nodes = {node_at_origin(c.kind)};
         sim->strike_world_objects_for_sample(0, Vec3{0, 0.55f, 0}, Vec3{0, 0.55f, 0});
-        const int got = c.kind == 7 ? me.resource_timber : c.kind == 12 ? me.resource_stone : me.resource_ore;
+        const int got = c.kind == 7    ? me.resource_counts.timber
+                        : c.kind == 12 ? me.resource_counts.stone
+                                       : me.resource_counts.ore;
         EXPECT_EQ(got, c.after) << c.name;
     }
 }
@@ -597,7 +599,7 @@ TEST(WorldObjectPass, ChoppingPlayersFellTheNearestGrownTree) {
         if (c.npc) cf::status_flags(me.state) |= cf::kStatusBot;
         sim->strike_world_objects_for_sample(0, cur, cur);
         EXPECT_EQ(me.swing_hit_mask.test(125), c.felled) << c.name;
-        EXPECT_EQ(me.resource_timber, c.felled ? std::min(yield, 99) : 0) << c.name;
+        EXPECT_EQ(me.resource_counts.timber, c.felled ? std::min(yield, 99) : 0) << c.name;
         const auto harvests = sim->drain_harvests();
         ASSERT_EQ(harvests.size(), c.felled ? 1u : 0u) << c.name;
         if (!c.felled) continue;
@@ -740,7 +742,7 @@ TEST(WorldObjectPass, OreVeinsTakeCrushingBlowsWithAThirtySecondRest) {
         place_veins(*sim, {v});
         sim->ore_vein_cooldowns_s[0] = c.cooldown_s;
         sim->strike_world_objects_for_sample(0, c.cur, c.cur);
-        EXPECT_EQ(me.resource_stone, c.stone) << c.name;
+        EXPECT_EQ(me.resource_counts.stone, c.stone) << c.name;
         EXPECT_EQ(me.swing_hit_mask.test(125), c.stone != 0) << c.name;
         const auto harvests = sim->drain_harvests();
         ASSERT_EQ(harvests.size(), c.stone != 0 ? 1u : 0u) << c.name;
@@ -759,11 +761,11 @@ TEST(WorldObjectPass, AVeinRestsThirtySecondsAndTopsStoneUpTo99) {
     sim->arena = ArenaId::TempleCourtyard;
     sim->island_nodes.clear();
     ArenaSim::CombatantSlot& me = striker(*sim, 2, 0);
-    me.resource_stone = 97;
+    me.resource_counts.stone = 97;
     place_veins(*sim, {vein_at_origin()});
     const Vec3 cur{0, 0, 0};
     sim->strike_world_objects_for_sample(0, cur, cur);
-    EXPECT_EQ(me.resource_stone, 99);
+    EXPECT_EQ(me.resource_counts.stone, 99);
     for (int i = 0; i < 1799; ++i) sim->count_down_tracer_cooldowns();
     me.swing_hit_mask.clear();
     sim->strike_world_objects_for_sample(0, cur, cur);
@@ -772,7 +774,7 @@ TEST(WorldObjectPass, AVeinRestsThirtySecondsAndTopsStoneUpTo99) {
     sim->count_down_tracer_cooldowns();
     sim->strike_world_objects_for_sample(0, cur, cur);
     EXPECT_TRUE(me.swing_hit_mask.test(125)) << "struck again after 30 s";
-    EXPECT_EQ(me.resource_stone, 99);
+    EXPECT_EQ(me.resource_counts.stone, 99);
 }
 
 }  // namespace

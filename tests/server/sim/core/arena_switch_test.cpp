@@ -264,8 +264,9 @@ TEST(ArenaSwitch, ALevelSwitchEndsTheBunkerCountdownAndTheCrimeMarks) {
 }
 
 // The sea-monster swing record names the arms struck by the old arena's
-// kraken; every switch resets the kraken, and the record goes with it.
-TEST(ArenaSwitch, EverySwitchForgetsTheKrakenSwingRecord) {
+// kraken; every switch resets the kraken, and the record goes with it. The
+// blade tracers' cooldowns belong to the old arena's fights and go too.
+TEST(ArenaSwitch, EverySwitchForgetsTheKrakenSwingRecordAndTheTracerCooldowns) {
     struct Case { const char* name; ArenaId to; bool procgen; };
     const Case cases[] = {
         {"to the ocean", ArenaId::OpenOcean, false},
@@ -276,9 +277,11 @@ TEST(ArenaSwitch, EverySwitchForgetsTheKrakenSwingRecord) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
         sim->kraken_swing_hits[7] = 0x0101;
+        sim->tracer_cooldowns[7] = 0.5f;
         if (c.procgen) sim->set_arena_procgen(c.to, default_procgen_for_arena(c.to, 0, ProcgenKind::CryptDungeon));
         else sim->set_arena(c.to);
         EXPECT_TRUE(sim->kraken_swing_hits.empty());
+        EXPECT_TRUE(sim->tracer_cooldowns.empty());
     }
 }
 

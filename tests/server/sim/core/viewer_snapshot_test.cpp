@@ -332,9 +332,9 @@ TEST(ViewerSnapshot, RopesSlicksStrutsPetsAndTheViewersStores) {
         if (i < 50) sim->pet_roamers.push_back(GroundPetRoamerNet{.id = static_cast<uint16_t>(1000 + i)});
     }
     ArenaSim::CombatantSlot& v = place_player(*sim, 0, kOrigin);
-    v.resource_stone = 7;
-    v.resource_ore = 3;
-    v.resource_timber = 99;
+    v.resource_counts.stone = 7;
+    v.resource_counts.ore = 3;
+    v.resource_counts.timber = 99;
     sim->set_player_wallet_gold(v.state.player_id, 1234);
 
     WorldSnapshotMsg out;

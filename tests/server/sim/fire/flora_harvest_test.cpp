@@ -55,7 +55,7 @@ TEST(FloraHarvest, TheNearestReadyPlant) {
     const FloraPlantSlot* after = sim->flora.slot_for_id(id);
     EXPECT_TRUE(after->alive == 0 || after->generation >= 1) << "replaced by its daughter, or dead";
     // What the plant gave lands with the warrior.
-    if (h.flora.timber > 0) { EXPECT_EQ(s.resource_timber, h.flora.timber); }
+    if (h.flora.timber > 0) { EXPECT_EQ(s.resource_counts.timber, h.flora.timber); }
     if (h.flora.arrow_shafts > 0) { EXPECT_EQ(intake_count(s, 0xF032), h.flora.arrow_shafts); }
     if (h.flora.dry_kindling > 0) { EXPECT_EQ(intake_count(s, 0xF033), h.flora.dry_kindling); }
     if (h.flora.botanical_herbs > 0) { EXPECT_EQ(intake_count(s, 0xF034), h.flora.botanical_herbs); }

@@ -497,9 +497,9 @@ TEST(RtsTurnIn, CarriedResourcesBecomeStockAndGold) {
     sim->rts_stockpile = {};
     ArenaSim::CombatantSlot& s = place_player(*sim, 2, Vec3{3.4f, 0, -8.2f});
     s.state.guild_id = 5;
-    s.resource_timber = 2;
-    s.resource_stone = 1;
-    s.resource_ore = 1;
+    s.resource_counts.timber = 2;
+    s.resource_counts.stone = 1;
+    s.resource_counts.ore = 1;
     const uint64_t pid = s.state.player_id;
     sim->set_player_wallet_gold(pid, 10);
 
@@ -517,7 +517,7 @@ TEST(RtsTurnIn, CarriedResourcesBecomeStockAndGold) {
     ASSERT_TRUE(sim->try_turn_in_carried_resources(pid));
     EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{2, 1, 1}));
     EXPECT_EQ(sim->player_wallet_gold(pid), 10u + 67u);
-    EXPECT_EQ(s.resource_timber, 0);
+    EXPECT_EQ(s.resource_counts.timber, 0);
     const auto notices = sim->drain_loot_notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].second.gold, 67);

@@ -325,7 +325,7 @@ namespace {
 TEST(TimberOrRepair, ACharredTimberStructureIsPatchedWithOneTimber) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
-    s.resource_timber = 2;
+    s.resource_counts.timber = 2;
     FlammableStructure f;
     f.id = 77;
     f.center = kGatherSpot + Vec3{3.0f, 0.0f, 0.0f};
@@ -341,7 +341,7 @@ TEST(TimberOrRepair, ACharredTimberStructureIsPatchedWithOneTimber) {
     EXPECT_EQ(after.integrity, 1.0f);
     EXPECT_EQ(after.heat, 0.0f);
     EXPECT_EQ(sim->fire.structures[0].integrity, 0.5f) << "stone is not patched";
-    EXPECT_EQ(s.resource_timber, 1);
+    EXPECT_EQ(s.resource_counts.timber, 1);
     EXPECT_EQ(sim->events.back().kind, CombatEventKind::TimberRepaired);
     EXPECT_EQ(sim->events.back().detail, 77);
     // Whole and not scorched: nothing more to patch, and nothing to fell here.
@@ -372,8 +372,8 @@ DestructibleBuildingNet gg_building(uint8_t material, uint8_t style) {
 TEST(TimberOrRepair, ARebuildTakesTheBuildingsOwnMaterialFirstThenAnyUntilDone) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
-    s.resource_timber = 1;
-    s.resource_stone = 1;
+    s.resource_counts.timber = 1;
+    s.resource_counts.stone = 1;
     DestructibleBuildingNet b = gg_building(1, 0);
     b.destructible_byte = 200;
     b.destructible_word = 300;
@@ -381,13 +381,13 @@ TEST(TimberOrRepair, ARebuildTakesTheBuildingsOwnMaterialFirstThenAnyUntilDone) 
     sim->building_nets = {b};
     ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
     const DestructibleBuildingNet& r = sim->building_nets[0];
-    EXPECT_EQ(s.resource_stone, 0) << "cut stone for a cut-stone building";
-    EXPECT_EQ(s.resource_timber, 1);
+    EXPECT_EQ(s.resource_counts.stone, 0) << "cut stone for a cut-stone building";
+    EXPECT_EQ(s.resource_counts.timber, 1);
     EXPECT_EQ(r.destructible_byte, 232);
     EXPECT_EQ(r.destructible_word, 100 + 900 * 232 / 255);
     EXPECT_EQ(sim->events.back().kind, CombatEventKind::TimberRepaired);
     ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
-    EXPECT_EQ(s.resource_timber, 0) << "then timber";
+    EXPECT_EQ(s.resource_counts.timber, 0) << "then timber";
     EXPECT_EQ(r.destructible_byte, 255);
     EXPECT_EQ(r.flags, 0);
     EXPECT_EQ(r.destructible_word, 1000);
@@ -403,7 +403,7 @@ TEST(TimberOrRepair, TheBuildingsSolidPartsFollowThePress) {
         SCOPED_TRACE(rebuild ? "a rebuild under way" : "a broken part mended");
         auto sim = make_region();
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
-        s.resource_timber = 2;
+        s.resource_counts.timber = 2;
         DestructibleBuildingNet b = gg_building(0, 0);
         if (rebuild) {
             b.destructible_byte = 100;
@@ -448,17 +448,17 @@ TEST(TimberOrRepair, AMendPaysThePartsMaterial) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
-        s.resource_timber = c.timber;
-        s.resource_stone = c.stone;
-        s.resource_ore = c.iron;
+        s.resource_counts.timber = c.timber;
+        s.resource_counts.stone = c.stone;
+        s.resource_counts.ore = c.iron;
         DestructibleBuildingNet b = gg_building(c.material, c.style);
         b.destructible_value &= ~(3u << (2 * c.broken));
         b.flags = 1u << 1;
         sim->building_nets = {b};
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
-        EXPECT_EQ(s.resource_timber, c.want_timber);
-        EXPECT_EQ(s.resource_stone, c.want_stone);
-        EXPECT_EQ(s.resource_ore, c.want_iron);
+        EXPECT_EQ(s.resource_counts.timber, c.want_timber);
+        EXPECT_EQ(s.resource_counts.stone, c.want_stone);
+        EXPECT_EQ(s.resource_counts.ore, c.want_iron);
         EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
         EXPECT_EQ(sim->building_nets[0].flags & (1u << 1), 0) << "whole again";
     }
@@ -466,14 +466,14 @@ TEST(TimberOrRepair, AMendPaysThePartsMaterial) {
     for (const bool burning : {false, true}) {
         auto sim = make_region();
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
-        s.resource_timber = 1;
+        s.resource_counts.timber = 1;
         DestructibleBuildingNet b = gg_building(0, 0);
         b.destructible_value &= ~3u;
         if (burning) b.flags = 1u << 0;
         else b.position = kGatherSpot + Vec3{4.9f, 0.0f, 0.0f};
         sim->building_nets = {b};
         EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id)) << burning;
-        EXPECT_EQ(s.resource_timber, 1);
+        EXPECT_EQ(s.resource_counts.timber, 1);
     }
 }
 
@@ -492,10 +492,10 @@ TEST(TimberOrRepair, FellsTheNearestGrownTreeOnlyWhereFellingIsAllowed) {
         const bool felling = a == ArenaId::GraveyardHub;
         EXPECT_EQ(sim->harvest_timber_or_repair(s.state.player_id), felling);
         if (!felling) continue;
-        EXPECT_GT(s.resource_timber, 0);
+        EXPECT_GT(s.resource_counts.timber, 0);
         ASSERT_EQ(sim->harvests.size(), 1u);
         EXPECT_EQ(sim->harvests[0].resource_kind, 7);
-        EXPECT_EQ(sim->harvests[0].amount, s.resource_timber);
+        EXPECT_EQ(sim->harvests[0].amount, s.resource_counts.timber);
         EXPECT_EQ(sim->events.back().kind, CombatEventKind::Harvest);
         EXPECT_EQ(sim->events.back().detail, 7);
     }
@@ -566,7 +566,7 @@ TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
         SCOPED_TRACE(part_burns ? "a part of the building burns" : "nothing burns");
         auto sim = make_region();
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
-        s.resource_timber = 1;
+        s.resource_counts.timber = 1;
         FlammableStructure f;
         f.id = 77;
         f.center = kGatherSpot + Vec3{3.0f, 0.0f, 0.0f};
@@ -583,7 +583,7 @@ TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
         sim->building_nets = {b};
         if (part_burns) sim->building_fire_of(77, true)->burning_parts = burning;
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
-        EXPECT_EQ(s.resource_timber, 0) << "one Timber either way";
+        EXPECT_EQ(s.resource_counts.timber, 0) << "one Timber either way";
         EXPECT_EQ(sim->fire.structures[0].scorched, 0);
         const DestructibleBuildingNet& r = sim->building_nets[0];
         if (part_burns) {
@@ -619,9 +619,9 @@ TEST(TimberOrRepair, FellingOnTheOwnersIslandFillsTheIslandStockToo) {
         tree.hash = 1;
         sim->flora.plants = {tree};
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
-        ASSERT_GT(s.resource_timber, 0);
+        ASSERT_GT(s.resource_counts.timber, 0);
         EXPECT_EQ(sim->personal_island.timber,
-                  owner ? std::min<int>(65530 + s.resource_timber, 65535) : 65530);
+                  owner ? std::min<int>(65530 + s.resource_counts.timber, 65535) : 65530);
     }
 }
 
@@ -666,7 +666,7 @@ TEST(TimberOrRepair, TheOwnerRaisesAFoundationAndTheIslandCountsItAtOnce) {
         EXPECT_EQ(b.construction_stage, kIslandStageConstructed);
         EXPECT_EQ(sim->personal_island.tech_stage, 2) << "the keep counts before the island step runs";
         EXPECT_EQ(sim->personal_island.worker_supply_cap, cap_before + 2);
-        EXPECT_EQ(s.resource_timber + s.resource_stone + s.resource_ore, 0) << "nothing spent";
+        EXPECT_EQ(s.resource_counts.timber + s.resource_counts.stone + s.resource_counts.ore, 0) << "nothing spent";
     }
 }
 

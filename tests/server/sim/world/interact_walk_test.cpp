@@ -126,7 +126,7 @@ TEST(InteractWalk, EveryInteractableKindActsOnThePress) {
         {"a charred timber structure",
          [](ArenaSim& sim) {
              ArenaSim::CombatantSlot& s = place_player(sim, 0, on_floor(sim, kWalkSpot));
-             s.resource_timber = 1;
+             s.resource_counts.timber = 1;
              FlammableStructure f;
              f.id = 5;
              f.center = s.state.pos + Vec3{2.0f, 0.0f, 0.0f};

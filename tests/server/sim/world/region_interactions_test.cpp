@@ -49,7 +49,7 @@ TEST(InteractPress, AClimberLetsGoOfTheBoss) {
 TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
-    s.resource_timber = 3;                               // turn-in is offered
+    s.resource_counts.timber = 3;                               // turn-in is offered
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded; // the loose bone club too
     s.state.attached_rope_id = 4;                        // and letting go of the rope
     sim->action_ropes.push_back(ActionRopeNet{});        // (the rope exists, or the tick lets it go)
@@ -59,7 +59,7 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     // Away from a station the turn-in refuses and letting go takes the press.
     EXPECT_EQ(s.interact_pressed, 0);
     EXPECT_EQ(s.state.attached_rope_id, 0u);
-    EXPECT_EQ(s.resource_timber, 3);
+    EXPECT_EQ(s.resource_counts.timber, 3);
 }
 
 TEST(InteractPress, BotsAndTheFallenAreClearedWithoutAnOffer) {
@@ -365,7 +365,7 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
         sim->island_nodes = {ResourceNodeNet{40, kNodeKindTimberGrove, node_pos, c.remaining_s}};
         ArenaSim::CombatantSlot& s = press(*sim, 0, player_pos);
         sim->step();
-        EXPECT_EQ(s.resource_timber, c.taken ? 3 : 0);
+        EXPECT_EQ(s.resource_counts.timber, c.taken ? 3 : 0);
         EXPECT_EQ(sim->harvests.size(), c.taken ? 1u : 0u);
         if (!c.taken) continue;
         EXPECT_EQ(sim->island_nodes[0].remaining, 45.0f);
@@ -390,8 +390,8 @@ TEST(InteractPress, NearestNodeWinsTheLaterOnATie) {
     };
     ArenaSim::CombatantSlot& s = press(*sim, 0, p);
     sim->step();
-    EXPECT_EQ(s.resource_stone, 3);
-    EXPECT_EQ(s.resource_timber, 0);
+    EXPECT_EQ(s.resource_counts.stone, 3);
+    EXPECT_EQ(s.resource_counts.timber, 0);
     EXPECT_EQ(sim->island_nodes[1].remaining, 45.0f);
     EXPECT_EQ(sim->island_nodes[0].remaining, 0.0f);
 }
@@ -400,9 +400,9 @@ TEST(InteractPress, CarriedResourcesStopAtNinetyNine) {
     auto sim = make_region();
     sim->island_nodes = {ResourceNodeNet{1, kNodeKindIronVein, kQuietHubSpot, 0.0f}};
     ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
-    s.resource_ore = 98;
+    s.resource_counts.ore = 98;
     sim->step();
-    EXPECT_EQ(s.resource_ore, 99);
+    EXPECT_EQ(s.resource_counts.ore, 99);
     EXPECT_EQ(sim->harvests.at(0).amount, 2);
 }
 
