@@ -217,7 +217,7 @@ uint64_t ArenaSim::spawn_cannon_projectile(uint64_t shooter_id, uint64_t ship_id
     p.launch_ship_id = ship_id;
     p.owner_slot = -1;
     p.owner_state = CombatantState{};
-    for (int i = 0; i < kCombatantSlotCount - 1; ++i) {
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
         const CombatantSlot& c = slots[static_cast<size_t>(i)];
         if (c.active == 1 && c.state.entity_id == shooter_id) {
             p.owner_slot = i;
@@ -274,7 +274,7 @@ bool ArenaSim::winch_nearest_flotsam(uint64_t player_id) {
 }
 
 bool ArenaSim::try_salvage_sunken_wreck(int slot) {
-    if (slot < 0 || slot >= kCombatantSlotCount - 1) return false;
+    if (slot < 0 || slot >= kCombatantSlotCount) return false;
     const CombatantSlot& s = slots[static_cast<size_t>(slot)];
     const CombatantState& st = s.state;
     if (s.active != 1 || st.player_id == 0 || (cf::status_flags(st) & cf::kStatusBot) != 0) return false;

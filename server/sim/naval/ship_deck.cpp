@@ -123,7 +123,7 @@ bool ArenaSim::set_combatant_ship_attachment(uint64_t combatant_id, uint64_t shi
                                              const Vec3& local_vel, float yaw, float pitch, bool take_helm) {
     ShipSlot* ship = find_ship(ship_id);
     if (combatant_id == 0 || ship == nullptr) return false;
-    for (int i = 0; i < kCombatantSlotCount - 1; ++i) {
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
         CombatantSlot& s = slots[static_cast<size_t>(i)];
         if (s.active != 1 || s.state.entity_id != combatant_id) continue;
         CombatantState& st = s.state;

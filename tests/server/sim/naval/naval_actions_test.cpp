@@ -202,3 +202,31 @@ TEST(Salvage, ADiverAtAGeneratedWreckTakesItOnce) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// The region's last combatant slot (95) is a slot like any other: a diver
+// there salvages, a gunner there is the shot's owner, and a warrior there can
+// be put aboard a ship.
+TEST(NavalActions, TheLastCombatantSlotIsNoExile) {
+    constexpr int kLast = kCombatantSlotCount - 1;
+    auto sim = region_test::make_region();
+    std::vector<procgen::SunkenWreckSite> sites;
+    procgen::generate_sunken_wrecks(sim->arena, IslandBiome(0), sim->world_seed(), sites);
+    ASSERT_FALSE(sites.empty());
+    ArenaSim::CombatantSlot& diver = place_player(*sim, kLast, sites.front().salvage_position);
+    EXPECT_TRUE(sim->try_salvage_sunken_wreck(kLast)) << "a diver in slot 95";
+
+    const uint64_t ship = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::ClassicCutter, "");
+    sim->spawn_cannon_projectile(diver.state.entity_id, ship, 0, kOpenSea, Vec3{0, 0, -1}, 40.0f, 10.0f, Vec3{});
+    ASSERT_FALSE(sim->projectiles.empty());
+    EXPECT_EQ(sim->projectiles.back().owner_slot, kLast) << "the gunner in slot 95 owns its shot";
+
+    EXPECT_TRUE(sim->set_combatant_ship_attachment(diver.state.entity_id, ship, Vec3{0.3f, 0.05f, 0.0f}, Vec3{}, 0.0f,
+                                                   0.0f, false));
+    EXPECT_EQ(diver.state.parent_ship_id, ship);
+}
+
+}  // namespace
+}  // namespace tw
