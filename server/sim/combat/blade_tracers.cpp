@@ -136,8 +136,11 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
     // Release pass.
     if (S.prev_blade_valid == 0) keep_samples();
     const WeaponStats& W = effective_weapon_stats(st);
-    const bool half_zwei = is_half_sword_zweihander(st, driver);
-    if (S.cleave_budget <= 0.0f && !half_zwei) S.cleave_budget = W.cleave;
+    const bool half_zwei = martial::is_half_sword_zweihander(st, driver);
+    // The release armed the swing with its whole cleave; one spent to nothing
+    // on a glance comes back whole (the tourney blade's own under the tourney,
+    // and never any for the half-sword Zweihander).
+    if (S.cleave_budget <= 0.0f) S.cleave_budget = martial::release_cleave(st, driver);
     const bool cleaves = W.edged != 0;
 
     // The latched strike: once per swing, no sweep that tick.

@@ -1151,6 +1151,23 @@ TEST(HitClaims, AParryAcrossTheBorderEndsTheSwingAsALocalParryDoes) {
     EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
 }
 
+// A swing whose cleave was spent to nothing takes it back whole from what is
+// swung: under the tourney a staff's class swings the tourney Zweihander, so
+// 2.4 and not the staff's 1.0, less the 0.85 of the body it cuts.
+TEST(BladeTracer, ASpentTourneySwingTakesBackTheTourneyBladesCleave) {
+    Duelists d;
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.a->state.custom_class = 0;
+    d.a->state.loadout = 3;
+    sf::driver_override(d.a->state) = martial::kDriverTourneyClassic;
+    d.a->cleave_budget = 0.0f;
+    const SkeletonPose pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_TRUE(d.a->swing_hit_mask.test(1)) << "the foe was struck";
+    EXPECT_NEAR(d.a->cleave_budget, 2.4f - 0.85f, 1e-5f);
+}
+
 // ---- a scripted duel through the real step ----
 
 // Player 1 faces player 2 and starts a swing on the first tick of each round,
