@@ -346,10 +346,10 @@ TEST(SlotTickMartial, EachReleaseStartsTheSwingWithItsWholeCleave) {
             s.state.loadout = static_cast<uint8_t>(c.preset_class);
         }
         if (c.half_sword) cf::stance_flags(s.state) |= cf::kStanceHalfSword;
-        s.cleave_budget = 0.5f;  // what the last swing left
+        s.weapon_row_value = 0.5f;  // what the last swing left
         s.pending_attack = 1;
         ASSERT_TRUE(step_until(*sim, s, sf::kPhaseRelease)) << c.name;
-        EXPECT_FLOAT_EQ(s.cleave_budget, c.cleave) << c.name;
+        EXPECT_FLOAT_EQ(s.weapon_row_value, c.cleave) << c.name;
     }
 }
 
