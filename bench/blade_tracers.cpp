@@ -67,7 +67,7 @@ void BM_BladeTracersCrowdedMelee(benchmark::State& state) {
             const tw::SkeletonPose& pose = blades[static_cast<size_t>(i / 2)];
             for (int k = 0; k < tw::kBladePointCount; ++k)
                 s.prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + tw::Vec3{-0.8f, 0.0f, 0.0f};
-            s.cleave_budget = 0.0f;
+            s.weapon_row_value = 0.0f;
             s.prev_blade_valid = 1;
             auto& v = sim->slots[static_cast<size_t>(i + 1)].state;
             tw::cf::clear_to_ready(v);

@@ -30,6 +30,10 @@ bool wields_zweihander(const CombatantState& s) {
     return s.custom_class != 0 ? s.main_weapon == kWeaponZweihander : (s.loadout == 1 || s.loadout > 4);
 }
 
+// No chain from a swing's end when the stamina is spent or the weapon is
+// gone from the hand: the queued attack is dropped.
+bool may_chain(const CombatantState& s, uint8_t queued) { return queued != 0 && s.stamina > 8.0f && !disarmed(s); }
+
 float weight_factor(float carried_kg) { return std::clamp(1.18f - 0.013f * carried_kg, 0.65f, 1.18f); }
 
 void regen_martial_driver(CombatantState& s, float per_s, float dt) { s.stamina = std::min(s.stamina + per_s * dt, 100.0f); }
@@ -193,12 +197,13 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
                     pay(s, 9.0f);
                     out |= kTourneyWhiffPaid;
                 }
-                if (queued != 0 && s.stamina > 8.0f) {
+                if (may_chain(s, queued)) {
                     uint8_t k = queued;
                     if (k == 1) k = s.attack_kind == AttackKind::Slash ? 2 : 1;
                     queued = 0;
                     start_tourney_attack(s, k, false, true, pending);
                 } else {
+                    queued = 0;
                     cf::enter_phase(s, combat_phase::kRecovery, tourney_spec_for(s).recovery_s);
                 }
                 break;
@@ -239,6 +244,15 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
         }
     }
     return out;
+}
+
+bool is_half_sword_zweihander(const CombatantState& s, MartialDriverId driver) {
+    return driver == kDriverHalfSword && (s.martial_flags & cf::kStanceHalfSword) != 0 && wields_zweihander(s);
+}
+
+float release_cleave(const CombatantState& s, MartialDriverId driver) {
+    if (driver == kDriverTourneyClassic) return tourney_spec_for(s).cleave;
+    return is_half_sword_zweihander(s, driver) ? 0.0f : effective_weapon_stats(s).cleave;
 }
 
 bool toggle_halfsword_grip(CombatantState& s, MartialDriverId driver) {
@@ -355,7 +369,7 @@ void start_attack(CombatantState& s, MartialDriverId driver, uint8_t kind, bool 
 
     float e = 1.0f;
     if (driver == kDriverSwingCastFencer || driver == kDriverBattleStaff) e = compute_aether_cast_windup_scale(s);
-    if (driver == kDriverHalfSword && (s.martial_flags & cf::kStanceHalfSword) != 0 && wields_zweihander(s)) e = e * 0.9f;
+    if (is_half_sword_zweihander(s, driver)) e = e * 0.9f;
     if (riposte) e = e * row.riposte_windup_factor;
     if (chained) e = e * 0.88f;
     if (heavy) e = e * 1.35f;
@@ -470,12 +484,13 @@ void end_timed_phase(CombatantState& s, MartialDriverId driver, PhaseRequests& r
                 pay(s, ctx.whiff_stamina_cost);
                 r.bits |= kDirWhiffPaid;
             }
-            if (req.queued_attack != 0 && s.stamina > 8.0f) {
+            if (may_chain(s, req.queued_attack)) {
                 uint8_t k = req.queued_attack;
                 if (k == 1) k = s.attack_kind == AttackKind::Slash ? 2 : 1;
                 start_attack(s, driver, k, false, true, req.buttons, ctx.mob_archetype, req.queued_attack);
                 r.bits |= kDirWindupBegan;
             } else {
+                req.queued_attack = 0;
                 const auto m = evaluate_underwater_melee_modifiers(in_water, effective_weapon(s), cf::attack_u8(s),
                                false);
                 const uint8_t kind = cf::attack_u8(s);

@@ -89,6 +89,11 @@ uint64_t step_tourney_classic_phase(CombatantState& state, uint8_t& pending, uin
                                     bool whiff_rule, float dt, bool cftp);
 
 bool is_shield_ready(const CombatantState& state);
+// A Zweihander swung half-sword: driver 11 with the grip held on a Zweihander.
+bool is_half_sword_zweihander(const CombatantState& state, MartialDriverId driver);
+// The cleave a swing starts its release with: the tourney blade's under driver
+// 1, none for the half-sword Zweihander, else the weapon row's.
+float release_cleave(const CombatantState& state, MartialDriverId driver);
 // Driver 11 with a Zweihander, not disarmed, in Ready or Recovery: flips the grip.
 bool toggle_halfsword_grip(CombatantState& state, MartialDriverId driver);
 bool step_spear_brace_state(CombatantState& state, MartialDriverId driver, uint16_t buttons, bool attack_pending,

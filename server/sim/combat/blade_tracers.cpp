@@ -36,6 +36,8 @@ constexpr float kGhostBladeRadius_m = 0.035f;
 void ArenaSim::begin_swing(int slot) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     s.swing_hit_mask.clear();
+    s.strike_ids.clear();
+    s.hit_counter = 0;
     s.prev_blade_valid = 0;
 }
 
@@ -136,8 +138,11 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
     // Release pass.
     if (S.prev_blade_valid == 0) keep_samples();
     const WeaponStats& W = effective_weapon_stats(st);
-    const bool half_zwei = is_half_sword_zweihander(st, driver);
-    if (S.cleave_budget <= 0.0f && !half_zwei) S.cleave_budget = W.cleave;
+    const bool half_zwei = martial::is_half_sword_zweihander(st, driver);
+    // The release armed the swing with its whole cleave; one spent to nothing
+    // on a glance comes back whole (the tourney blade's own under the tourney,
+    // and never any for the half-sword Zweihander).
+    if (S.weapon_row_value <= 0.0f) S.weapon_row_value = martial::release_cleave(st, driver);
     const bool cleaves = W.edged != 0;
 
     // The latched strike: once per swing, no sweep that tick.
@@ -199,8 +204,8 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
                 first_ghost_on_blade(*this, S, pose, n, origin, ctx.hit ? ctx.fraction : 1.0001f, best_hit);
             if (best != nullptr && best->owner_pod != 0) {
                 claim_ghost_hit(*this, S, *best, best_hit, udir, power, velocity);
-                S.cleave_budget = std::max(0.0f, S.cleave_budget - kCleaveCost);
-                if (!cleaves || S.cleave_budget <= kCleaveFloor) {
+                S.weapon_row_value = std::max(0.0f, S.weapon_row_value - kCleaveCost);
+                if (!cleaves || S.weapon_row_value <= kCleaveFloor) {
                     end_swing_with_recovery(slot, kRecoveryFraction);
                     return;
                 }
@@ -228,7 +233,7 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
             if (sf::phase(st) != sf::kPhaseRelease) return;
             if (glanced) continue;
             const bool victim_dead = sf::phase(slots[static_cast<size_t>(ctx.hit_slot)].state) == sf::kPhaseDead;
-            if (!(((cleaves && !half_zwei) || victim_dead) && S.cleave_budget > kCleaveFloor)) {
+            if (!(((cleaves && !half_zwei) || victim_dead) && S.weapon_row_value > kCleaveFloor)) {
                 end_swing_with_recovery(slot, kRecoveryFraction);
                 return;
             }

@@ -216,7 +216,7 @@ bool BoneHit::parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t v
                 V.stamina -= cost;
                 cf::enter_phase(A, combat_phase::kParryStunned, 0.48f);
                 AS.prev_blade_valid = 0;
-                AS.cleave_budget = 0.0f;
+                AS.weapon_row_value = 0.0f;
                 AS.regrow_timer_s = 0.0f;
                 if (effective_weapon(A) == kWeaponLooseBoneClub && martial::consume_bone_club_hit(A))
                     ev(CombatEventKind::BoneClubShattered, 0, 0.0f);
@@ -453,8 +453,8 @@ BoneArmorKind BoneHit::armour_on_bone(float& damage, const BlowTraits& t, uint8_
             ev(CombatEventKind::ArmorKnockedOff, armor_bone, damage);
         }
     }
-    if (inner || akind == 2 || akind == 4) AS.cleave_budget = 0.0f;
-    else AS.cleave_budget = std::max(0.0f, AS.cleave_budget - 0.85f);
+    if (inner || akind == 2 || akind == 4) AS.weapon_row_value = 0.0f;
+    else AS.weapon_row_value = std::max(0.0f, AS.weapon_row_value - 0.85f);
     if (in_ward) damage *= blunt_like ? 0.65f : 0.8f;
     return akind;
 }

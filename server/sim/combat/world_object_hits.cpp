@@ -75,11 +75,6 @@ uint8_t blade_martial_driver(const ArenaSim& sim, const CombatantState& st) {
                                            martial::in_tourney_ground(sim.arena, sim.combatant_world_pos(st)));
 }
 
-bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver) {
-    if (driver != martial::kDriverHalfSword || (st.martial_flags & cf::kStanceHalfSword) == 0) return false;
-    return cf::custom_loadout(st) != 0 ? st.main_weapon == kWeaponZweihander : (st.loadout == 1 || st.loadout > 4);
-}
-
 bool blade_world_object_pass(ArenaSim& sim, int slot, const SkeletonPose& pose) {
     if (slot < 0 || slot >= kCombatantSlotCount) return false;
     const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];

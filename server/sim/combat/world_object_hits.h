@@ -17,8 +17,6 @@ float blade_attack_damage(const CombatantState& st);
 // The martial driver a swing is traced under: the region's ring law and
 // whether the striker stands in the hub's dueling ring count.
 uint8_t blade_martial_driver(const ArenaSim& sim, const CombatantState& st);
-// A Zweihander swung half-sword: the half-sword driver with the grip held.
-bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver);
 
 // Over samples 5..1 before the sweep; true when it ended the swing.
 bool blade_world_object_pass(ArenaSim& sim, int slot, const SkeletonPose& pose);

@@ -13,6 +13,7 @@
 #include "shared/character/locomotion.h"
 #include "shared/character/weapons.h"
 #include "shared/ecology/flora_plant_state.h"
+#include "shared/martial/martial_driver.h"
 #include "shared/world/island_content.h"
 
 namespace tw {
@@ -75,7 +76,7 @@ void set_mask_bit(ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { m.set(bit)
 
 bool is_crushing(const CombatantState& st, uint8_t driver) {
     const WeaponKind w = effective_weapon(st);
-    if (weapon_row(w).blunt != 0 || is_half_sword_zweihander(st, driver)) return true;
+    if (weapon_row(w).blunt != 0 || martial::is_half_sword_zweihander(st, driver)) return true;
     return w == kWeaponCryptMaul || w == kWeaponFlangedMace || w == kWeaponTourneyMaul || w == kWeaponHalberd ||
            w == kWeaponMorningStarFlail || w == kWeaponLooseBoneClub;
 }

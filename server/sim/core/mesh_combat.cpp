@@ -143,7 +143,7 @@ void ArenaSim::apply_cross_cell_combat_event(const CrossCellCombatEventMsg& msg)
         // takes the weapon's own.
         s.swing_hit_mask.clear();
         s.prev_blade_valid = 0;
-        s.cleave_budget = 0.0f;
+        s.weapon_row_value = 0.0f;
         break;
     }
 }

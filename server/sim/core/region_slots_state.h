@@ -123,7 +123,6 @@ struct RegionSlotsState {
         SlotHitMask swing_hit_mask{};
         std::array<Vec3, kBladePointCount> prev_blade{};  // blade samples at the end of the last traced tick
         uint8_t prev_blade_valid = 0;
-        float cleave_budget = 0.0f;       // what is left of the swing's power to pass through bodies
         // The latch: the combatant this one clings to and where (4 head,
         // 5 shin). It lives on the slot, not the record: the record has no
         // spare 64-bit member, and nothing that reads a snapshot needs it.
@@ -140,7 +139,10 @@ struct RegionSlotsState {
         float kill_credit_full_s = 30.0f;
         Vec3 reassembly_point{};
         std::vector<uint64_t> strike_ids;
-        uint32_t weapon_row_value = 0;
+        // The swing's cleave budget: what is left of its power to pass
+        // through bodies. Each release copies in the whole cleave of what is
+        // swung; a float, as the cleaves it holds are (1.35, 2.4).
+        float weapon_row_value = 0.0f;
         float emote_bark_cooldown_s = 0.0f;
         float callout_cooldown_s = 0.0f;
         std::array<phys::BodyId, kBoneCount> bone_bodies{};

@@ -102,6 +102,7 @@ void ArenaSim::step_tourney_classic_machine(int slot, uint16_t buttons, bool spr
     // The classic swing's release: a fresh hit list, told to everyone.
     if ((bits & martial::kTourneyReleaseBegan) != 0) {
         begin_swing(slot);
+        s.weapon_row_value = martial::release_cleave(st, martial::kDriverTourneyClassic);
         emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
              static_cast<uint8_t>(st.attack_kind), 0.0f, {});
     }
@@ -199,6 +200,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     // own client has predicted it), before a caster's swing sends its spell.
     if ((r.bits & (martial::kDirReleaseBegan | martial::kDirKickReleaseBegan)) != 0) begin_swing(slot);
     if ((r.bits & martial::kDirReleaseBegan) != 0) {
+        s.weapon_row_value = martial::release_cleave(st, driver);
         emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
              static_cast<uint8_t>(st.attack_kind), 0.0f, {});
     }

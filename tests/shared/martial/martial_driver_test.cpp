@@ -134,6 +134,43 @@ TEST(TourneyClassic, QueuedChainsAndShieldGuard) {
     EXPECT_EQ(g.s.phase, CombatPhase::Ready);
 }
 
+// A swing that ends with no chain leaves nothing queued, and pays its whiff
+// once: with 8 stamina or less left after the whiff, or when the weapon was struck from the hand
+// during the swing, the queued attack is dropped and the swing recovers.
+TEST(SwingEnd, AQueuedAttackThatCannotChainIsDroppedAndTheWhiffPaidOnce) {
+    struct Case { const char* name; bool tourney; float stamina; bool disarmed; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"directional, 8 stamina left", false, 17.0f, false},
+             {"directional, disarmed", false, 50.0f, true},
+             {"tourney, 8 stamina left", true, 17.0f, false},
+             {"tourney, disarmed", true, 50.0f, true},
+         }) {
+        CombatantState s = custom(c.tourney ? kWeaponTourneyLongsword : kWeaponArmingSword);
+        uint8_t pending = 0, queued = 1;
+        s.phase = CombatPhase::Release;
+        s.phase_timer = 0.0f;
+        s.phase_duration = 0.01f;
+        s.stamina = c.stamina;
+        if (c.disarmed) s.flags |= cf::kStatusEmptyHanded;
+        PhaseContext ctx;
+        ctx.whiff_rule = true;
+        for (int i = 0; i < 5; ++i) {
+            if (c.tourney) {
+                step_tourney_classic_phase(s, pending, queued, false, false, false, false, 0, false, true, kDt, true);
+            } else {
+                PhaseRequests req;
+                req.queued_attack = queued;
+                ctx.stamina_regen_per_s = 0.0f;
+                step_directional_phase(s, kDriverDirectional, req, ctx, kDt);
+                queued = req.queued_attack;
+            }
+        }
+        EXPECT_EQ(s.phase, CombatPhase::Recovery) << c.name;
+        EXPECT_EQ(queued, 0) << c.name << ": the queued attack is dropped";
+        EXPECT_FLOAT_EQ(s.stamina, c.stamina - 9.0f) << c.name << ": one whiff";
+    }
+}
+
 TEST(Directional, HalfSwordWindupAndSpearBrace) {
     CombatantState s = custom(kWeaponZweihander);
     uint8_t q = 0;

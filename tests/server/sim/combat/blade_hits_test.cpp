@@ -274,13 +274,13 @@ TEST(BoneHit, DamageByBoneAndPlate) {
         d.v->state.bone_armor[c.bone] = c.armour;
         d.v->state.hp = 500.0f;
         d.v->max_hp = 500.0f;
-        d.a->cleave_budget = 1.35f;
+        d.a->weapon_row_value = 1.35f;
         ASSERT_FALSE(d.strike(c.bone, kFullSpeed));
         EXPECT_NEAR(500.0f - d.v->state.hp, c.damage, 1e-2f);
         EXPECT_EQ(d.v->state.bone_armor[c.bone] == 0 && c.armour != 0, c.plate_off);
         EXPECT_EQ(d.count_events(12), c.plate_off ? 1 : 0);
         // A plate hit stops the cleave; a bare one costs 0.85.
-        EXPECT_NEAR(d.a->cleave_budget, (c.armour == 2 || c.armour == 4) ? 0.0f : 0.5f, 1e-5f);
+        EXPECT_NEAR(d.a->weapon_row_value, (c.armour == 2 || c.armour == 4) ? 0.0f : 0.5f, 1e-5f);
         EXPECT_EQ(sf::phase(d.v->state), 9) << "the victim flinches";
     }
 }
@@ -329,15 +329,15 @@ TEST(BoneHit, IntegrityAndPushFollowTheDamage) {
 
 TEST(BoneHit, ArmingSwordCleaveBudgetAndRecovery) {
     Duelists d;
-    d.a->cleave_budget = weapon_row(0).cleave;
-    EXPECT_FLOAT_EQ(d.a->cleave_budget, 1.35f);
+    d.a->weapon_row_value = weapon_row(0).cleave;
+    EXPECT_FLOAT_EQ(d.a->weapon_row_value, 1.35f);
     d.v->state.hp = 1000.0f;
     d.v->max_hp = 1000.0f;
     d.strike(1, kFullSpeed);
-    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f);
+    EXPECT_NEAR(d.a->weapon_row_value, 0.5f, 1e-6f);
     cf::clear_to_ready(d.v->state);
     d.strike(1, kFullSpeed);
-    EXPECT_EQ(d.a->cleave_budget, 0.0f);
+    EXPECT_EQ(d.a->weapon_row_value, 0.0f);
     d.sim->end_swing_with_recovery(0, 0.85f);
     EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRecovery);
     EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.85f * weapon_row(0).recovery_s);
@@ -816,7 +816,7 @@ struct TracerRig : Duelists {
             a->prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + Vec3{0, 0, step};
         }
         a->prev_blade_valid = 1;
-        a->cleave_budget = 1.35f;
+        a->weapon_row_value = 1.35f;
         phys::BodyDef bd = phys::default_body_def();
         bd.position = Vec3{pose.blade_points[n].x, 1.5f, -0.52f};
         const float tilt = std::asin(normal_y);
@@ -961,11 +961,11 @@ TEST(BladeTracer, ArmingSwordCleavesOneBodyThenRecovers) {
     Duelists d;
     d.v->state.hp = 1000.0f;
     d.v->max_hp = 1000.0f;
-    d.a->cleave_budget = 0.0f;
+    d.a->weapon_row_value = 0.0f;
     SkeletonPose pose = blade_through_foe(d);
     d.sim->step_blade_tracers(0, pose);
     ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 1);
-    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f);
+    EXPECT_NEAR(d.a->weapon_row_value, 0.5f, 1e-6f);
     EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
     // The next tick, a fresh body in the same place.
     d.a->swing_hit_mask.clear();
@@ -974,7 +974,7 @@ TEST(BladeTracer, ArmingSwordCleavesOneBodyThenRecovers) {
     pose = blade_through_foe(d);
     d.sim->step_blade_tracers(0, pose);
     ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 2);
-    EXPECT_EQ(d.a->cleave_budget, 0.0f);
+    EXPECT_EQ(d.a->weapon_row_value, 0.0f);
     EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRecovery);
     EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.85f * weapon_row(0).recovery_s);
 }
@@ -1132,7 +1132,7 @@ TEST(HitClaims, AParryAcrossTheBorderEndsTheSwingAsALocalParryDoes) {
     d.sim->mesh_pod_id = 2;
     d.v->state.hp = 1000.0f;
     d.v->max_hp = 1000.0f;
-    d.a->cleave_budget = 0.5f;  // one body already cut this swing
+    d.a->weapon_row_value = 0.5f;  // one body already cut this swing
     d.a->swing_fling_s = 0.3f;
     CrossCellCombatEventMsg e;
     e.source_pod = 1;
@@ -1147,8 +1147,25 @@ TEST(HitClaims, AParryAcrossTheBorderEndsTheSwingAsALocalParryDoes) {
     cf::set_attack(d.a->state, 1);
     const SkeletonPose pose = blade_through_foe(d);
     d.sim->step_blade_tracers(0, pose);
-    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f) << "the weapon's 1.35 less one body";
+    EXPECT_NEAR(d.a->weapon_row_value, 0.5f, 1e-6f) << "the weapon's 1.35 less one body";
     EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
+}
+
+// A swing whose cleave was spent to nothing takes it back whole from what is
+// swung: under the tourney a staff's class swings the tourney Zweihander, so
+// 2.4 and not the staff's 1.0, less the 0.85 of the body it cuts.
+TEST(BladeTracer, ASpentTourneySwingTakesBackTheTourneyBladesCleave) {
+    Duelists d;
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.a->state.custom_class = 0;
+    d.a->state.loadout = 3;
+    sf::driver_override(d.a->state) = martial::kDriverTourneyClassic;
+    d.a->weapon_row_value = 0.0f;
+    const SkeletonPose pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_TRUE(d.a->swing_hit_mask.test(1)) << "the foe was struck";
+    EXPECT_NEAR(d.a->weapon_row_value, 2.4f - 0.85f, 1e-5f);
 }
 
 // ---- a scripted duel through the real step ----

@@ -318,6 +318,41 @@ TEST(SlotTickMartial, TheRiposteArmedByAClashOutlastsTheNextTick) {
 
 // The weapon special of a Zweihander changes its grip and says so over the
 // swordsman's head.
+// Each release starts its swing with the whole cleave of what is swung,
+// whatever the last swing left: the tourney fighter's the tourney blade's
+// (a staff's preset class swings the tourney Zweihander), everyone else's
+// the weapon's own, and the half-sword Zweihander none at all.
+TEST(SlotTickMartial, EachReleaseStartsTheSwingWithItsWholeCleave) {
+    struct Case {
+        const char* name;
+        uint8_t driver;
+        int preset_class;  // -1: the custom weapon
+        WeaponKind weapon;
+        bool half_sword;
+        float cleave;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"tourney, staff class", kTourney, 3, kWeaponArmingSword, false, 2.4f},
+             {"tourney, custom staff", kTourney, -1, kWeaponElementalGreatStaff, false, 2.4f},
+             {"tourney, custom maul", kTourney, -1, kWeaponCryptMaul, false, 1.0f},
+             {"directional, zweihander", kDirectional, -1, kWeaponZweihander, false, 2.4f},
+             {"directional, half-sword zweihander", kDirectional, -1, kWeaponZweihander, true, 0.0f},
+             {"directional, arming sword", kDirectional, -1, kWeaponArmingSword, false, 1.35f},
+         }) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = fighter(*sim, c.driver, c.weapon);
+        if (c.preset_class >= 0) {
+            cf::custom_loadout(s.state) = 0;
+            s.state.loadout = static_cast<uint8_t>(c.preset_class);
+        }
+        if (c.half_sword) cf::stance_flags(s.state) |= cf::kStanceHalfSword;
+        s.weapon_row_value = 0.5f;  // what the last swing left
+        s.pending_attack = 1;
+        ASSERT_TRUE(step_until(*sim, s, sf::kPhaseRelease)) << c.name;
+        EXPECT_FLOAT_EQ(s.weapon_row_value, c.cleave) << c.name;
+    }
+}
+
 TEST(SlotTickMartial, TheWeaponSpecialGripChangeIsToldToTheRegion) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = fighter(*sim, kDirectional, kWeaponZweihander);
