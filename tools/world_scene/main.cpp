@@ -35,6 +35,10 @@
 // regrowth preview at growth G, in its first colour; "swatchref" draws the
 // board at full growth in the second colours and prints where each swatch
 // falls on the screen.
+// The chest, derelict stall, stairwell deck and studio variants print the
+// screen box of what they stage (the chest, the stall's lantern, the deck,
+// the board under the studio's sea); in the open ocean every variant but
+// the studio's prints each charted island's screen box and plan distance.
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -71,6 +75,7 @@
 #include "client/mesh/characters/action_rigging.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/scene/karst_metadata_cache.h"
+#include "client/mesh/land/ocean_islands.h"
 #include "client/mesh/sea/great_whale_mesh.h"
 #include "client/mesh/sea/sea_giants.h"
 #include "client/mesh/sea/ship_assembly.h"
@@ -79,6 +84,7 @@
 #include "client/presentation/combat_presentation.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 #include "shared/scene/sunken_wrecks.h"
 #include "tests/support/hub_test_scene.h"
@@ -166,6 +172,11 @@ struct Variant {
     int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
                    // just out of the water
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
+    int chest = 0;      // kStaged / kPlain: a warrior beside the mid-hill vault chest bursting from it, or standing
+    int ruin = 0;       // kStaged / kPlain: a derelict market stall before the eye, burnt through or unburnt
+    int stairwell = 0;  // kStaged / kPlain: a flat-decked tower below the eye, its stair cut through the deck or none
+    int studio = 0;     // kStaged / kPlain: the island studio's preview, a board under its sea or none
+    bool bare_isles = false;  // the open ocean's islands drawn as their bare terrain alone
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -397,6 +408,33 @@ constexpr Variant kVariants[] = {
     // The frame as "full" with the player's colour grade on: the window's
     // composite grades it.
     {.name = "technicolor", .layers_off = 0, .lights = true, .technicolor = true},
+    // The mid-hill vault chest seen from 2.6 m before its front (with
+    // --eye), a warrior standing 2.2 m beside it: "chestburst" with the
+    // warrior half a second into its burst from the chest, "chestshut" the
+    // same warrior ready. The chest's screen box is printed.
+    {.name = "chestburst", .layers_off = 0, .lights = false, .records = false, .chest = kStaged},
+    {.name = "chestshut", .layers_off = 0, .lights = false, .records = false, .chest = kPlain},
+    // A derelict market stall 3.2 m before the eye, its lantern toward it:
+    // "ruinburnt" burnt through (its burn byte at 255), "ruinstanding"
+    // unburnt. Its lantern's screen box is printed.
+    {.name = "ruinburnt", .layers_off = 0, .lights = false, .records = false, .ruin = kStaged},
+    {.name = "ruinstanding", .layers_off = 0, .lights = false, .records = false, .ruin = kPlain},
+    // A two-storey tower with a flat stone deck, 10 m ahead of the eye and
+    // below it, the eye looking down at its deck: "stairdeck" with its stair climbing through a well in the
+    // deck, "plaindeck" the same tower unfurnished (no stair, a whole deck).
+    // The deck's screen box is printed.
+    {.name = "stairdeck", .layers_off = 0, .lights = false, .records = false, .stairwell = kStaged},
+    {.name = "plaindeck", .layers_off = 0, .lights = false, .records = false, .stairwell = kPlain},
+    // The island studio's preview of a round hill on a shallow shelf of its
+    // sea, seen from over its south shore (with --eye): "studioboard" with a
+    // bright board lying on the shelf under the water, "studiosea" without.
+    // The board's screen box is printed.
+    {.name = "studioboard", .layers_off = 0, .lights = false, .records = false, .studio = kStaged},
+    {.name = "studiosea", .layers_off = 0, .lights = false, .records = false, .studio = kPlain},
+    // The frame as "full" (with --ocean 1) with each island's range of the
+    // islands' buffer cut to its terrain: the islands without their docks,
+    // buildings, trees, props and caverns' still pieces.
+    {.name = "bareisles", .layers_off = 0, .lights = true, .bare_isles = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1161,7 +1199,12 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
 }
 
 // Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
-int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0; }
+int eye_of(const Variant& v) {
+    if (v.chest != 0) return 7;
+    if (v.studio != 0) return 8;
+    if (v.stairwell != 0) return 9;
+    return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0;
+}
 
 // The combat views: an eye 1.7 m over the hub's open water west of the
 // harbour, looking west and down at the water 2 m ahead; the body falls in
@@ -1947,6 +1990,226 @@ void print_karst_tube(const char* variant, const tw::Mat4& view_proj, int w, int
                 bx, by, std::abs(ex - ox));
 }
 
+// The structure views: a vault chest a warrior bursts from, a derelict
+// townhouse's windows, a tower's deck round its stairwell and the island
+// studio's sea. What each view marks (a pane, the deck, the chest) is kept
+// as groups of world points, each printed as its screen box.
+struct MarkedPoints {
+    std::string name;
+    std::vector<std::vector<tw::Vec3>> groups;
+};
+MarkedPoints g_marked;
+
+// The screen box of world points; seen only when every point is in view.
+struct ScreenBox {
+    int seen = 1, x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+ScreenBox screen_box(const tw::Mat4& view_proj, const std::vector<tw::Vec3>& points, int w, int h) {
+    ScreenBox b{1, w, h, -1, -1};
+    for (const tw::Vec3& p : points) {
+        int px = 0, py = 0;
+        if (!screen_pixel(view_proj, p, w, h, px, py)) {
+            b.seen = 0;
+            continue;
+        }
+        b.x0 = std::min(b.x0, px), b.y0 = std::min(b.y0, py), b.x1 = std::max(b.x1, px), b.y1 = std::max(b.y1, py);
+    }
+    return b;
+}
+
+void print_marked(const tw::Mat4& view_proj, int w, int h) {
+    if (g_marked.name.empty()) return;
+    std::printf("[world-scene] %s_marks count=%zu\n", g_marked.name.c_str(), g_marked.groups.size());
+    for (size_t i = 0; i < g_marked.groups.size(); ++i) {
+        const ScreenBox b = screen_box(view_proj, g_marked.groups[i], w, h);
+        std::printf("[world-scene] %s%zu seen=%d x0=%d y0=%d x1=%d y1=%d\n", g_marked.name.c_str(), i, b.seen, b.x0,
+                    b.y0, b.x1, b.y1);
+    }
+}
+
+// The eight corners of a box.
+std::vector<tw::Vec3> box_corners(const tw::Vec3& centre, const tw::Vec3& half) {
+    std::vector<tw::Vec3> corners;
+    for (const float dx : {-half.x, half.x})
+        for (const float dy : {-half.y, half.y})
+            for (const float dz : {-half.z, half.z}) corners.push_back(centre + tw::Vec3{dx, dy, dz});
+    return corners;
+}
+
+// Each charted island's screen box: its disc and up to kIsleBoxTop_m over
+// the water, projected.
+constexpr float kIsleBoxTop_m = 60.0f;
+void print_charted_isles(const tw::Mat4& view_proj, int w, int h) {
+    const tw::ChartedSeaIslands isles = tw::charted_sea_islands(tw::kDefaultOceanSeed);
+    for (size_t i = 0; i < isles.size(); ++i) {
+        const tw::SeaIsland& isle = isles[i];
+        const tw::Vec3 half{isle.radius, 0.5f * kIsleBoxTop_m, isle.radius};
+        const ScreenBox b = screen_box(view_proj, box_corners(isle.pos + tw::Vec3{0.0f, half.y, 0.0f}, half), w, h);
+        const float plan = tw::hypot_f(isle.pos.x - g_run.view_eye.x, isle.pos.z - g_run.view_eye.z);
+        std::printf("[world-scene] isle%zu seen=%d x0=%d y0=%d x1=%d y1=%d plan_m=%ld radius_m=%ld\n", i, b.seen, b.x0,
+                    b.y0, b.x1, b.y1, std::lround(plan), std::lround(isle.radius));
+    }
+}
+
+// The chest views: the mid-hill vault chest (its front toward +x), the eye
+// before its front and over it, and a warrior beside it within the chest's
+// reach, bursting from it or standing ready.
+constexpr tw::Vec3 kChestEyeFrom{2.6f, 2.0f, 0.0f}, kChestLookAt{0.0f, 0.35f, 0.0f};
+constexpr tw::Vec3 kChestWarriorAside{0.0f, 0.0f, 2.2f};
+constexpr tw::Vec3 kChestBoxHalf{0.56f, 0.62f, 0.56f};  // round the body and the opened lid
+constexpr float kChestBoxUp_m = 0.5f;
+constexpr float kChestBurstTimer_s = 0.5f;  // past the lid's first quarter: wide open
+constexpr uint64_t kChestWarriorId = 9101;
+
+void stage_chest_warrior(tw::hub_scene::HubScene& scene, bool bursting) {
+    const tw::Vec3 chest = tw::kMidHillVaultChestPos;
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.empty()) return;
+        tw::CombatantState w = c.back();
+        w.entity_id = kChestWarriorId;
+        w.player_id = 0;
+        w.pos = chest + kChestWarriorAside;
+        w.vel = {};
+        w.parent_ship_id = 0;
+        w.phase = bursting ? tw::CombatPhase::BurstingFromExitChest : tw::CombatPhase::Ready;
+        w.phase_timer = kChestBurstTimer_s;
+        c.push_back(w);
+    }
+    g_marked.name = "chest";
+    g_marked.groups = {box_corners(chest + tw::Vec3{0.0f, kChestBoxUp_m, 0.0f}, kChestBoxHalf)};
+}
+
+// Consecutive vertices of the batch from `first` on that `pick` keeps, one
+// group per unbroken run.
+template <typename Pick>
+std::vector<std::vector<tw::Vec3>> vertex_runs(const tw::MeshBatch& b, size_t first, Pick pick) {
+    std::vector<std::vector<tw::Vec3>> runs;
+    bool open = false;
+    for (size_t i = first; i < b.vertices.size(); ++i) {
+        const tw::GpuVertex& g = b.vertices[i];
+        if (!pick(g)) {
+            open = false;
+            continue;
+        }
+        if (!open) runs.emplace_back();
+        open = true;
+        runs.back().push_back({g.pos[0], g.pos[1], g.pos[2]});
+    }
+    return runs;
+}
+
+// The derelict market stall: of a derelict building only a market stall's
+// lantern shows the shell's dark window glow (its walls are broken, with no
+// panes, and it has no dormers). Its lantern is the batch's run of the
+// stall's glow, a little brighter.
+constexpr float kRuinAhead_m = 3.2f, kRuinBelow_m = 1.9f;
+constexpr float kRuinHalfWidth_m = 1.4f, kRuinHalfDepth_m = 1.0f, kRuinHeight_m = 2.35f;
+constexpr uint8_t kRuinBurnt = 255, kRuinUnburnt = 0;
+constexpr float kLanternBrighter = 1.12f;
+
+void add_ruin_view(tw::MeshBatch& b, bool burnt, std::vector<tw::DrawnSpan>& spans) {
+    const BuildingRow row = building_row(kRuinAhead_m, kRuinBelow_m);
+    tw::procgen::BuildingSpec ruin;
+    ruin.style = tw::procgen::building_detail::kStyleMarketStall;
+    ruin.origin = row.foot;
+    ruin.yaw = row.yaw + tw::kPi;  // the lantern's corner toward the eye
+    ruin.half_width = kRuinHalfWidth_m;
+    ruin.half_depth = kRuinHalfDepth_m;
+    ruin.storey_height = kRuinHeight_m;
+    ruin.condition = tw::procgen::building_detail::kShellDerelict;
+    ruin.damage.weathering_byte = burnt ? kRuinBurnt : kRuinUnburnt;
+    const size_t first = b.vertices.size();
+    b.emit_destructible_building_with_vfx(ruin, nullptr, tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, 0, 0.0f);
+    const tw::Vec3 lantern = tw::procgen::building_detail::building_palette(ruin).glow * kLanternBrighter;
+    g_marked.name = "ruin_lantern";
+    g_marked.groups = vertex_runs(b, first, [&lantern](const tw::GpuVertex& g) {
+        return g.col[0] == lantern.x && g.col[1] == lantern.y && g.col[2] == lantern.z;
+    });
+    spans.push_back({tw::DrawnSpanKind::Building, static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
+}
+
+// The tower: one wing, two storeys, a flat roof; furnished, its stair
+// climbs through a well cut in the deck. The deck is the topmost run of
+// upward faces in the deck's own stone colour.
+constexpr float kTowerAhead_m = 10.0f, kTowerBelow_m = 16.0f, kTowerLookUp_m = 7.0f;
+constexpr uint8_t kTowerStyle = 8, kTowerStoreys = 2, kTowerFurnished = 1, kTowerBare = 0;
+constexpr float kTowerHalfWidth_m = 3.0f, kTowerHalfDepth_m = 2.5f;
+constexpr uint32_t kTowerSeed = 321;
+constexpr float kDeckStoneShade = 0.96f, kDeckLevelReach_m = 0.01f, kUpFacing = 0.99f;
+
+void add_tower_view(tw::MeshBatch& b, bool stair, std::vector<tw::DrawnSpan>& spans) {
+    const BuildingRow row = building_row(kTowerAhead_m, kTowerBelow_m);
+    tw::procgen::BuildingSpec tower;
+    tower.style = kTowerStyle;
+    tower.origin = row.foot;
+    tower.yaw = row.yaw;
+    tower.half_width = kTowerHalfWidth_m;
+    tower.half_depth = kTowerHalfDepth_m;
+    tower.variant_seed = kTowerSeed;
+    tower.storeys = kTowerStoreys;
+    tower.interior_stairs = stair ? kTowerFurnished : kTowerBare;
+    const size_t first = b.vertices.size();
+    b.emit_destructible_building_with_vfx(tower, nullptr, tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, 0, 0.0f);
+    const tw::Vec3 deck = tw::procgen::building_detail::building_palette(tower).stone * kDeckStoneShade;
+    const auto deck_top = [&deck](const tw::GpuVertex& g) {
+        return g.normal[1] > kUpFacing && g.col[0] == deck.x && g.col[1] == deck.y && g.col[2] == deck.z;
+    };
+    float top = -1e30f;
+    for (size_t i = first; i < b.vertices.size(); ++i)
+        if (deck_top(b.vertices[i])) top = std::max(top, b.vertices[i].pos[1]);
+    std::vector<tw::Vec3> points;
+    for (size_t i = first; i < b.vertices.size(); ++i) {
+        const tw::GpuVertex& g = b.vertices[i];
+        if (deck_top(g) && g.pos[1] > top - kDeckLevelReach_m) points.push_back({g.pos[0], g.pos[1], g.pos[2]});
+    }
+    g_marked.name = "deck";
+    g_marked.groups = {points};
+    spans.push_back({tw::DrawnSpanKind::Building, static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
+}
+
+// The studio's preview: a round hill rising 20 m out of a flat shelf of
+// sand 1.2 m under the water; "staged" lays a bright board on the shelf
+// 0.65 m under the water's surface, 34 m south of the hill's centre, beside
+// its dock. The eye stands over the south shore.
+constexpr float kStudioHalfExtent_m = 40.0f, kStudioPeak_m = 20.0f, kStudioFall_m = 240.0f, kStudioShelf_m = -1.2f;
+constexpr int kStudioSamples = 16;
+constexpr int32_t kStudioBiomeWind = 2;
+constexpr tw::Vec3 kStudioEye{0.0f, 38.0f, 78.0f}, kStudioLook{0.0f, 0.0f, 20.0f};
+constexpr tw::Vec3 kStudioBoardAt{6.0f, -1.0f, 34.0f}, kStudioBoardHalf{2.0f, 0.05f, 2.0f};
+constexpr tw::Vec3 kStudioBoardColour{0.95f, 0.18f, 0.85f};
+
+const tw::StudioIslandPreviewState& studio_preview() {
+    static const tw::StudioIslandPreviewState s = [] {
+        tw::StudioIslandPreviewState p;
+        p.active = true;
+        p.half_extent = kStudioHalfExtent_m;
+        p.resolution = kStudioSamples;
+        p.biome = kStudioBiomeWind;
+        for (int j = 0; j < kStudioSamples; ++j)
+            for (int i = 0; i < kStudioSamples; ++i) {
+                const float u = static_cast<float>(i) / static_cast<float>(kStudioSamples - 1) - 0.5f;
+                const float v = static_cast<float>(j) / static_cast<float>(kStudioSamples - 1) - 0.5f;
+                p.heights.push_back(std::max(kStudioShelf_m, kStudioPeak_m - kStudioFall_m * (u * u + v * v)));
+            }
+        return p;
+    }();
+    return s;
+}
+
+// The board under the studio's sea, unlit so that it shows at night; its
+// screen box is printed.
+void add_studio_board(tw::MeshBatch& b) {
+    b.add_box(tw::Transform{kStudioBoardAt, {}}, kStudioBoardHalf, kStudioBoardColour, true, tw::kGlowMaterial);
+    b.flush_shadow_range(false, false);
+    g_marked.name = "studio_board";
+    g_marked.groups = {box_corners(kStudioBoardAt, kStudioBoardHalf)};
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -1957,6 +2220,8 @@ void draw(const Variant& v, double t) {
         ts->snapshot.ships.clear();
     }
     tw::hub_scene::place(r.scene, t);
+    g_marked = {};
+    if (v.chest != 0) stage_chest_warrior(r.scene, v.chest == kStaged);
     if (v.torch != 0) stage_torch_pair(r.scene, v.torch == kTorchLit);
     if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
@@ -2013,6 +2278,13 @@ void draw(const Variant& v, double t) {
             r.view_eye = kLeakEye;
             r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};
         }
+        if (v.chest != 0) {
+            r.view_eye = tw::kMidHillVaultChestPos + kChestEyeFrom;
+            r.view_look = tw::kMidHillVaultChestPos + kChestLookAt;
+        }
+        if (v.studio != 0) r.view_eye = kStudioEye, r.view_look = kStudioLook;
+        if (v.stairwell != 0)
+            r.view_look = building_row(kTowerAhead_m, kTowerBelow_m).foot + tw::Vec3{0.0f, kTowerLookUp_m, 0.0f};
         if (v.account == kAccountStage) tw::account_panel_stage_view(in.arena, r.view_eye, r.view_look);
         // The run's own eye does not follow the warrior: no camera focus.
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target, bool& focus_valid) {
@@ -2022,6 +2294,8 @@ void draw(const Variant& v, double t) {
         };
     }
     if (v.flora != 0) in.flora = &hub_flora(v.flora == kStaged);
+    if (v.studio != 0) in.studio = &studio_preview();
+    if (v.studio == kStaged) in.add_after_warriors = [](tw::MeshBatch& b) { add_studio_board(b); };
     if (v.account == kStaged) in.account_blend = kAccountPanelInView;
     if (v.raid) {
         // The client in the sanctum: its arena, its level's description and layout.
@@ -2091,6 +2365,12 @@ void draw(const Variant& v, double t) {
             b.flush_shadow_range(false, false);
         };
     }
+    if (v.ruin != 0)
+        in.add_after_warriors = [burnt = v.ruin == kStaged](tw::MeshBatch& b) { add_ruin_view(b, burnt, library_spans); };
+    if (v.stairwell != 0)
+        in.add_after_warriors = [stair = v.stairwell == kStaged](tw::MeshBatch& b) {
+            add_tower_view(b, stair, library_spans);
+        };
     if (v.buildings) {
         in.add_after_warriors = [](tw::MeshBatch& b) {
             constexpr uint8_t kSiteProgress = 120, kSiteFireHeat = 60;
@@ -2438,6 +2718,12 @@ void draw(const Variant& v, double t) {
         one_phase(uw.fish_first, uw.fish_count);
     }
     r.world.fx.drawn_spans.insert(r.world.fx.drawn_spans.end(), library_spans.begin(), library_spans.end());
+    if (v.bare_isles && r.world.ocean_islands.mesh != nullptr) {
+        const std::vector<tw::OceanIslandSpan>& spans = r.world.ocean_islands.mesh->spans;
+        std::vector<tw::ShadowDrawRange>& ranges = r.world.ocean_islands.ranges;
+        for (size_t i = 0; i < ranges.size() && i < spans.size(); ++i)
+            ranges[i].vertex_count = static_cast<int32_t>(spans[i].ground);
+    }
     tw::submit_world_frame(r.world, in, r.rp, r.profiler, r.log);
 }
 
@@ -2499,6 +2785,8 @@ void write_variant(const Variant& v) {
     if (v.fire_pot) print_fire_pot(s.matrices.view_proj, w, h);
     if (v.karst_tube != 0) print_karst_tube(v.name, s.matrices.view_proj, w, h);
     if (v.torch != 0) write_torch_capture(v, w, h);
+    print_marked(s.matrices.view_proj, w, h);
+    if (r.scene.arena == tw::ArenaId::OpenOcean && v.studio == 0) print_charted_isles(s.matrices.view_proj, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)
         for (size_t i = 0; i < r.swatches.size(); ++i) {
@@ -2672,7 +2960,8 @@ int main(int argc, char** argv) {
     // A swatch variant needs its swatch and the run's own eye; so do the combat views.
     for (const int i : r.variants) {
         if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0 || kVariants[i].flora != 0 ||
-             kVariants[i].raid || kVariants[i].account != 0) &&
+             kVariants[i].raid || kVariants[i].account != 0 || kVariants[i].chest != 0 || kVariants[i].studio != 0 ||
+             kVariants[i].stairwell != 0) &&
             !r.free_camera)
             return usage();
         if (kVariants[i].mends != 0 && r.scene.warriors < static_cast<int>(kMendsCombatants)) return usage();

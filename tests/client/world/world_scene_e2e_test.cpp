@@ -21,6 +21,10 @@
 // hall's wall hall-high. A human's skull oil burns at its hip and lights
 // the ground at its feet; a slide's dust stays down in the rain and while
 // the slider drips; each kelp stalk and reef fish sways on its own phase.
+// A warrior bursting from a vault chest opens it, a burnt derelict's dark
+// glow chars, the deck round a stairwell shades as the whole deck, a
+// charted island far out stands whole, and the studio preview's sea shows
+// what lies under it.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -1681,6 +1685,177 @@ TEST(WorldSceneMends, ACharteredIslandsSeaCavernStandsFromFarOut) {
     std::printf("[figures] sea cavern: %d frame-stone pixels in the %dx%d box over its mouth\n", stone, x1 - x0 + 1,
                 y1 - y0 + 1);
     EXPECT_GE(stone, 15);
+}
+
+// The structure views from one run: the mid-hill vault chest with a warrior
+// beside it bursting from it or standing ready; a derelict market stall
+// burnt through or unburnt; a flat-decked tower with its stair climbing
+// through the deck or unfurnished.
+const SceneRun& structures_run() {
+    static const SceneRun s = run_scene(
+        "structures", {"--tier", "0", "--size", "640x360", "--warriors", "2", "--bakes", "0", "--libraries", "1",
+                       "--frames", "1", "--eye", "30.5,31.3,-41.5", "--look", "30.5,30.3,-60.0", "--variants",
+                       "chestburst,chestshut,ruinburnt,ruinstanding,stairdeck,plaindeck"});
+    return s;
+}
+constexpr size_t kStructureShots = 6;
+
+// The pixels that moved between two shots in a box.
+int moved_in(const test::PngImage& a, const test::PngImage& b, const MendBox& box) {
+    int n = 0;
+    for (int y = std::max(box.y0, 0); y <= std::min(box.y1, a.height - 1); ++y)
+        for (int x = std::max(box.x0, 0); x <= std::min(box.x1, a.width - 1); ++x) n += moved(a, b, x, y);
+    return n;
+}
+
+// The pixels that moved between two shots, and how many of them in a box.
+struct Moved {
+    int all = 0, inside = 0;
+};
+Moved moved_within(const test::PngImage& a, const test::PngImage& b, const MendBox& box) {
+    Moved m;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (!moved(a, b, x, y)) continue;
+            ++m.all;
+            m.inside += box.holds(x, y);
+        }
+    return m;
+}
+
+// A warrior bursting from the vault chest beside it opens the chest: the
+// lid swings up and the chest's inside glows green in its box (1690 such
+// pixels in the runs), where the same warrior standing ready leaves it shut
+// with no green at all.
+TEST(WorldSceneMends, AWarriorBurstingFromAVaultChestOpensItsLidOverItsGlow) {
+    const SceneRun& s = structures_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kStructureShots) << s.run.log;
+    const auto& c = s.counts.at("chest0");
+    ASSERT_EQ(c.at("seen"), 1);
+    const MendBox box = mend_box(c);
+    const auto inner_glow = [](const uint8_t* p) { return p[1] > 150 && p[1] > p[0] + 80 && p[1] > p[2] + 30; };
+    const test::PngImage& open = s.shots.at("chestburst");
+    const test::PngImage& shut = s.shots.at("chestshut");
+    const int glow_open = test::count_pixels(open, box.x0, box.y0, box.x1 + 1, box.y1 + 1, inner_glow);
+    const int glow_shut = test::count_pixels(shut, box.x0, box.y0, box.x1 + 1, box.y1 + 1, inner_glow);
+    const int changed = moved_in(open, shut, box);
+    std::printf("[figures] vault chest: %d green glow pixels bursting, %d ready; %d pixels of its box changed\n",
+                glow_open, glow_shut, changed);
+    EXPECT_GE(glow_open, 600);
+    EXPECT_LE(glow_shut, 5);
+    EXPECT_GE(changed, 2000);
+}
+
+// A derelict building's dark window glow chars with the burn as a lit one
+// does: of a derelict building only a market stall's lantern shows that
+// glow (its walls stand broken, without panes). Where the burn changes the
+// lantern's box, the unburnt stall's pixels are the dark glow's blue-grey
+// and the burnt stall's the char's brown (about 950 pixels, nearly all of
+// them both; with the glow left unburnt, 40 pixels change, none of them
+// blue-grey).
+TEST(WorldSceneMends, ABurntDerelictsDarkWindowGlowCharsToo) {
+    const SceneRun& s = structures_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kStructureShots) << s.run.log;
+    const auto& c = s.counts.at("ruin_lantern0");
+    ASSERT_EQ(c.at("seen"), 1);
+    const MendBox box = mend_box(c);
+    const test::PngImage& burnt = s.shots.at("ruinburnt");
+    const test::PngImage& standing = s.shots.at("ruinstanding");
+    int changed = 0, dark_glow = 0, charred = 0;
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x) {
+            if (!moved(burnt, standing, x, y)) continue;
+            ++changed;
+            const uint8_t* before = standing.at(x, y);
+            const uint8_t* after = burnt.at(x, y);
+            dark_glow += before[2] >= before[0] + 6;
+            charred += after[0] >= after[2] + 4;
+        }
+    std::printf("[figures] derelict lantern: %d pixels changed by the burn, %d blue-grey unburnt, %d brown burnt\n",
+                changed, dark_glow, charred);
+    EXPECT_GE(changed, 400);
+    EXPECT_GE(dark_glow, changed * 8 / 10);
+    EXPECT_GE(charred, changed * 8 / 10);
+}
+
+// The deck round a stairwell is the deck's own stone: seen from above, the
+// tower with its stair through the deck differs from the same tower with a
+// whole deck only where the well opens (about 14 % of the deck's box), and
+// no part of it is near black (with the pieces round the well drawn without
+// their occlusion, 68 % of the box changed and 4273 pixels went near black).
+TEST(WorldSceneMends, TheDeckRoundAStairwellShadesAsTheWholeDeck) {
+    const SceneRun& s = structures_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kStructureShots) << s.run.log;
+    const auto& c = s.counts.at("deck0");
+    ASSERT_EQ(c.at("seen"), 1);
+    const MendBox box = mend_box(c);
+    const test::PngImage& well = s.shots.at("stairdeck");
+    const test::PngImage& whole = s.shots.at("plaindeck");
+    const auto near_black = [](const uint8_t* p) { return test::luma(p) < 25.0f; };
+    const int dark_well = test::count_pixels(well, box.x0, box.y0, box.x1 + 1, box.y1 + 1, near_black);
+    const int dark_whole = test::count_pixels(whole, box.x0, box.y0, box.x1 + 1, box.y1 + 1, near_black);
+    const int area = (box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+    const int changed = moved_in(well, whole, box);
+    std::printf("[figures] stairwell deck: %d of %d pixels of the deck's box changed; near black %d with the well, "
+                "%d whole\n",
+                changed, area, dark_well, dark_whole);
+    EXPECT_GE(changed, 100) << "the well does not show";
+    EXPECT_LE(changed, area / 4);
+    EXPECT_LE(dark_well, dark_whole + area / 50);
+}
+
+// The open ocean from 1,150 m off a charted island (more than 900 m off its
+// shore), and the island studio's preview: the frame whole, the islands
+// cut to their bare terrain, and the preview with and without a board
+// under its sea.
+const SceneRun& far_ocean_run() {
+    static const SceneRun s = run_scene(
+        "far_ocean", {"--ocean", "1", "--tier", "0", "--size", "1280x720", "--warriors", "2", "--bakes", "0",
+                      "--libraries", "1", "--frames", "3", "--eye", "1850,60,0", "--look", "3000,10,0", "--variants",
+                      "full,bareisles,studioboard,studiosea"});
+    return s;
+}
+constexpr size_t kFarOceanShots = 4;
+
+// A charted island far out is drawn whole: its docks, buildings and trees
+// stand on its terrain, so the frame differs from the same frame with the
+// island cut to its bare terrain, and only in the island's box (111 pixels
+// in the runs, the trees and roofs along its crest).
+TEST(WorldSceneMends, AChartedIslandFarOutStandsWhole) {
+    const SceneRun& s = far_ocean_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kFarOceanShots) << s.run.log;
+    const auto& isle = s.counts.at("isle1");
+    ASSERT_EQ(isle.at("seen"), 1);
+    EXPECT_GT(isle.at("plan_m") - isle.at("radius_m"), 900);
+    const MendBox box = mend_box(isle);
+    const Moved m = moved_within(s.shots.at("full"), s.shots.at("bareisles"), box);
+    std::printf("[figures] charted island %ld m out: %d pixels differ from its bare terrain, %d in its box\n",
+                isle.at("plan_m"), m.all, m.inside);
+    EXPECT_GE(m.all, 60);
+    EXPECT_GE(m.inside, m.all * 95 / 100);
+}
+
+// The studio preview's sea is water drawn over what lies under it: a bright
+// board on the shallow shelf 0.65 m under the surface shows through (942
+// pixels of its box change in the runs; none under an opaque sheet), and
+// nothing else changes.
+TEST(WorldSceneMends, TheStudioPreviewsSeaShowsWhatLiesUnderIt) {
+    const SceneRun& s = far_ocean_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kFarOceanShots) << s.run.log;
+    const auto& c = s.counts.at("studio_board0");
+    ASSERT_EQ(c.at("seen"), 1);
+    const MendBox b = mend_box(c);
+    constexpr int kEdge = 2;  // the board's box, a little wider
+    const MendBox box{b.x0 - kEdge, b.y0 - kEdge, b.x1 + kEdge, b.y1 + kEdge};
+    const Moved m = moved_within(s.shots.at("studioboard"), s.shots.at("studiosea"), box);
+    std::printf("[figures] studio sea: %d pixels changed by the board under it, %d in its box\n", m.all, m.inside);
+    EXPECT_GE(m.inside, 300);
+    EXPECT_GE(m.inside, m.all * 95 / 100);
 }
 
 // The raid sanctum's two portal torches burn in the glow boxes atop the
