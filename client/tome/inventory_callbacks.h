@@ -39,6 +39,9 @@ struct RpgInventoryCallbacks {
     uint32_t aether_count = 0;    // aether available for a cleanse
     uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
     uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
+    // Filled by the HUD for the panes beside the tab; the tab itself reads neither.
+    uint8_t ship_in_reach = 0;    // 1 in the water beside a ship the warrior can board
+    uint8_t on_own_island = 0;    // 1 on the player's own personal island
     bool* pvp_hide_enemy_vanity = nullptr;  // the local PvP readability switch; may be null
     const std::vector<CustomClassConfig>* custom_classes = nullptr;  // the player's classes; may be null
     const std::array<ActionSlotSpec, kClassActionCount>* class_action_bar = nullptr;  // the live bar; may be null

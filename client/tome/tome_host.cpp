@@ -11,6 +11,7 @@
 #include "client/tome/inventory_tab.h"
 #include "client/tome/manual_tab.h"
 #include "client/hud/hud_feed.h"
+#include "client/hud/world_finders.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
@@ -142,6 +143,11 @@ void fill_tome_inventory_context(const ClientSession& s, const CombatantState& m
         cb.ship_crates = ship->cargo_crates;
         cb.ship_flags = ship->flags;
     }
+    cb.ship_in_reach = is_near_afloat_ship_to_board(interact_view(s, false)) ? 1 : 0;
+    cb.on_own_island = s.current.held && session_current_arena(s) == ArenaId::PersonalIsland && s.player_id != 0 &&
+                               s.current.snapshot.personal_island.owner_id == s.player_id
+                           ? 1
+                           : 0;
     // The class state and the wardrobe's values ride on the snapshot; without
     // one the sack holds the first three default classes, class 0 active.
     if (!s.current.held) {

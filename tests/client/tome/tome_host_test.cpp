@@ -184,6 +184,40 @@ TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
 }
 
 
+// The HUD's two flags beside the tab: the own personal island (not anyone
+// else's, not another arena) and a ship to board from the water beside it.
+TEST(ClientTomeInventoryContext, OwnIslandAndAShipInReach) {
+    ClientSession s;
+    welcome_in(s, ArenaId::PersonalIsland, {});
+    s.player_id = 77;
+    s.current.snapshot.personal_island.owner_id = 77;
+    inv::RpgInventoryCallbacks own;
+    fill_tome_inventory_context(s, s.pred.state, own);
+    EXPECT_EQ(own.on_own_island, 1);
+    s.current.snapshot.personal_island.owner_id = 78;
+    inv::RpgInventoryCallbacks visit;
+    fill_tome_inventory_context(s, s.pred.state, visit);
+    EXPECT_EQ(visit.on_own_island, 0) << "another player's island";
+
+    welcome_in(s, ArenaId::OpenOcean, {});
+    s.current.snapshot.personal_island.owner_id = 77;
+    ShipState ship;
+    ship.ship_id = 12;
+    ship.pos = Vec3{0.0f, 0.0f, 0.0f};
+    s.current.snapshot.ships = {ship};
+    s.pred.state.pos = Vec3{2.0f, 0.0f, 0.0f};
+    s.current.snapshot.combatants = {s.pred.state};
+    inv::RpgInventoryCallbacks sea;
+    fill_tome_inventory_context(s, s.pred.state, sea);
+    EXPECT_EQ(sea.on_own_island, 0) << "the open ocean is no island";
+    EXPECT_EQ(sea.ship_in_reach, 1) << "in the water beside the ship";
+    s.pred.state.pos = Vec3{80.0f, 0.0f, 0.0f};
+    s.current.snapshot.combatants = {s.pred.state};
+    inv::RpgInventoryCallbacks far;
+    fill_tome_inventory_context(s, s.pred.state, far);
+    EXPECT_EQ(far.ship_in_reach, 0) << "80 m off";
+}
+
 // The class values come from the snapshot's class state; without one the
 // tab's field sack holds the default classes 0, 1 and 2 with class 0 active.
 TEST(ClientTomeInventoryContext, ClassStateOrTheDefaultSack) {
