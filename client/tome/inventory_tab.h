@@ -51,6 +51,7 @@ struct RpgInventoryUiState {
     ImVec2 hud_ghost_pos{0, 0};
     uint8_t touch_mode = 0;
     DragPayload tap{};                   // the last tapped item
+    uint32_t spare_word = 5;             // a word of the state that nothing reads
     std::string status_line;             // left by the salvage and exchange buttons
     int32_t custody_view = 0;            // 0 bound ossuary, 1 unbound custody
     uint8_t custody_kind = 0;            // the custody store on show (0-3)
