@@ -245,5 +245,8 @@ bool push_system_mouse_button_for_test(int32_t button, bool down);
 bool push_wheel_for_test(float dy);
 // Typed text as one text-input event (at most 31 bytes are taken).
 bool push_text_for_test(const char* utf8);
+// A finger put on (or lifted from) the glass at (x, y) window pixels, as a
+// touch screen reports it (one finger; false off the window).
+bool push_touch_for_test(float x, float y, bool down);
 
 }  // namespace tw::app

@@ -422,6 +422,21 @@ bool push_text_for_test(const char* utf8) {
     return SDL_PushEvent(&se) == 1;
 }
 
+bool push_touch_for_test(float x, float y, bool down) {
+    if (g_state.fb_width <= 0 || g_state.fb_height <= 0 || !std::isfinite(x) || !std::isfinite(y)) return false;
+    const float nx = x / static_cast<float>(g_state.fb_width), ny = y / static_cast<float>(g_state.fb_height);
+    if (nx < 0.0f || nx > 1.0f || ny < 0.0f || ny > 1.0f) return false;
+    SDL_Event se{};
+    se.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+    se.tfinger.touchId = 1;
+    se.tfinger.fingerId = 1;
+    se.tfinger.x = nx;
+    se.tfinger.y = ny;
+    se.tfinger.pressure = down ? 1.0f : 0.0f;
+    se.tfinger.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
+    return SDL_PushEvent(&se) == 1;
+}
+
 bool push_wheel_for_test(float dy) {
     SDL_Event se{};
     se.type = SDL_MOUSEWHEEL;

@@ -555,7 +555,10 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
 // ship the own warrior stands on (nothing when it stands on none);
 // "sail:up" and "sail:down" send the helm's sail press (anything else
 // sends nothing); "chart:n" picks destination n (0-7) as the sea chart's
-// navigation bar does (anything else picks nothing); "capture" takes the next world capture now;
+// navigation bar does (anything else picks nothing); "stick_down:dx,dy" and
+// "stick_up:dx,dy" put a finger on the glass and lift it, dx, dy points from
+// the touch controls' movement stick as the client lays them out then;
+// "capture" takes the next world capture now;
 // "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run. "item_link:def,seed" opens the item tooltip as a click on a
@@ -644,6 +647,17 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
         float x = 0.0f, y = 0.0f;
         if (std::sscanf(arg.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y))
             app::move_system_pointer_for_test(x, y);
+    } else if (verb == "stick_down" || verb == "stick_up") {
+        // A finger on (or off) the glass at "dx,dy" points from the touch
+        // controls' movement stick as the client lays them out now.
+        float dx = 0.0f, dy = 0.0f;
+        if (std::sscanf(arg.c_str(), "%f,%f", &dx, &dy) == 2 && std::isfinite(dx) && std::isfinite(dy)) {
+            const float scale = std::max(app::dpi_scale(), 1.0f);
+            const MobileHudLayout l =
+                compute_mobile_hud_layout(app::widthf() / scale, app::heightf() / scale, g_app.safe_area);
+            app::push_touch_for_test((l.stick_centre.x + dx) * scale, (l.stick_centre.y + dy) * scale,
+                                     verb == "stick_down");
+        }
     } else if (verb == "mouse") {
         float x = 0.0f, y = 0.0f;
         if (std::sscanf(arg.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y))
@@ -846,16 +860,22 @@ void report_state(const ClientApp& a, const std::string& after) {
         }
     }
     const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
+    // The touch controls' movement stick where the client lays it out now (window pixels).
+    const float touch_scale = std::max(app::dpi_scale(), 1.0f);
+    const TouchVec stick_pt =
+        compute_mobile_hud_layout(app::widthf() / touch_scale, app::heightf() / touch_scale, a.safe_area).stick_centre;
+    const TouchVec stick{stick_pt.x * touch_scale, stick_pt.y * touch_scale};
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
                 "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
                 "placing=%d ghost=%d valid=%d reason=%d support=%d market=%d market_requests=%u steady_s=%.4f registrar=%d "
-                "element=%d frame=%llu ",
+                "element=%d touch_ui=%d stick_held=%d stick_px=%.1f stick_py=%.1f chat=%d frame=%llu ",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
                 a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
                 a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0, a.rts.ghost_shown ? 1 : 0,
                 a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0,
                 a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s, a.sea_registrar_open ? 1 : 0, element,
+                a.touch_preview[0] ? 1 : 0, a.touch.left_id >= 0 ? 1 : 0, stick.x, stick.y, a.chat_focused ? 1 : 0,
                 static_cast<unsigned long long>(a.frames_run));
     // The command view: the arena, the units and the selection, the script's
     // unit (world and window position, -1 off screen), the cursor's ground point.

@@ -331,6 +331,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
     const std::array<float, kSnapshotDoorCount> door_swings = blend_door_swings(in.previous, in.drawn, in.alpha);
     // The hub colosseum's flood: its pool is water to wade in.
     const uint8_t flood = unpack_colosseum_view(in.drawn->structure_values).water_level;
+    OwnCamera own_camera{in.camera, false};
+    bool own_camera_placed = false;
     for (const CombatantState& rec : in.drawn->combatants) {
         if (rec.entity_id == 0) continue;
         const bool local = rec.entity_id == in.local_entity;
@@ -372,26 +374,37 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         // the server puts its bone bodies: a rider sits its steed's saddle (no
         // steed in view: drawn as it stands), a deck hand moves with its ship.
         SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
-        // The own warrior in VR, or aiming down a sight, is drawn from the
-        // smooth pose (this frame's state); in VR its arms reach for the
-        // hands, unless its skull is off: then the eye rides the skull and
-        // the body is drawn whole, as others see it.
-        const bool skull_view = local && in.vr_arms && vr_skull_detached(s);
-        const bool vr_arms = local && in.vr_arms && !skull_view;
-        const bool vr_body = local && (vr_arms || in.sight_smooth_pose);
-        if (vr_body) st.smooth_pose = evaluate_skeleton_pose(s, in.tuning, &s.pos, &s.yaw);
+        // The own warrior in VR, or aiming down a sight, may be drawn from
+        // the smooth pose (this frame's state), which follows it through the
+        // steed, the deck and the footwork like the held one.
+        const bool smooth_wanted = local && (in.vr_arms || in.sight_smooth_pose);
+        if (smooth_wanted) st.smooth_pose = evaluate_skeleton_pose(s, in.tuning, &s.pos, &s.yaw);
         const SkeletalMountNet* steed = in.mounts != nullptr ? find_mount(*in.mounts, s.mount_id) : nullptr;
         const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
         place_combatant_pose(s, steed, in.arena, biome, mount_rig_seed(in.seed), ship, pose);
-        if (vr_body) place_combatant_pose(s, steed, in.arena, biome, mount_rig_seed(in.seed), ship, st.smooth_pose);
+        if (smooth_wanted) place_combatant_pose(s, steed, in.arena, biome, mount_rig_seed(in.seed), ship, st.smooth_pose);
         if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, door_swings.data(), kSnapshotDoorCount);
         // Nearby warriors stand on the footwork library's feet; the others
         // (and a warrior lent a cache) start afresh when they come back.
         if (library)
             step_combatant_locomotion(cache.locomotion, s, placed.pos, ship, local, st.locomotion, in, interval,
-                                      vr_body ? &st.smooth_pose : nullptr, pose);
+                                      smooth_wanted ? &st.smooth_pose : nullptr, pose);
         else
             cache.locomotion.initialised = false;
+        // The camera follows the own warrior from where it now stands. In VR
+        // its arms reach for the hands unless the camera found the knocked-off
+        // skull carrying the eye: then the body is drawn whole, as others see
+        // it. Aiming down a sight also draws it from the smooth pose.
+        // (Once a pass: a snapshot that lists the own warrior twice moves
+        // the camera's easing once.)
+        if (local && in.own_camera && !own_camera_placed) {
+            own_camera = in.own_camera(placed, ship);
+            own_camera_placed = true;
+        }
+        const OwnCamera& camera = own_camera;
+        const bool skull_view = local && in.vr_arms && camera.skull_carries_eye;
+        const bool vr_arms = local && in.vr_arms && !skull_view;
+        const bool vr_body = local && (vr_arms || in.sight_smooth_pose);
         if (vr_body) {
             if (vr_arms)
                 apply_vr_first_person_visual_arms(st.smooth_pose, placed,
@@ -471,7 +484,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             batch.warrior_in_safe_zone = 0;
             batch.force_primitive_meshes = primitives;
             if (vr_arms) {
-                batch.add_vr_ulna_hud(pose, placed, in.max_health, in.camera);
+                batch.add_vr_ulna_hud(pose, placed, in.max_health, camera.eye);
                 // The pinned destination of the drawn snapshot, on the shield forearm.
                 if (in.vr_seachart && pose.bone_visible[static_cast<int>(BoneId::LowerArmL)] != 0) {
                     batch.add_vr_seachart_scroll(pose.bones[static_cast<int>(BoneId::LowerArmL)], in.drawn->chart_pin_x,

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -113,6 +114,18 @@ constexpr size_t kMaxBlobCasters = 32;
 void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& reference, size_t max_out,
                          std::vector<BlobCaster>& out);
 
+// What the camera that follows the own warrior found this frame: its eye,
+// and whether (in VR) the knocked-off skull carries that eye, which draws
+// the own body whole, without the reaching arms, the gauge or the chart.
+struct OwnCamera {
+    Vec3 eye{};
+    bool skull_carries_eye = false;
+};
+// Places the camera for the own warrior as the pass has put it in the world
+// (`placed`: world position, and yaw turned with its ship; `ship`: the ship
+// it stands on, or null).
+using OwnCameraStep = std::function<OwnCamera(const CombatantState& placed, const ShipState* ship)>;
+
 struct CombatantPassInputs {
     const WorldSnapshotMsg* previous = nullptr;  // may equal drawn
     const WorldSnapshotMsg* drawn = nullptr;
@@ -159,8 +172,13 @@ struct CombatantPassInputs {
     float weather_wetness = 0.0f;
     ProcgenDesc region_desc{};
     std::vector<DrawnSpan>* spans = nullptr;  // each body's vertices in the batch (when given)
-    // Last frame's eye (the VR forearm gauge faces it).
+    // The eye the own VR forearm gauge faces while no camera follows the own
+    // warrior (own_camera empty); with one, the eye it places this frame.
     Vec3 camera{};
+    // The camera that follows the own warrior, placed when the pass reaches
+    // it: after its poses, steed, door, deck and footwork, before its wading
+    // and its body (none: the eye above, and no skull carries it).
+    OwnCameraStep own_camera;
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
     uint64_t seed = 0;

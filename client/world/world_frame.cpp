@@ -436,6 +436,76 @@ void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const Wo
     add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
 }
 
+// The camera that follows the own warrior, placed by the combatant pass when
+// it reaches the warrior (`placed`: its world position and heading, turned
+// with the ship it stands on): the base camera, the steward view, the command
+// rig, the downed shot and the sights, each over the one before.
+OwnCamera follow_own_warrior(WorldFrameState& st, const WorldFrameInputs& in, const WorldSnapshotMsg& drawn,
+                             const CombatantState& placed, const ShipState* ship) {
+    const bool on_ship = ship != nullptr;
+    const float ship_yaw = on_ship ? ship->yaw : 0.0f;
+    ThirdPersonInputs ti;
+    ti.position = placed.pos;
+    ti.camera_yaw = in.camera_yaw;
+    ti.camera_pitch = in.camera_pitch;
+    ti.helm = st.helm;
+    ti.on_ship = on_ship;
+    ti.mounted = placed.mount_id != 0;
+    ti.swimming = (cf::stance_flags(placed) & cf::kStanceSwimming) != 0;
+    ti.scale = placed.pose_rate;
+    ti.account_blend = in.account_blend;
+    ti.dt = in.dt;
+    ti.arena = in.arena;
+    ti.biome = in.biome;
+    ti.seed = in.region_seed;
+    ti.layout = in.layout;
+    ti.gates_open = (drawn.region_flags & kRegionGatesOpen) != 0;
+    // Over the studio's preview the region's buildings are not there.
+    ti.buildings = studio_preview_shown(in) ? nullptr : in.buildings;
+    ti.colosseum_pit = in.colosseum_pit;
+    ti.warrior_yaw = placed.yaw;
+    ti.phase = placed.phase;
+    ti.phase_time = placed.phase_timer;
+    const CombatPhase ph = placed.phase;
+    // In VR the own eyes are the camera: no third person but for the
+    // sack and chest passages. A rising from the grave turns the
+    // third-person camera on, once per rising (the app keeps it on).
+    st.camera.turn_third_person = latch_rise_camera(st.camera, placed.entity_id, ph, in.vr);
+    const bool chosen_third = !in.vr && (in.third_person || st.camera.turn_third_person);
+    const bool third = chosen_third || ph == CombatPhase::EnteringWormholeSack ||
+                       ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
+    // The pass has already turned the own warrior with its ship.
+    st.pose = third   ? third_person_camera(st.camera, ti)
+              : in.vr ? vr_first_person_camera(st.camera, placed, placed.yaw, in.camera_yaw, in.camera_pitch,
+                                               in.vr_turned, in.dt)
+                      : first_person_camera(placed, in.camera_yaw, in.camera_pitch);
+    st.camera.vr_decap_stabilized =
+        in.vr && !third &&
+        apply_vr_detached_skull_camera(st.pose, placed, placed.yaw - ship_yaw, in.camera_yaw, in.camera_pitch,
+                                       &drawn.loose_props);
+    if (in.vr && !third && in.draw_warriors && step_vr_windup_pulse(st.camera, placed, in.vr_haptics, in.dt))
+        st.haptics.push(vr::VrHand::Right, vr::VrHapticEvent::WindUp, kVrWindupPulseStrength);
+    apply_steward_view(st.steward_blend, in.steward, in.dt, st.pose);
+    // The command rig over the steward view; the downed shot and the
+    // sights over the rig.
+    if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
+    DownedShotInputs di;
+    di.camera_yaw = in.camera_yaw;
+    di.camera_pitch = in.camera_pitch;
+    di.dt = in.dt;
+    di.arena = in.arena;
+    di.biome = in.biome;
+    di.seed = in.region_seed;
+    di.layout = in.layout;
+    di.on_ship = on_ship;
+    di.ship_yaw = ship_yaw;
+    di.vr = in.vr;
+    di.mausoleum_lift = unpack_colosseum_view(drawn.structure_values).lift_level;
+    apply_downed_skull_shot(st.camera, st.pose, placed, di, &drawn.loose_props);
+    apply_ranged_sight(st.sights, placed, in.camera_yaw, in.camera_pitch, third, ship_yaw, st.pose);
+    return {st.pose.eye, st.camera.vr_decap_stabilized};
+}
+
 }  // namespace
 
 FrameInputs world_pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp) {
@@ -607,7 +677,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.account_blend = in.account_blend;
         // The sights ease with the own warrior's state before its body is
         // drawn: this frame's blends choose its pose and whether it is seen
-        // from inside its head, and the camera after the pass reads the same.
+        // from inside its head, and the camera in the pass reads the same.
         // (They read its weapon, draw and phase, which the prediction or the
         // drawn record give the body as they are.)
         for (const CombatantState& c : ci.drawn->combatants) {
@@ -637,7 +707,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.weather_wetness = st.weather.now.wetness;
         ci.region_desc = in.region_desc;
         ci.spans = &st.fx.drawn_spans;
-        ci.camera = st.matrices.eye;
         ci.arena = in.arena;
         ci.biome = in.biome;
         ci.seed = in.region_seed;
@@ -660,6 +729,13 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.vr_head = in.vr_head;
         ci.vr_seachart = in.vr_seachart;
         ci.sight_smooth_pose = sight_draws_smooth_pose(st.sights);
+        // The camera follows the own warrior when the pass reaches it (its
+        // eye is the one the headset's forearm gauge faces).
+        ci.own_camera = [&st, &in, &rig_blended, drawn_snap = ci.drawn](const CombatantState& placed,
+                                                                        const ShipState* ship) {
+            rig_blended = true;
+            return follow_own_warrior(st, in, *drawn_snap, placed, ship);
+        };
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
         RecordsInputs ri;
@@ -679,71 +755,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         add_world_records(st.fx, ri, b);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
-        // The camera follows the own warrior.
         if (r.local_present) {
-            ThirdPersonInputs ti;
-            ti.position = r.local_state.pos;
-            ti.camera_yaw = in.camera_yaw;
-            ti.camera_pitch = in.camera_pitch;
-            ti.helm = st.helm;
-            ti.on_ship = r.local_on_ship;
-            ti.mounted = r.local_state.mount_id != 0;
-            ti.swimming = (cf::stance_flags(r.local_state) & cf::kStanceSwimming) != 0;
-            ti.scale = r.local_state.pose_rate;
-            ti.account_blend = in.account_blend;
-            ti.dt = in.dt;
-            ti.arena = in.arena;
-            ti.biome = in.biome;
-            ti.seed = in.region_seed;
-            ti.layout = in.layout;
-            ti.gates_open = (ci.drawn->region_flags & kRegionGatesOpen) != 0;
-            // Over the studio's preview the region's buildings are not there.
-            ti.buildings = studio_preview_shown(in) ? nullptr : in.buildings;
-            ti.colosseum_pit = in.colosseum_pit;
-            ti.warrior_yaw = r.local_state.yaw;
-            ti.phase = r.local_state.phase;
-            ti.phase_time = r.local_state.phase_timer;
-            const CombatPhase ph = r.local_state.phase;
-            // In VR the own eyes are the camera: no third person but for the
-            // sack and chest passages. A rising from the grave turns the
-            // third-person camera on, once per rising (the app keeps it on).
-            st.camera.turn_third_person = latch_rise_camera(st.camera, r.local_state.entity_id, ph, in.vr);
-            const bool chosen_third = !in.vr && (in.third_person || st.camera.turn_third_person);
-            const bool third = chosen_third || ph == CombatPhase::EnteringWormholeSack ||
-                               ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
-            // The pass has already turned the own warrior with its ship.
-            const float body_yaw = r.local_state.yaw;
-            st.pose = third    ? third_person_camera(st.camera, ti)
-                      : in.vr ? vr_first_person_camera(st.camera, r.local_state, body_yaw, in.camera_yaw,
-                                                       in.camera_pitch, in.vr_turned, in.dt)
-                              : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
-            st.camera.vr_decap_stabilized =
-                in.vr && !third &&
-                apply_vr_detached_skull_camera(st.pose, r.local_state, r.local_state.yaw - r.local_ship_yaw,
-                                               in.camera_yaw, in.camera_pitch, &ci.drawn->loose_props);
-            if (in.vr && !third && in.draw_warriors &&
-                step_vr_windup_pulse(st.camera, r.local_state, in.vr_haptics, in.dt))
-                st.haptics.push(vr::VrHand::Right, vr::VrHapticEvent::WindUp, kVrWindupPulseStrength);
-            apply_steward_view(st.steward_blend, in.steward, in.dt, st.pose);
-            // The command rig over the steward view; the downed shot and the
-            // sights over the rig.
-            if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
-            rig_blended = true;
-            DownedShotInputs di;
-            di.camera_yaw = in.camera_yaw;
-            di.camera_pitch = in.camera_pitch;
-            di.dt = in.dt;
-            di.arena = in.arena;
-            di.biome = in.biome;
-            di.seed = in.region_seed;
-            di.layout = in.layout;
-            di.on_ship = r.local_on_ship;
-            di.ship_yaw = r.local_on_ship ? r.local_ship_yaw : 0.0f;
-            di.vr = in.vr;
-            di.mausoleum_lift = unpack_colosseum_view(ci.drawn->structure_values).lift_level;
-            apply_downed_skull_shot(st.camera, st.pose, r.local_state, di, &ci.drawn->loose_props);
-            apply_ranged_sight(st.sights, r.local_state, in.camera_yaw, in.camera_pitch, third,
-                               r.local_on_ship ? r.local_ship_yaw : 0.0f, st.pose);
             st.local_known = true;
             st.local_position = r.local_state.pos;
         }

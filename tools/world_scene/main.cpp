@@ -177,6 +177,8 @@ struct Variant {
     int stairwell = 0;  // kStaged / kPlain: a flat-decked tower below the eye, its stair cut through the deck or none
     int studio = 0;     // kStaged / kPlain: the island studio's preview, a board under its sea or none
     bool bare_isles = false;  // the open ocean's islands drawn as their bare terrain alone
+    int own_steed = 0;  // kStaged / kPlain: the own warrior riding its steed, or on foot, seen from the camera that
+                        // follows it
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -435,6 +437,13 @@ constexpr Variant kVariants[] = {
     // islands' buffer cut to its terrain: the islands without their docks,
     // buildings, trees, props and caverns' still pieces.
     {.name = "bareisles", .layers_off = 0, .lights = true, .bare_isles = true},
+    // The own warrior (its prediction, as the client draws it) in the saddle
+    // of the steed it rides, the steed's own prediction under it, seen from
+    // the third-person camera that follows the warrior (its distance eased
+    // out to a rider's); "ownfoot" is the same moment on foot. Each prints
+    // where the saddle and the steed's feet fall on the screen.
+    {.name = "ownsteed", .layers_off = 0, .lights = false, .records = false, .own_steed = kStaged},
+    {.name = "ownfoot", .layers_off = 0, .lights = false, .records = false, .own_steed = kPlain},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -2210,6 +2219,73 @@ void add_studio_board(tw::MeshBatch& b) {
     g_marked.groups = {box_corners(kStudioBoardAt, kStudioBoardHalf)};
 }
 
+// The own steed: a grounded bone steed standing where the own warrior
+// stands, facing its way, the warrior its rider.
+constexpr uint64_t kOwnSteedId = 960;
+struct OwnSteedStage {
+    tw::CombatantState rider;
+    tw::SkeletalMountNet steed;
+};
+OwnSteedStage& own_steed_stage() {
+    static OwnSteedStage s;
+    return s;
+}
+
+// Puts the own warrior (the scene's first) in its steed's saddle in both
+// snapshots, or leaves it on foot, and gives the frame its prediction (and
+// the steed's) as the client's session does.
+void stage_own_steed(tw::hub_scene::HubScene& scene, bool mounted, tw::WorldFrameInputs& in) {
+    OwnSteedStage& stage = own_steed_stage();
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        tw::CombatantState& own = ts->snapshot.combatants[0];
+        own.mount_id = mounted ? kOwnSteedId : 0;
+        if (!mounted) continue;
+        tw::SkeletalMountNet m;
+        m.mount_id = kOwnSteedId;
+        m.rider_id = own.entity_id;
+        m.position = own.pos;
+        m.yaw = g_run.yaw;
+        m.mount_flags = kMountGroundedFlag;
+        ts->snapshot.mounts.push_back(m);
+    }
+    stage.rider = scene.drawn.snapshot.combatants[0];
+    stage.rider.vel = {};
+    in.predicted = &stage.rider;
+    if (mounted) {
+        stage.steed = scene.drawn.snapshot.mounts.back();
+        in.predicted_mount = &stage.steed;
+        // The player has ridden a while: the camera stands a rider's distance back.
+        g_run.world.camera.distance = tw::kCameraDistanceMounted_m;
+    }
+}
+
+// Where the own steed's saddle and its feet fall on the screen, and how many
+// steeds the frame drew.
+void print_own_steed(const tw::WorldFrameState& s, int w, int h) {
+    const tw::SkeletalMountNet& steed = own_steed_stage().steed;
+    const tw::SkeletalMountRigAnchors rig =
+        tw::evaluate_skeletal_mount_rig(steed, tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, tw::mount_rig_seed(0));
+    tw::Vec3 feet{};
+    for (const tw::Vec3& f : rig.feet) feet = feet + f * (1.0f / static_cast<float>(tw::kMountLegCount));
+    int sx = 0, sy = 0, fx = 0, fy = 0;
+    const bool seen = screen_pixel(s.matrices.view_proj, rig.saddle_position, w, h, sx, sy) &&
+                      screen_pixel(s.matrices.view_proj, feet, w, h, fx, fy);
+    // The own warrior's lowest drawn point over the steed's ground: a rider
+    // sits up in the saddle, its feet in the stirrups.
+    float lowest = 1e9f;
+    for (const tw::DrawnSpan& sp : s.fx.drawn_spans) {
+        if (sp.kind != tw::DrawnSpanKind::OwnWarrior || sp.effect_quads) continue;
+        for (uint32_t i = sp.first; i < sp.first + sp.count && i < s.batch.vertices.size(); ++i)
+            lowest = std::min(lowest, s.batch.vertices[i].pos[1]);
+    }
+    std::printf("[world-scene] own_steed mounts=%d seen=%d saddle_x=%d saddle_y=%d feet_x=%d feet_y=%d eye_back_cm=%d "
+                "rider_lift_cm=%d\n",
+                s.creatures.mounts_drawn, seen ? 1 : 0, sx, sy, fx, fy,
+                static_cast<int>(std::lround(std::hypot(s.matrices.eye.x - steed.position.x,
+                                                        s.matrices.eye.z - steed.position.z) * 100.0f)),
+                static_cast<int>(std::lround((lowest - steed.position.y) * 100.0f)));
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -2218,6 +2294,7 @@ void draw(const Variant& v, double t) {
     for (tw::TimedSnapshot* ts : {&r.scene.previous, &r.scene.drawn}) {
         ts->snapshot.combatants.clear();
         ts->snapshot.ships.clear();
+        ts->snapshot.mounts.clear();
     }
     tw::hub_scene::place(r.scene, t);
     g_marked = {};
@@ -2241,6 +2318,7 @@ void draw(const Variant& v, double t) {
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;
     in.camera_pitch = r.pitch;
+    if (v.own_steed != 0) stage_own_steed(r.scene, v.own_steed == kStaged, in);
     in.technicolor = v.technicolor;
     in.hide_other_cosmetics = v.hide_others;
     in.still_pieces = r.libraries;
@@ -2787,6 +2865,7 @@ void write_variant(const Variant& v) {
     if (v.torch != 0) write_torch_capture(v, w, h);
     print_marked(s.matrices.view_proj, w, h);
     if (r.scene.arena == tw::ArenaId::OpenOcean && v.studio == 0) print_charted_isles(s.matrices.view_proj, w, h);
+    if (v.own_steed == kStaged) print_own_steed(s, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)
         for (size_t i = 0; i < r.swatches.size(); ++i) {

@@ -21,6 +21,9 @@
 #ifndef TW_MOCK_OPENXR_JSON
 #define TW_MOCK_OPENXR_JSON ""
 #endif
+#ifndef TW_WORLD_SHOTS_DIR
+#define TW_WORLD_SHOTS_DIR "world_shots"
+#endif
 
 namespace tw::openxr_run {
 namespace {
@@ -144,6 +147,11 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
               std::string::npos)
         << r.out << log;
 
+    // The left eye is kept with the other window runs' screenshots.
+    std::error_code kept;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, kept);
+    fs::copy_file(home / "openxr_eye_0.png", fs::path(TW_WORLD_SHOTS_DIR) / "openxr_eye_0.png",
+                  fs::copy_options::overwrite_existing, kept);
     const test::PngImage left = read_eye(home / "openxr_eye_0.png"), right = read_eye(home / "openxr_eye_1.png");
     ASSERT_EQ(left.width, kEyeWidth);
     ASSERT_EQ(left.height, kEyeHeight);

@@ -251,9 +251,9 @@ TEST(CombatantFootwork, VrArmsReachForTheTrackedHands) {
     EXPECT_TRUE(one.bones[static_cast<int>(BoneId::LowerArmR)] == tracked.bones[static_cast<int>(BoneId::LowerArmR)]);
 }
 
-// With its skull knocked off the own warrior in VR is drawn whole, as it is
-// out of VR: no reaching arms, no forearm gauge, no first-person cut (the
-// eye rides the skull and looks at the body).
+// With its knocked-off skull carrying the camera's eye the own warrior in VR
+// is drawn whole, as it is out of VR: no reaching arms, no forearm gauge, no
+// first-person cut (the eye rides the skull and looks at the body).
 TEST(CombatantFootwork, AHeadlessOwnWarriorInVrIsDrawnWhole) {
     const auto drawn_with = [](bool vr, bool headless, size_t& vertices) {
         WorldSnapshotMsg snap = own_warrior_snapshot();
@@ -261,6 +261,10 @@ TEST(CombatantFootwork, AHeadlessOwnWarriorInVrIsDrawnWhole) {
         CombatantPassState st;
         CombatantPassInputs in = own_warrior_inputs(snap, vr);
         in.first_person = vr;  // VR draws the own body in first person
+        // The camera, reached in the pass, finds the skull off in VR.
+        in.own_camera = [vr, headless](const CombatantState& placed, const ShipState*) {
+            return OwnCamera{placed.pos + Vec3{0.0f, 1.6f, 0.0f}, vr && headless};
+        };
         MeshBatch batch;
         batch.vertex_budget = 1000000;
         const SkeletonPose pose = run_combatant_pass(st, in, batch).local_pose;

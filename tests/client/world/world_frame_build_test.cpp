@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -643,6 +644,68 @@ TEST(WorldFrameBuild, TheVrGaugeFillsAgainstTheMatchsFullHealth) {
     for (size_t i = 0; i < full.size(); ++i) moved += std::memcmp(&full[i], &half[i], sizeof(GpuVertex)) != 0 ? 1 : 0;
     EXPECT_GT(moved, 0u) << "the gauge's bars did not follow the match's full health";
     EXPECT_LE(moved, 36u) << "only the health bar's box moves";
+}
+
+// The own warrior's vertices of one VR hub frame (the prediction puts the
+// listener with it, whatever eye the frame before left): `prepare` sets the
+// frame up, `eye` receives the eye the frame placed.
+std::vector<GpuVertex> wfb_own_vr_body(const std::function<void(WfbHubFrame&)>& prepare, Vec3* eye = nullptr) {
+    auto f = std::make_unique<WfbHubFrame>();
+    f->in.vr = true;
+    prepare(*f);
+    const CombatantState me = f->ts.snapshot.combatants[0];
+    f->in.predicted = &me;
+    build_world_frame(f->st, f->in, f->sink);
+    if (eye != nullptr) *eye = f->st.matrices.eye;
+    for (const DrawnSpan& sp : f->st.fx.drawn_spans)
+        if (sp.kind == DrawnSpanKind::OwnWarrior)
+            return {f->st.batch.vertices.begin() + sp.first, f->st.batch.vertices.begin() + sp.first + sp.count};
+    ADD_FAILURE() << "the own warrior was not drawn";
+    return {};
+}
+
+bool wfb_same_vertices(const std::vector<GpuVertex>& a, const std::vector<GpuVertex>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GpuVertex)) == 0;
+}
+
+// The own VR forearm gauge turns toward the eye the camera places this frame,
+// not the one the frame before left: a frame that starts from a far-off eye
+// draws the own body as one that starts from this frame's own eye.
+TEST(WorldFrameBuild, TheVrGaugeFacesThisFramesEye) {
+    Vec3 eye{};
+    const std::vector<GpuVertex> from_far =
+        wfb_own_vr_body([](WfbHubFrame& f) { f.st.matrices.eye = {60.0f, 40.0f, -60.0f}; }, &eye);
+    ASSERT_GT(length(eye - Vec3{60.0f, 40.0f, -60.0f}), 10.0f);
+    const std::vector<GpuVertex> from_here = wfb_own_vr_body([&eye](WfbHubFrame& f) { f.st.matrices.eye = eye; });
+    EXPECT_TRUE(wfb_same_vertices(from_far, from_here)) << "the gauge faced the eye of the frame before";
+}
+
+// In VR the own body is drawn whole (no reaching arms, no forearm gauge)
+// while the camera finds its knocked-off skull carrying the eye, not whenever
+// the skull is off: in the sack shift the camera stands behind the warrior,
+// skull or none, and the gauge is drawn (its health bar follows the match's
+// full health).
+TEST(WorldFrameBuild, TheVrBodyIsWholeWhileTheCameraRidesTheSkull) {
+    struct Case {
+        const char* name;
+        CombatPhase phase;
+        bool skull_off, gauge;
+    };
+    for (const Case& c : {Case{"skull off, standing", CombatPhase::Ready, true, false},
+                          Case{"skull off, sack shift", CombatPhase::SackShift, true, true},
+                          Case{"skull on, standing", CombatPhase::Ready, false, true}}) {
+        SCOPED_TRACE(c.name);
+        const auto body = [&c](float max_health) {
+            return wfb_own_vr_body([&](WfbHubFrame& f) {
+                CombatantState& me = f.ts.snapshot.combatants[0];
+                me.phase = c.phase;
+                me.hp = 100.0f;
+                if (c.skull_off) me.missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+                f.in.max_health = max_health;
+            });
+        };
+        EXPECT_EQ(!wfb_same_vertices(body(100.0f), body(200.0f)), c.gauge);
+    }
 }
 
 // The hub's buildings are its live records, from the drawn snapshot: a

@@ -25,6 +25,7 @@
 // glow chars, the deck round a stairwell shades as the whole deck, a
 // charted island far out stands whole, and the studio preview's sea shows
 // what lies under it.
+// A player riding sits its own steed's saddle, the steed drawn under it.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -134,10 +135,10 @@ const SceneRun& hub_run() {
         "hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "480x270", "--warriors", "12",
                       "--bakes", "0", "--libraries", "1", "--frames", "1", "--variants",
                       "full,nolights,nograss,nofx,nopavers,nopointshadows,again,hitflash,torch,torchnopoint,torchunlit,"
-                      "seethrough"});
+                      "seethrough,ownsteed,ownfoot"});
     return s;
 }
-constexpr size_t kHubRunShots = 12;
+constexpr size_t kHubRunShots = 14;
 
 TEST(WorldSceneHub, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     const SceneRun& s = hub_run();
@@ -330,6 +331,35 @@ TEST(WorldSceneHub, WhatStandsBetweenTheEyeAndTheWarriorIsDitheredAway) {
     ASSERT_GE(core_px, 50);
     EXPECT_GE(rim_board, rim_px * 95 / 100);
     EXPECT_LE(core_board, core_px / 20);
+}
+
+// The player riding: the camera that follows the own warrior stands a
+// rider's distance back (4.4 m, not the walker's 3.35), the warrior sits up
+// in the saddle (nothing of it drawn within half a metre of the ground), and
+// the own steed is drawn under it, its red saddle blanket where its saddle
+// falls on the screen and its feet straight below it (seen from behind). On
+// foot at the same moment nothing red is drawn there.
+TEST(WorldSceneHub, TheOwnSteedIsDrawnUnderItsRider) {
+    const SceneRun& s = hub_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHubRunShots) << s.run.log;
+    const auto& at = s.counts.at("own_steed");
+    EXPECT_EQ(at.at("mounts"), 1);
+    ASSERT_EQ(at.at("seen"), 1);
+    const int sx = static_cast<int>(at.at("saddle_x")), sy = static_cast<int>(at.at("saddle_y"));
+    EXPECT_GE(at.at("feet_y") - sy, 20) << "the steed's feet stand below its saddle";
+    EXPECT_LE(std::abs(at.at("feet_x") - sx), 4);
+    EXPECT_GE(at.at("eye_back_cm"), 380);
+    EXPECT_LE(at.at("eye_back_cm"), 450);
+    EXPECT_GE(at.at("rider_lift_cm"), 50) << "the rider stands on the ground, not in the saddle";
+    const auto blanket = [sx, sy](const test::PngImage& img) {
+        return test::count_pixels(img, sx - 16, sy - 6, sx + 16, sy + 18,
+                                  [](const uint8_t* p) { return p[0] > p[1] + 40 && p[0] > p[2] + 40; });
+    };
+    const int riding = blanket(s.shots.at("ownsteed")), walking = blanket(s.shots.at("ownfoot"));
+    std::printf("[figures] own steed: %d blanket pixels under the rider, %d on foot\n", riding, walking);
+    EXPECT_GE(riding, 16);
+    EXPECT_LE(walking, 2);
 }
 
 // The mean colour of a square around a pixel.
