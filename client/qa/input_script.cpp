@@ -650,19 +650,25 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
             handle_trade_sync(g_app.session, m);
         }
     } else if (verb == "stage_kit") {
+        // Three bytes (the hits at most the club's mask) hold the kit; no
+        // argument lets go; anything else changes nothing.
         InputScriptStage& st = g_app.input_script_stage;
-        st.kit = script_numbers(arg, numbers) && numbers.size() == 3 && numbers[0] <= UINT8_MAX &&
-                 numbers[1] <= UINT8_MAX && numbers[2] <= manual::kImprovisedHitsMask;
-        if (st.kit) {
+        if (arg.empty()) st.kit = false;
+        else if (script_numbers(arg, numbers) && numbers.size() == 3 && numbers[0] <= UINT8_MAX &&
+                 numbers[1] <= UINT8_MAX && numbers[2] <= manual::kImprovisedHitsMask) {
+            st.kit = true;
             st.weapon = static_cast<uint8_t>(numbers[0]);
             st.offhand = static_cast<uint8_t>(numbers[1]);
             st.club_hits = static_cast<uint8_t>(numbers[2]);
         }
     } else if (verb == "stage_reagent") {
+        // An intake place, a subtype byte and a count byte; no argument lets
+        // go; anything else changes nothing.
         InputScriptStage& st = g_app.input_script_stage;
-        st.intake = script_numbers(arg, numbers) && numbers.size() == 3 && numbers[0] < kIntakeSlotCount &&
-                    numbers[1] <= UINT8_MAX && numbers[2] <= UINT8_MAX;
-        if (st.intake) {
+        if (arg.empty()) st.intake = false;
+        else if (script_numbers(arg, numbers) && numbers.size() == 3 && numbers[0] < kIntakeSlotCount &&
+                 numbers[1] <= UINT8_MAX && numbers[2] <= UINT8_MAX) {
+            st.intake = true;
             st.intake_place = static_cast<uint8_t>(numbers[0]);
             st.intake_item = InventoryItem{};
             st.intake_item.category = kItemCategoryReagent;

@@ -300,7 +300,14 @@ double hw_field(const std::string& line, const std::string& key) {
 // shows the ossuary's entries alone; with the tome shut, a trade window over
 // a staged sync (no partner joins this run): the Crypt Maul offered, the
 // partner's Zweihander, a reagent in the inspect preview, settling into the
-// unbanked intake; last the SETTINGS tab, the tome's fifth.
+// unbanked intake; in it the picker of the second offer tile over a staged
+// reagent stack of five with its count byte's top bit set, the split slider
+// dragged to 11, then the stack's row clicked. With the trade closed, a
+// staged kit (a Zweihander dropped, the kite shield held, a bone club of 2
+// hits snatched) on the tome's CONTROLS tab; the Secondary cell of "Jump /
+// Clamber" clicked, then the Y button of a virtual controller; the Linen
+// Mantle staged in the bound ossuary, searched for and selected on the
+// CHARACTER tab; last the SETTINGS tab, the tome's fifth.
 // The tome's CHARACTER tab on safe ground: a click on the first custom class
 // of the strip shifts into it at once (fully dressed), the wait lets the
 // snapshots after the shift arrive, the pointer moves off the strip (no
@@ -410,7 +417,10 @@ constexpr const char* kSupportThenWindowsScript =
     "322:mouse_up;326:screenshot;328:mouse:577,366;330:mouse_down;332:mouse_up;336:await:standing;"
     "338:stage_trade:0,0,0;339:stage_reagent;340:stage_kit:1,2,2;342:key:I;344:mouse:138,36;346:mouse_down;"
     "348:mouse_up;356:screenshot;358:mouse:659,445;360:mouse_down;362:mouse_up;368:screenshot;370:pad_down:y;"
-    "374:pad_up:y;380:screenshot;382:stage_kit;384:mouse:1100,36;386:mouse_down;388:mouse_up;402:wait";
+    "374:pad_up:y;380:screenshot;382:stage_kit;383:stage_ossuary:61465;384:mouse:377,36;386:mouse_down;388:mouse_up;"
+    "390:mouse:530,243;392:mouse_down;394:mouse_up;396:mouse:443,209;398:mouse_down;400:mouse_up;402:mouse:590,311;"
+    "404:mouse_down;406:mouse_up;408:text:Linen;410:mouse:802,427;412:mouse_down;414:mouse_up;416:mouse:1200,700;"
+    "430:screenshot;434:mouse:1100,36;436:mouse_down;438:mouse_up;452:wait";
 
 // One run after the join: the own warrior's read-outs at the bottom centre
 // (health and stamina full over the action bar, the first slot selected, the
@@ -420,8 +430,10 @@ constexpr const char* kSupportThenWindowsScript =
 // 220 Hz tone as the microphone), a description is typed, and the recorded
 // clip's Play starts its preview. Then the item tooltip, the tome's bound
 // view with staged ossuary items, the crimson skull on its turntable, a
-// custody item bound after that mythic selection, the trade window and the
-// SETTINGS tab, each in its own picture.
+// custody item bound after that mythic selection, the trade window, its
+// picker's reagent split, the snatched club's kit, the rebinding armed and
+// completed by a controller, the Linen Mantle and the SETTINGS tab, each in
+// its own picture.
 TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_client_support_");
@@ -439,7 +451,7 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     }
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "412", "--target-fps", "60", "--no-world", "--screenshot", shot},
+         "462", "--target-fps", "60", "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}, {"SDL_AUDIODRIVER", "disk"},
          {"SDL_DISKAUDIOFILEIN", tone.string()}, {"SDL_DISKAUDIOFILE", (home / "speaker.raw").string()},
          {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}},
@@ -449,15 +461,15 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
         return test::read_stored_png(
             test::read_whole_file((home / ("support_" + std::to_string(n) + ".png")).string()), out, why);
     };
-    test::PngImage img, reopened, tooltip, bag, skull, custody, trade, settings, picker, club, armed, rebound;
+    test::PngImage img, reopened, tooltip, bag, skull, custody, trade, settings, picker, club, armed, rebound, mantle;
     std::string why, reopened_why, tooltip_why, bag_why, skull_why, custody_why, trade_why, settings_why, picker_why,
-        club_why, armed_why, rebound_why;
+        club_why, armed_why, rebound_why, mantle_why;
     const bool read = picture(1, img, why), reopened_read = picture(2, reopened, reopened_why),
                tooltip_read = picture(3, tooltip, tooltip_why), bag_read = picture(4, bag, bag_why),
                skull_read = picture(5, skull, skull_why), custody_read = picture(6, custody, custody_why),
                trade_read = picture(7, trade, trade_why), picker_read = picture(8, picker, picker_why),
                club_read = picture(9, club, club_why), armed_read = picture(10, armed, armed_why),
-               rebound_read = picture(11, rebound, rebound_why);
+               rebound_read = picture(11, rebound, rebound_why), mantle_read = picture(12, mantle, mantle_why);
     const bool settings_read = test::read_stored_png(test::read_whole_file(shot), settings, settings_why);
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
@@ -471,6 +483,7 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
                                    std::pair{"support_9.png", "tome_snatched_club_1280.png"},
                                    std::pair{"support_10.png", "tome_rebind_armed_1280.png"},
                                    std::pair{"support_11.png", "tome_rebind_pad_1280.png"},
+                                   std::pair{"support_12.png", "tome_linen_shoulders_1280.png"},
                                    std::pair{"support.png", "tome_settings_1280.png"}})
         fs::copy_file(home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     const std::vector<unsigned char> key_bytes = test::read_whole_file((home / ".tarnwick" / "keybindings.json").string());
@@ -635,6 +648,20 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     EXPECT_GT(conflict, 80) << "the conflict line naming the new binding";
     EXPECT_NE(keys.find("\"Jump\": {\"primary\": \"Key:Space\", \"secondary\": \"Gamepad:North\"}"), std::string::npos)
         << keys;
+    // The Linen Mantle (staged in the bound ossuary, searched for "Linen")
+    // on the selected box's turntable: its two linen sleeves as two upright
+    // columns with the dark between them. (The sleeves' hem rings standing
+    // on the arm's axis moves a sleeve's lower end by about 2 pixels at this
+    // size; the sculpt's own test holds that rule.)
+    ASSERT_TRUE(mantle_read) << mantle_why;
+    const auto sleeve = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 60; };
+    const int left_sleeve = test::count_pixels(mantle, 905, 250, 942, 306, sleeve),
+              right_sleeve = test::count_pixels(mantle, 955, 250, 986, 306, sleeve),
+              between = test::count_pixels(mantle, 944, 262, 954, 300, sleeve);
+    std::printf("[support] mantle: sleeves %d and %d, between %d\n", left_sleeve, right_sleeve, between);
+    EXPECT_GT(left_sleeve, 600) << "the mantle's left sleeve";
+    EXPECT_GT(right_sleeve, 600) << "the mantle's right sleeve";
+    EXPECT_LT(between, 40) << "the two sleeves apart";
     // SETTINGS: the software renderer's start runs the governor, and its box
     // says so over the tier line.
     ASSERT_TRUE(settings_read) << settings_why;
