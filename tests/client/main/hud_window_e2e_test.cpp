@@ -650,18 +650,31 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
         << keys;
     // The Linen Mantle (staged in the bound ossuary, searched for "Linen")
     // on the selected box's turntable: its two linen sleeves as two upright
-    // columns with the dark between them. (The sleeves' hem rings standing
-    // on the arm's axis moves a sleeve's lower end by about 2 pixels at this
-    // size; the sculpt's own test holds that rule.)
+    // columns with the dark between them. Each sleeve hangs round its arm,
+    // so their lower ends stand no farther apart than their upper ends (a
+    // hem ring 1 cm off the arm's axis spread them: 23.9 pixels apart below
+    // against 22.8 above; hung round, 20.8 against 22.2).
     ASSERT_TRUE(mantle_read) << mantle_why;
     const auto sleeve = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 60; };
     const int left_sleeve = test::count_pixels(mantle, 905, 250, 942, 306, sleeve),
               right_sleeve = test::count_pixels(mantle, 955, 250, 986, 306, sleeve),
               between = test::count_pixels(mantle, 944, 262, 954, 300, sleeve);
-    std::printf("[support] mantle: sleeves %d and %d, between %d\n", left_sleeve, right_sleeve, between);
+    // The dark between the sleeves on a row, outward from x 948.
+    const auto gap = [&](int y) {
+        int l = 948, r = 948;
+        while (l > 900 && !sleeve(mantle.at(l, y))) --l;
+        while (r < 994 && !sleeve(mantle.at(r, y))) ++r;
+        return r - l;
+    };
+    double upper = 0.0, lower = 0.0;
+    for (int y = 254; y < 267; ++y) upper += gap(y) / 13.0;
+    for (int y = 293; y < 306; ++y) lower += gap(y) / 13.0;
+    std::printf("[support] mantle: sleeves %d and %d, between %d; apart %.1f above, %.1f below\n", left_sleeve,
+                right_sleeve, between, upper, lower);
     EXPECT_GT(left_sleeve, 600) << "the mantle's left sleeve";
     EXPECT_GT(right_sleeve, 600) << "the mantle's right sleeve";
     EXPECT_LT(between, 40) << "the two sleeves apart";
+    EXPECT_LT(lower, upper) << "the sleeves' lower ends spread apart: a hem ring off the arm's axis";
     // SETTINGS: the software renderer's start runs the governor, and its box
     // says so over the tier line.
     ASSERT_TRUE(settings_read) << settings_why;
