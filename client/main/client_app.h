@@ -416,6 +416,7 @@ struct ClientApp {
     std::vector<InputScriptStep> input_script;
     size_t input_script_next = 0, input_script_reported = 0;
     uint64_t input_script_frame = 0;
+    InputScriptStage input_script_stage;
     // The await step last begun, and where the own ship stood when it began
     // (for "await:sailed:m"; not known until the warrior stands on a deck).
     size_t input_script_await_step = SIZE_MAX;

@@ -1117,6 +1117,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         a.inputs_sent += static_cast<uint64_t>(built);
     }
     settle_input_taps(a, built);
+    if (a.qa_hooks.restage_input_script) a.qa_hooks.restage_input_script();
     // The simulation timer runs from the head's reading (the frame's start).
     const float sim_ms = input_phase_ms(
         a, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

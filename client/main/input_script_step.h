@@ -3,6 +3,8 @@
 // (client/qa/input_script.h).
 #pragma once
 
+#include "shared/protocol/records.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,18 @@ namespace tw {
 struct InputScriptStep {
     uint64_t frame = 0;
     std::string action;
+};
+
+// What the script's staging steps hold over the server's records, laid
+// again over each snapshot and prediction before the frame is drawn: the
+// own warrior's kit (its weapon and off-hand, disarmed with a snatched
+// bone club of some hits) and one place of the unbanked intake.
+struct InputScriptStage {
+    bool kit = false;
+    uint8_t weapon = 0, offhand = 0, club_hits = 0;
+    bool intake = false;
+    uint8_t intake_place = 0;
+    InventoryItem intake_item;
 };
 
 }  // namespace tw

@@ -33,6 +33,9 @@ struct QaHooks {
     // start-up, and each frame after the frame head its due steps run.
     void (*load_input_script)(const char* text) = nullptr;
     void (*run_input_script)() = nullptr;
+    // After the input ticks: the script's staged records laid over the
+    // latest snapshot and prediction, for the frame to draw.
+    void (*restage_input_script)() = nullptr;
 };
 
 }  // namespace tw

@@ -243,6 +243,11 @@ bool move_system_pointer_for_test(float x, float y);
 // position SDL last knew, not the test pointer's.
 bool push_system_mouse_button_for_test(int32_t button, bool down);
 bool push_wheel_for_test(float dy);
+// Presses (or lets go of) a button of a virtual game controller attached at
+// the first call, by SDL's name of the button ("a", "y", "start", ...); the
+// next gamepad poll reads it as a real controller's. False for an unknown
+// name or where the machine has no controller support.
+bool set_virtual_pad_button_for_test(const char* button, bool down);
 // Typed text as one text-input event (at most 31 bytes are taken).
 bool push_text_for_test(const char* utf8);
 // A finger put on (or lifted from) the glass at (x, y) window pixels, as a

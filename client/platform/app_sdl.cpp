@@ -51,6 +51,8 @@ struct AppState {
     SDL_GameController* pad = nullptr;
     bool pad_system = false;
     bool pad_gyro_on = false;
+    SDL_Joystick* virtual_pad = nullptr;  // the test hook's controller, attached at its first press
+    int virtual_pad_index = -1;
 };
 
 AppState g_state;
@@ -437,6 +439,30 @@ bool push_touch_for_test(float x, float y, bool down) {
     return SDL_PushEvent(&se) == 1;
 }
 
+bool set_virtual_pad_button_for_test(const char* button, bool down) {
+    const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(button);
+    if (b == SDL_CONTROLLER_BUTTON_INVALID || !start_gamepad_support()) return false;
+    if (g_state.virtual_pad == nullptr) {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        g_state.virtual_pad_index = SDL_JoystickAttachVirtualEx(&desc);
+        if (g_state.virtual_pad_index < 0) return false;
+        g_state.virtual_pad = SDL_JoystickOpen(g_state.virtual_pad_index);
+        if (g_state.virtual_pad == nullptr) {
+            SDL_JoystickDetachVirtual(g_state.virtual_pad_index);
+            g_state.virtual_pad_index = -1;
+            return false;
+        }
+    }
+    const bool set = SDL_JoystickSetVirtualButton(g_state.virtual_pad, b, down ? 1 : 0) == 0;
+    SDL_JoystickUpdate();
+    SDL_GameControllerUpdate();
+    return set;
+}
+
 bool push_wheel_for_test(float dy) {
     SDL_Event se{};
     se.type = SDL_MOUSEWHEEL;
@@ -588,6 +614,11 @@ int run(const Desc& desc) {
     if (desc.cleanup_cb) desc.cleanup_cb();
     if (g_state.pad != nullptr) SDL_GameControllerClose(g_state.pad);
     g_state.pad = nullptr;
+    if (g_state.virtual_pad != nullptr) {
+        SDL_JoystickClose(g_state.virtual_pad);
+        SDL_JoystickDetachVirtual(g_state.virtual_pad_index);
+        g_state.virtual_pad = nullptr;
+    }
     SDL_GL_DeleteContext(g_state.gl);
     SDL_DestroyWindow(g_state.window);
     g_state.gl = nullptr;

@@ -510,6 +510,7 @@ void install_qa_hooks(ClientApp& a) {
     };
     a.qa_hooks.load_input_script = [](const char* text) { g_app.input_script = parse_input_script(text); };
     a.qa_hooks.run_input_script = [] { run_input_script_for_test(g_app); };
+    a.qa_hooks.restage_input_script = [] { restage_input_script_for_test(g_app); };
 }
 
 }  // namespace tw

@@ -12,7 +12,9 @@
 #include "client/world/world_requests.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/platform/app.h"
+#include "client/session/server_handlers.h"
 #include "client/session/session.h"
+#include "client/tome/manual_texts.h"
 #include "client/windows/trade_window.h"
 #include "shared/base/float_math.h"
 #include "shared/base/math.h"
@@ -568,7 +570,15 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
 // "stage_mythic:n" marks the n-th (from 0) of those ossuary entries a
 // one-of-one mythic (an n past the list changes nothing);
 // "stage_trade:mine,theirs,preview" opens a trade window over those three
-// built-in items as a trade sync would, "stage_trade:0,0,0" closes it.
+// built-in items as a trade sync would, "stage_trade:0,0,0" closes it;
+// "stage_kit:weapon,offhand,hits" holds the own warrior disarmed with that
+// weapon and off-hand byte and a snatched bone club of that many hits (0-7)
+// over every snapshot and prediction, "stage_kit" lets go;
+// "stage_reagent:place,subtype,count" holds a reagent stack of that subtype
+// whose count byte is `count` (0-255, its top bit a flag) in that place of
+// the unbanked intake, "stage_reagent" lets go. "pad_down:b" and
+// "pad_up:b" press and let go button b ("a", "b", "x", "y", ... as SDL
+// names them) of a virtual controller attached at the first press.
 // An admin command with its one-byte parameter, sent only when `arg` is a
 // whole number of 0-255 and nothing else.
 void send_admin_with_param(AdminCommand command, const std::string& arg) {
@@ -632,15 +642,44 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
         // preview (built-in ids), settling into the unbanked intake; all
         // three 0 closes it again.
         if (script_numbers(arg, numbers) && numbers.size() == 3) {
-            ServerPanelState& p = g_app.session.panels;
-            p.trade = TradeSyncMsg{};
-            p.trade_received = numbers[0] != 0 || numbers[1] != 0 || numbers[2] != 0;
-            p.trade.trade_open = p.trade_received;
-            p.trade.partner_name = "Sparring Partner";
-            decode_builtin_item_def_id(numbers[0], p.trade.my_offer[0]);
-            decode_builtin_item_def_id(numbers[1], p.trade.partner_offer[0]);
-            decode_builtin_item_def_id(numbers[2], p.trade.my_preview);
+            TradeSyncMsg m;
+            m.trade_open = numbers[0] != 0 || numbers[1] != 0 || numbers[2] != 0;
+            m.partner_name = "Sparring Partner";
+            decode_builtin_item_def_id(numbers[0], m.my_offer[0]);
+            decode_builtin_item_def_id(numbers[1], m.partner_offer[0]);
+            decode_builtin_item_def_id(numbers[2], m.my_preview);
+            // The sync's own handler: the window opening frees the pointer
+            // for it, its closing captures the pointer again.
+            handle_trade_sync(g_app.session, m);
         }
+    } else if (verb == "stage_kit") {
+        // Three bytes (the hits at most the club's mask) hold the kit; no
+        // argument lets go; anything else changes nothing.
+        InputScriptStage& st = g_app.input_script_stage;
+        if (arg.empty()) st.kit = false;
+        else if (script_numbers(arg, numbers) && numbers.size() == 3 && numbers[0] <= UINT8_MAX &&
+                 numbers[1] <= UINT8_MAX && numbers[2] <= manual::kImprovisedHitsMask) {
+            st.kit = true;
+            st.weapon = static_cast<uint8_t>(numbers[0]);
+            st.offhand = static_cast<uint8_t>(numbers[1]);
+            st.club_hits = static_cast<uint8_t>(numbers[2]);
+        }
+    } else if (verb == "stage_reagent") {
+        // An intake place, a subtype byte and a count byte; no argument lets
+        // go; anything else changes nothing.
+        InputScriptStage& st = g_app.input_script_stage;
+        if (arg.empty()) st.intake = false;
+        else if (script_numbers(arg, numbers) && numbers.size() == 3 && numbers[0] < kIntakeSlotCount &&
+                 numbers[1] <= UINT8_MAX && numbers[2] <= UINT8_MAX) {
+            st.intake = true;
+            st.intake_place = static_cast<uint8_t>(numbers[0]);
+            st.intake_item = InventoryItem{};
+            st.intake_item.category = kItemCategoryReagent;
+            st.intake_item.subtype = static_cast<uint8_t>(numbers[1]);
+            st.intake_item.count = static_cast<uint8_t>(numbers[2]);
+        }
+    } else if (verb == "pad_down" || verb == "pad_up") {
+        app::set_virtual_pad_button_for_test(arg.c_str(), verb == "pad_down");
     } else if (verb == "pointer") {
         // The window system's pointer moved by another program (a tablet, a
         // remote desktop): "pointer:x,y" in window pixels, no event of ours.
@@ -926,11 +965,16 @@ void report_state(const ClientApp& a, const std::string& after) {
     // lock masks (vault, intake, pack), all 0 before the first view.
     const TradeSyncMsg& view = a.session.panels.trade;
     const bool viewed = a.session.panels.trade_received;
-    std::printf("trade_mass_kg=%.3f vault_locks=%llu intake_locks=%u pack_locks=%u ",
+    // The last trade action the window sent: its kind, store, place and
+    // count (an offer's reagent split, 0 for the whole stack).
+    const TradeActionMsg& sent = a.session.panels.trade_last_sent;
+    std::printf("trade_mass_kg=%.3f vault_locks=%llu intake_locks=%u pack_locks=%u trade_sent=%u,%u,%u,%u ",
                 viewed ? static_cast<double>(view.mass_delta_kg) : 0.0,
                 viewed ? static_cast<unsigned long long>(view.vault_locked_mask) : 0ull,
                 viewed ? static_cast<unsigned>(view.intake_locked_mask) : 0u,
-                viewed ? static_cast<unsigned>(view.pack_locked_mask) : 0u);
+                viewed ? static_cast<unsigned>(view.pack_locked_mask) : 0u, static_cast<unsigned>(sent.action),
+                static_cast<unsigned>(sent.store), static_cast<unsigned>(sent.store_slot),
+                static_cast<unsigned>(sent.count));
     // The ship the own warrior stands on (0 none): its hull class, place,
     // heading, sail and flags, and whether the warrior holds a helm.
     const ShipState* ship = script_own_ship(a);
@@ -994,6 +1038,26 @@ void note_camera_rest(ClientApp& a) {
 }
 
 }  // namespace
+
+void restage_input_script_for_test(ClientApp& a) {
+    const InputScriptStage& st = a.input_script_stage;
+    ClientSession& s = a.session;
+    if (st.kit) {
+        const auto lay = [&st](CombatantState& c) {
+            c.custom_class = 1;
+            c.main_weapon = st.weapon;
+            c.offhand = st.offhand;
+            c.flags |= manual::kDisarmedFlag;
+            c.bone_club = static_cast<uint8_t>((c.bone_club & ~manual::kImprovisedHitsMask) | st.club_hits);
+        };
+        if (s.pred.valid) lay(s.pred.state);
+        if (s.current.held)
+            for (CombatantState& c : s.current.snapshot.combatants)
+                if (c.entity_id == s.entity_id) lay(c);
+    }
+    if (st.intake && s.current.held && st.intake_place < s.current.snapshot.intake.size())
+        s.current.snapshot.intake[st.intake_place] = st.intake_item;
+}
 
 void run_input_script_for_test(ClientApp& a) {
     // A pocket crypt run has no welcome to wait for: its script starts at once.

@@ -26,5 +26,8 @@ struct ClientApp;
 inline constexpr size_t kInputScriptMaxSteps = 160;
 std::vector<InputScriptStep> parse_input_script(const std::string& text);
 void run_input_script_for_test(ClientApp& a);
+// The staging steps' held records laid over the latest snapshot and
+// prediction (after the frame's input ticks, before it is drawn).
+void restage_input_script_for_test(ClientApp& a);
 
 }  // namespace tw

@@ -138,6 +138,7 @@ struct ServerPanelState {
     uint32_t trade_seen_revision = 0;
     float trade_review_cooldown_s = 0.0f;
     bool trade_offer_picker = false;
+    TradeActionMsg trade_last_sent;  // the last trade action the window sent (what a test reads back)
     SeaRegistrarUiState registrar;
     LootBanner banner;
     uint8_t chamber = 0;        // 0, or 1-4 inside the elemental crypt

@@ -96,7 +96,10 @@ void draw_trade_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::HudRow 
     p.trade_gold_entry = static_cast<uint32_t>(ui.gold_entry);
     p.trade_review_cooldown_s = ui.review_countdown_s;
     p.trade_offer_picker = ui.picker_open;
-    for (const TradeActionMsg& m : out) send_trade_action(r.session, m);
+    for (const TradeActionMsg& m : out) {
+        send_trade_action(r.session, m);
+        p.trade_last_sent = m;
+    }
 }
 
 }  // namespace tw

@@ -300,7 +300,14 @@ double hw_field(const std::string& line, const std::string& key) {
 // shows the ossuary's entries alone; with the tome shut, a trade window over
 // a staged sync (no partner joins this run): the Crypt Maul offered, the
 // partner's Zweihander, a reagent in the inspect preview, settling into the
-// unbanked intake; last the SETTINGS tab, the tome's fifth.
+// unbanked intake; in it the picker of the second offer tile over a staged
+// reagent stack of five with its count byte's top bit set, the split slider
+// dragged to 11, then the stack's row clicked. With the trade closed, a
+// staged kit (a Zweihander dropped, the kite shield held, a bone club of 2
+// hits snatched) on the tome's CONTROLS tab; the Secondary cell of "Jump /
+// Clamber" clicked, then the Y button of a virtual controller; the Linen
+// Mantle staged in the bound ossuary, searched for and selected on the
+// CHARACTER tab; last the SETTINGS tab, the tome's fifth.
 // The tome's CHARACTER tab on safe ground: a click on the first custom class
 // of the strip shifts into it at once (fully dressed), the wait lets the
 // snapshots after the shift arrive, the pointer moves off the strip (no
@@ -405,8 +412,15 @@ constexpr const char* kSupportThenWindowsScript =
     "230:screenshot;232:mouse:748,311;234:mouse_down;236:mouse_up;238:mouse:762,243;240:mouse_down;242:mouse_up;"
     "244:mouse:474,445;246:mouse_down;248:mouse_up;250:mouse:1060,380;252:wheel_down;254:wheel_down;256:wheel_down;"
     "258:wheel_down;260:mouse:1058,416;262:mouse_down;264:mouse_up;266:mouse:1200,700;276:screenshot;"
-    "294:key:I;296:stage_trade:61443,61442,61490;308:screenshot;310:stage_trade:0,0,0;312:key:I;"
-    "318:mouse:1100,36;320:mouse_down;322:mouse_up;336:wait";
+    "294:key:I;296:stage_trade:61443,61442,61490;308:screenshot;"
+    "310:stage_reagent:1,2,133;312:mouse:427,292;314:mouse_down;316:mouse_up;318:mouse:480,333;320:mouse_down;"
+    "322:mouse_up;326:screenshot;328:mouse:577,366;330:mouse_down;332:mouse_up;336:await:standing;"
+    "338:stage_trade:0,0,0;339:stage_reagent;340:stage_kit:1,2,2;342:key:I;344:mouse:138,36;346:mouse_down;"
+    "348:mouse_up;356:screenshot;358:mouse:659,445;360:mouse_down;362:mouse_up;368:screenshot;370:pad_down:y;"
+    "374:pad_up:y;380:screenshot;382:stage_kit;383:stage_ossuary:61465;384:mouse:377,36;386:mouse_down;388:mouse_up;"
+    "390:mouse:530,243;392:mouse_down;394:mouse_up;396:mouse:443,209;398:mouse_down;400:mouse_up;402:mouse:590,311;"
+    "404:mouse_down;406:mouse_up;408:text:Linen;410:mouse:802,427;412:mouse_down;414:mouse_up;416:mouse:1200,700;"
+    "430:screenshot;434:mouse:1100,36;436:mouse_down;438:mouse_up;452:wait";
 
 // One run after the join: the own warrior's read-outs at the bottom centre
 // (health and stamina full over the action bar, the first slot selected, the
@@ -416,8 +430,10 @@ constexpr const char* kSupportThenWindowsScript =
 // 220 Hz tone as the microphone), a description is typed, and the recorded
 // clip's Play starts its preview. Then the item tooltip, the tome's bound
 // view with staged ossuary items, the crimson skull on its turntable, a
-// custody item bound after that mythic selection, the trade window and the
-// SETTINGS tab, each in its own picture.
+// custody item bound after that mythic selection, the trade window, its
+// picker's reagent split, the snatched club's kit, the rebinding armed and
+// completed by a controller, the Linen Mantle and the SETTINGS tab, each in
+// its own picture.
 TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_client_support_");
@@ -435,24 +451,25 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     }
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "346", "--target-fps", "60", "--no-world", "--screenshot", shot},
+         "462", "--target-fps", "60", "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}, {"SDL_AUDIODRIVER", "disk"},
-         {"SDL_DISKAUDIOFILEIN", tone.string()}, {"SDL_DISKAUDIOFILE", (home / "speaker.raw").string()}},
+         {"SDL_DISKAUDIOFILEIN", tone.string()}, {"SDL_DISKAUDIOFILE", (home / "speaker.raw").string()},
+         {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}},
         home);
-    test::PngImage img, reopened, tooltip, bag, skull, custody, trade, settings;
-    std::string why, reopened_why, tooltip_why, bag_why, skull_why, custody_why, trade_why, settings_why;
-    const bool read = test::read_stored_png(test::read_whole_file((home / "support_1.png").string()), img, why);
-    const bool reopened_read =
-        test::read_stored_png(test::read_whole_file((home / "support_2.png").string()), reopened, reopened_why);
-    const bool tooltip_read =
-        test::read_stored_png(test::read_whole_file((home / "support_3.png").string()), tooltip, tooltip_why);
-    const bool bag_read = test::read_stored_png(test::read_whole_file((home / "support_4.png").string()), bag, bag_why);
-    const bool skull_read =
-        test::read_stored_png(test::read_whole_file((home / "support_5.png").string()), skull, skull_why);
-    const bool custody_read =
-        test::read_stored_png(test::read_whole_file((home / "support_6.png").string()), custody, custody_why);
-    const bool trade_read =
-        test::read_stored_png(test::read_whole_file((home / "support_7.png").string()), trade, trade_why);
+    // The run's n-th picture (support_n.png).
+    const auto picture = [&home](int n, test::PngImage& out, std::string& why) {
+        return test::read_stored_png(
+            test::read_whole_file((home / ("support_" + std::to_string(n) + ".png")).string()), out, why);
+    };
+    test::PngImage img, reopened, tooltip, bag, skull, custody, trade, settings, picker, club, armed, rebound, mantle;
+    std::string why, reopened_why, tooltip_why, bag_why, skull_why, custody_why, trade_why, settings_why, picker_why,
+        club_why, armed_why, rebound_why, mantle_why;
+    const bool read = picture(1, img, why), reopened_read = picture(2, reopened, reopened_why),
+               tooltip_read = picture(3, tooltip, tooltip_why), bag_read = picture(4, bag, bag_why),
+               skull_read = picture(5, skull, skull_why), custody_read = picture(6, custody, custody_why),
+               trade_read = picture(7, trade, trade_why), picker_read = picture(8, picker, picker_why),
+               club_read = picture(9, club, club_why), armed_read = picture(10, armed, armed_why),
+               rebound_read = picture(11, rebound, rebound_why), mantle_read = picture(12, mantle, mantle_why);
     const bool settings_read = test::read_stored_png(test::read_whole_file(shot), settings, settings_why);
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
@@ -462,13 +479,21 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
                                    std::pair{"support_5.png", "tome_crimson_skull_1280.png"},
                                    std::pair{"support_6.png", "tome_custody_bind_1280.png"},
                                    std::pair{"support_7.png", "trade_window_1280.png"},
+                                   std::pair{"support_8.png", "trade_reagent_split_1280.png"},
+                                   std::pair{"support_9.png", "tome_snatched_club_1280.png"},
+                                   std::pair{"support_10.png", "tome_rebind_armed_1280.png"},
+                                   std::pair{"support_11.png", "tome_rebind_pad_1280.png"},
+                                   std::pair{"support_12.png", "tome_linen_shoulders_1280.png"},
                                    std::pair{"support.png", "tome_settings_1280.png"}})
         fs::copy_file(home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
+    const std::vector<unsigned char> key_bytes = test::read_whole_file((home / ".tarnwick" / "keybindings.json").string());
+    const std::string keys(key_bytes.begin(), key_bytes.end());
     fs::remove_all(home);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("after=wait"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("support=1"), std::string::npos) << r.out;
+
     // Stop Talking made the note: samples of the tone, kept as its WAV.
     const std::string stopped = hw_support_wait_line(r.out, 0), played = hw_support_wait_line(r.out, 1);
     EXPECT_EQ(hw_field(stopped, "recording"), 0) << stopped;
@@ -581,12 +606,148 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     EXPECT_LT(test::count_near_colour(trade, tx + 84, 259, tx + 228, 276, 252, 212, 98, 40), 3) << "not on empty tiles";
     EXPECT_GT(test::count_near_colour(trade, tx + 8, 434, tx + 76, 449, 148, 206, 255, 40), 8) << "PREVIEW ONLY";
     EXPECT_GT(test::count_pixels(trade, tx + 14, 280, tx + 70, 322, lit), 40) << "the offer's icon";
+    // The trade picker over a staged reagent stack of five whose count byte
+    // has its top bit set (133), the split slider dragged to 11: the picker
+    // is open with its slider's grab off the left end and the stack's row
+    // listed; the row clicked offers the whole stack (count 0), not a split
+    // of 11 out of a stack of 5.
+    ASSERT_TRUE(picker_read) << picker_why;
+    const int picker_title = test::count_near_colour(picker, 436, 300, 660, 314, 250, 209, 87, 40);
+    const int grab = hw_red(picker, 468, 322, 492, 344), grab_at_zero = hw_red(picker, 437, 322, 452, 344);
+    const int reagent_row = hw_bright_text(picker, 444, 360, 712, 374);
+    std::printf("[support] picker: title=%d grab=%d at zero=%d row=%d\n", picker_title, grab, grab_at_zero, reagent_row);
+    EXPECT_GT(picker_title, 40) << "the picker's title";
+    EXPECT_GT(grab, 80) << "the split slider's grab, dragged";
+    EXPECT_LT(grab_at_zero, 5) << "the grab left its zero end";
+    EXPECT_GT(reagent_row, 150) << "the reagent stack's row";
+    const size_t offered = r.out.find("[input-script] after=await:standing ");
+    ASSERT_NE(offered, std::string::npos) << r.out;
+    const std::string offer_line = r.out.substr(offered, r.out.find('\n', offered) - offered);
+    EXPECT_NE(offer_line.find(" trade_sent=3,1,1,0 "), std::string::npos)
+        << "an offer of the whole flagged stack from the intake's second place: " << offer_line;
+    // The tome's CONTROLS tab over the staged warrior: disarmed of a
+    // Zweihander with a kite shield on the off-hand, a bone club of 2 hits
+    // snatched. The one-handed club leaves the shield shown: its outline in
+    // the diagram's lower right, the name and its tip beside.
+    ASSERT_TRUE(club_read) << club_why;
+    const int shield = hw_bright_text(club, 158, 145, 192, 182);
+    std::printf("[support] kit: shield outline=%d\n", shield);
+    EXPECT_GT(shield, 60) << "the held kite shield beside the snatched club";
+    // The Secondary cell of "Jump / Clamber" clicked: the capture banner
+    // shows over the table; the virtual controller's Y then completes the
+    // capture: the banner is gone, the conflict line names PadY on Jump, and
+    // the key map file keeps it.
+    ASSERT_TRUE(armed_read) << armed_why;
+    ASSERT_TRUE(rebound_read) << rebound_why;
+    const int banner_armed = test::count_near_colour(armed, 18, 226, 1262, 264, 245, 199, 82, 40);
+    const int banner_after = test::count_near_colour(rebound, 18, 226, 1262, 264, 245, 199, 82, 40);
+    const int conflict = test::count_near_colour(rebound, 18, 228, 440, 244, 255, 122, 102, 40);
+    std::printf("[support] rebinding: banner armed=%d after=%d conflict=%d\n", banner_armed, banner_after, conflict);
+    EXPECT_GT(banner_armed, 1000) << "the capture banner once the cell is clicked";
+    EXPECT_LT(banner_after, 20) << "the pad button ended the capture";
+    EXPECT_GT(conflict, 80) << "the conflict line naming the new binding";
+    EXPECT_NE(keys.find("\"Jump\": {\"primary\": \"Key:Space\", \"secondary\": \"Gamepad:North\"}"), std::string::npos)
+        << keys;
+    // The Linen Mantle (staged in the bound ossuary, searched for "Linen")
+    // on the selected box's turntable: its two linen sleeves as two upright
+    // columns with the dark between them. Each sleeve hangs round its arm,
+    // so their lower ends stand no farther apart than their upper ends (a
+    // hem ring 1 cm off the arm's axis spread them: 23.9 pixels apart below
+    // against 22.8 above; hung round, 20.8 against 22.2).
+    ASSERT_TRUE(mantle_read) << mantle_why;
+    const auto sleeve = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 60; };
+    const int left_sleeve = test::count_pixels(mantle, 905, 250, 942, 306, sleeve),
+              right_sleeve = test::count_pixels(mantle, 955, 250, 986, 306, sleeve),
+              between = test::count_pixels(mantle, 944, 262, 954, 300, sleeve);
+    // The dark between the sleeves on a row, outward from x 948.
+    const auto gap = [&](int y) {
+        int l = 948, r = 948;
+        while (l > 900 && !sleeve(mantle.at(l, y))) --l;
+        while (r < 994 && !sleeve(mantle.at(r, y))) ++r;
+        return r - l;
+    };
+    double upper = 0.0, lower = 0.0;
+    for (int y = 254; y < 267; ++y) upper += gap(y) / 13.0;
+    for (int y = 293; y < 306; ++y) lower += gap(y) / 13.0;
+    std::printf("[support] mantle: sleeves %d and %d, between %d; apart %.1f above, %.1f below\n", left_sleeve,
+                right_sleeve, between, upper, lower);
+    EXPECT_GT(left_sleeve, 600) << "the mantle's left sleeve";
+    EXPECT_GT(right_sleeve, 600) << "the mantle's right sleeve";
+    EXPECT_LT(between, 40) << "the two sleeves apart";
+    EXPECT_LT(lower, upper) << "the sleeves' lower ends spread apart: a hem ring off the arm's axis";
     // SETTINGS: the software renderer's start runs the governor, and its box
     // says so over the tier line.
     ASSERT_TRUE(settings_read) << settings_why;
     EXPECT_GT(hw_tick(settings, 35, 422), 20) << "Auto-FPS Governor ticked";
 }
 
+// With no backend named (no --vesk-url, no environment), the desk calls the
+// local backend the market falls back to: a stand-in listening on
+// 127.0.0.1:8787 takes the guest session and the report, and the desk shows
+// its confirmation page with the ticket the stand-in filed. (Another run
+// holding that port skips the test.)
+constexpr const char* kLocalBackendPort = "8787";
+constexpr const char* kLocalDeskScript =
+    "10:click;30:key:F8;40:await:support_open;70:mouse:640,420;72:mouse_down;74:mouse_up;"
+    "76:text:The lift stalls at the crypt;80:mouse:640,566;82:mouse_down;84:mouse_up;86:await:support_sent;"
+    "88:mouse:4,4;96:screenshot;100:quit";
+
+TEST(ClientSupportWindow, AReportReachesTheLocalBackendWhenNoneIsNamed) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_client_local_desk_");
+    const fs::path records = test::fresh_client_home("tw_client_local_desk_records_");
+    test::Child backend;
+    ::setenv("TW_INTERNAL_SECRET", "local-desk-secret", 1);
+    ::setenv("TW_STAND_IN_RECORD_DIR", records.c_str(), 1);
+    const bool backend_started = backend.start(TW_STAND_IN_BIN, {"--port", kLocalBackendPort});
+    for (const char* v : {"TW_INTERNAL_SECRET", "TW_STAND_IN_RECORD_DIR"}) ::unsetenv(v);
+    ASSERT_TRUE(backend_started);
+    const std::string listening = std::string("listening on 127.0.0.1:") + kLocalBackendPort;
+    for (int i = 0; i < 500 && backend.out().find(listening) == std::string::npos; ++i) {
+        if (backend.out().find("cannot listen") != std::string::npos)
+            GTEST_SKIP() << "127.0.0.1:" << kLocalBackendPort << " is taken by another program";
+        usleep(20000);
+    }
+    ASSERT_NE(backend.out().find(listening), std::string::npos) << backend.out();
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "desk.png").string();
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
+         "1200", "--target-fps", "60", "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", kLocalDeskScript}}, home);
+    ::kill(backend.pid, SIGTERM);
+    backend.wait_exit(5000);
+    const std::vector<unsigned char> log_bytes = test::read_whole_file((records / "support_requests.log").string());
+    const std::string log(log_bytes.begin(), log_bytes.end());
+    test::PngImage sent;
+    std::string sent_why;
+    const bool sent_read = test::read_stored_png(test::read_whole_file((home / "desk_1.png").string()), sent, sent_why);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(home / "desk_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "support_desk_local_backend_1280.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(home);
+    fs::remove_all(records);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The stand-in's receipts: the guest session, then the report filed.
+    EXPECT_NE(log.find(" POST /api/support/guest-session "), std::string::npos) << log;
+    EXPECT_NE(log.find(" POST /api/support/requests "), std::string::npos) << log;
+    const size_t at = r.out.find("[support-script] after=await:support_sent ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_EQ(hw_field(line, "error"), 0) << line;
+    EXPECT_EQ(line.find("case=\"\""), std::string::npos) << "a ticket was filed: " << line;
+    // The confirmation page: "Issue submitted" in its green at the top of
+    // the desk.
+    ASSERT_TRUE(sent_read) << sent_why;
+    const int submitted = test::count_pixels(sent, 360, 200, 500, 226, [](const uint8_t* p) {
+        return p[1] > 120 && p[1] > p[0] + 50 && p[1] > p[2] + 10;
+    });
+    std::printf("[support] local backend: submitted green=%d\n", submitted);
+    EXPECT_GT(submitted, 100) << "the desk's confirmation page";
+}
+
 }  // namespace
 }  // namespace tw
-

@@ -1,6 +1,8 @@
 #include "client/qa/input_script.h"
 
 #include "client/main/client_app.h"
+#include "client/tome/manual_texts.h"
+#include "shared/items/item_identity.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
@@ -105,6 +107,50 @@ TEST_F(InputScript, ItemLinkAndOssuaryStagingSteps) {
     EXPECT_EQ(a.inventory_ui.ossuary[1].mythic, 1);
     a.item_tooltip_open = false;
     a.inventory_ui.ossuary.clear();
+}
+
+// A staged kit and reagent stack are laid again over each snapshot that
+// replaces them, until the script lets go; malformed steps change nothing.
+TEST_F(InputScript, StagedKitAndReagentHoldOverEverySnapshot) {
+    ClientApp& a = g_app;
+    const bool saved_pred = a.session.pred.valid;
+    a.session.pred.valid = false;
+    a.session.entity_id = 5;
+    const auto fresh_snapshot = [&a] {
+        a.session.current.held = true;
+        a.session.current.snapshot = WorldSnapshotMsg{};
+        CombatantState me;
+        me.entity_id = 5;
+        a.session.current.snapshot.combatants = {me};
+    };
+    start("1:stage_kit:1,2,2;2:stage_reagent:1,2,133;3:stage_kit:1,2,8;4:stage_reagent:10,2,5;5:stage_kit;"
+          "6:stage_reagent;7:wait",
+          7);
+    const auto held_kit = [&a] {
+        const CombatantState& c = a.session.current.snapshot.combatants[0];
+        return c.custom_class == 1 && c.main_weapon == 1 && c.offhand == 2 && (c.flags & manual::kDisarmedFlag) != 0 &&
+               (c.bone_club & manual::kImprovisedHitsMask) == 2;
+    };
+    const auto held_reagent = [&a] {
+        const InventoryItem& it = a.session.current.snapshot.intake[1];
+        return it.category == kItemCategoryReagent && it.subtype == 2 && it.count == 133;
+    };
+    for (int i = 0; i < 3; ++i) run_input_script_for_test(a);
+    for (int round = 0; round < 2; ++round) {
+        fresh_snapshot();
+        restage_input_script_for_test(a);
+        EXPECT_TRUE(held_kit()) << "round " << round;
+        EXPECT_TRUE(held_reagent()) << "round " << round;
+        // The hits past the club's three bits and the place past the intake change nothing.
+        for (int i = 0; i < 2; ++i) run_input_script_for_test(a);
+    }
+    for (int i = 0; i < 2; ++i) run_input_script_for_test(a);
+    fresh_snapshot();
+    restage_input_script_for_test(a);
+    EXPECT_FALSE(held_kit()) << "let go";
+    EXPECT_FALSE(held_reagent()) << "let go";
+    a.input_script_stage = InputScriptStage{};
+    a.session.pred.valid = saved_pred;
 }
 
 // "await:ready" waits for the own warrior standing in the ready phase: a
