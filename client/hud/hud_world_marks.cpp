@@ -288,7 +288,7 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
     const Mat4& vp = a.matrices.view_proj;
     const Vec3 eye = a.matrices.eye;
     const ArenaId arena = session_current_arena(s);
-    const bool coop = coop_zone(arena, snap.region_flags);
+    const bool coop = coop_zone(arena, snap.fortress_flags);
     const float max_health = hud_max_health(s.anatomy);
     const CombatantState* self = nullptr;
     for (const CombatantState& c : snap.combatants)

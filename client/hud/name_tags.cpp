@@ -99,10 +99,10 @@ float typing_dot_lift(double t, int i) {
     return 0.5f + 0.5f * static_cast<float>(std::sin(kNtDotRate * t - kNtDotStep * i));
 }
 
-bool coop_zone(ArenaId arena, uint8_t region_flags) {
+bool coop_zone(ArenaId arena, uint8_t fortress_flags) {
     const auto n = static_cast<int>(arena);
     return (n >= static_cast<int>(ArenaId::DungeonEarth) && n <= static_cast<int>(ArenaId::DungeonAether)) ||
-           (arena == ArenaId::RaidSanctum && (region_flags & kRegionFlagCoopRaid) != 0);
+           (arena == ArenaId::RaidSanctum && (fortress_flags & kSnapshotFortressCoopRaid) != 0);
 }
 
 }  // namespace tw::hud

@@ -23,8 +23,8 @@ uint8_t social_bits(const CombatantState& c);
 uint8_t bot_disposition(const CombatantState& c);
 
 // Where every player is a friend: the dungeons, and the raid sanctum while
-// its region flag says so.
-bool coop_zone(ArenaId arena, uint8_t region_flags);
+// the snapshot's fortress flags mark it sealed.
+bool coop_zone(ArenaId arena, uint8_t fortress_flags);
 
 enum TagRelation : uint8_t { kTagFriendly = 0, kTagNeutral = 1, kTagHostile = 2 };
 inline constexpr const char* kTutorName = "Risen Ferryman";

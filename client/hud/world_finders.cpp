@@ -323,7 +323,7 @@ bool graft_ally(const InteractView& v, const CombatantState& self, const Combata
         (self.guild_id != 0 && c.guild_id == self.guild_id))
         return true;
     const bool party = (v.welcomed && contains(kDungeonArenas, v.arena)) ||
-                       (v.arena == ArenaId::RaidSanctum && (v.snapshot->region_flags & kRegionFlagCoopRaid) != 0);
+                       (v.arena == ArenaId::RaidSanctum && (v.snapshot->fortress_flags & kSnapshotFortressCoopRaid) != 0);
     return party && (c.owner_id != 0 || (cf::status_flags(c) & cf::kStatusBot) == 0);
 }
 

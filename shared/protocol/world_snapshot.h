@@ -53,6 +53,10 @@ constexpr int kEquippedSlotCount = 12;
 constexpr uint8_t kSnapshotFortressGateBroken = 1u << 0;
 constexpr uint8_t kSnapshotFortressStandardCaptured = 1u << 1;
 constexpr uint8_t kSnapshotFortressSiege = 1u << 2;
+// Bit 3 of `fortress_flags`, the bit the client reads in the raid sanctum: a
+// sealed raid, where every player sides with every other against its
+// monsters (the HUD's co-op zone); clear in an open raid, a free-for-all.
+constexpr uint8_t kSnapshotFortressCoopRaid = 1u << 3;
 
 // Bit 0 of `region_flags`: the generated level's gates stand open (the
 // region's shortcut flag; the goal block's kQuestFlagGeneratedLevel carries
@@ -60,10 +64,6 @@ constexpr uint8_t kSnapshotFortressSiege = 1u << 2;
 constexpr uint8_t kRegionFlagGatesOpen = 1u << 0;
 // Bit 1 of `region_flags`: the region's regulated tourney duel law is in force.
 constexpr uint8_t kRegionFlagTourneyLaw = 1u << 1;
-// Bit 3 of `region_flags`: a sealed raid sanctum, where every player sides
-// with every other against its monsters (the HUD's co-op zone). The byte's
-// other bits are no rule's, so this one carries the sealed mark to the client.
-constexpr uint8_t kRegionFlagCoopRaid = 1u << 3;
 
 // Head and first half of the snapshot.
 struct SnapshotFirstHalf {

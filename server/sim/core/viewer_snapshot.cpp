@@ -261,9 +261,7 @@ void vsnap_set_pieces(const ArenaSim& sim, WorldSnapshotMsg& out) {
 // 2. Header.
 void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.tick = tick;
-    const bool sealed_raid = arena == ArenaId::RaidSanctum && raid_rivalry == 0;
-    out.region_flags = static_cast<uint8_t>((pure_tourney_law == 1 ? kRegionFlagTourneyLaw : 0) + procgen_flag +
-                                            (sealed_raid ? kRegionFlagCoopRaid : 0));
+    out.region_flags = static_cast<uint8_t>((pure_tourney_law == 1 ? kRegionFlagTourneyLaw : 0) + procgen_flag);
     out.chart_pin_active = 0;
     out.chart_pin_kind = 0;
     out.chart_pin_x = 0;
@@ -285,7 +283,10 @@ void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.fortress_gate_max_hp = fortress_gate_max_hp();
     out.fortress_flags = static_cast<uint8_t>((fortress.gate_fallen != 0 ? kSnapshotFortressGateBroken : 0) |
                                               (fortress.standard_captured != 0 ? kSnapshotFortressStandardCaptured : 0) |
-                                              (fortress.siege_active != 0 ? kSnapshotFortressSiege : 0));
+                                              (fortress.siege_active != 0 ? kSnapshotFortressSiege : 0) |
+                                              (arena == ArenaId::RaidSanctum && raid_rivalry == 0
+                                                   ? kSnapshotFortressCoopRaid
+                                                   : 0));
     out.sky_beacon_active = sky_beacon_visual.visible;
     out.sky_beacon_state = sky_beacon_visual.variant;
     out.sky_beacon_kind = sky_beacon_visual.boss_kind;

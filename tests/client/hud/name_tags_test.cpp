@@ -60,8 +60,8 @@ TEST(NameTags, RelationOfMineAlliesBotsAndPlayers) {
     EXPECT_EQ(tag_relation(pet, nullptr, 77, false, false, false), kTagFriendly);
     EXPECT_TRUE(coop_zone(ArenaId::DungeonFire, 0));
     EXPECT_FALSE(coop_zone(ArenaId::RaidSanctum, 0));
-    EXPECT_TRUE(coop_zone(ArenaId::RaidSanctum, kRegionFlagCoopRaid));
-    EXPECT_FALSE(coop_zone(ArenaId::GraveyardHub, kRegionFlagCoopRaid));
+    EXPECT_TRUE(coop_zone(ArenaId::RaidSanctum, kSnapshotFortressCoopRaid));
+    EXPECT_FALSE(coop_zone(ArenaId::GraveyardHub, kSnapshotFortressCoopRaid));
 }
 
 TEST(NameTags, TwentyHostileBotsGetAtMostThreeFullTagsAndEightInAll) {

@@ -62,7 +62,7 @@ TEST(ViewerSnapshot, ViewerFirstThenEngagedBeforeNearThenSlotOrder) {
     EXPECT_EQ(e.combatants[5].entity_id, sim->slots[20].state.entity_id);
 }
 
-// The snapshot's region flags tell the client a sealed raid sanctum, where
+// The snapshot's fortress flags tell the client a sealed raid sanctum, where
 // its HUD draws every player as a friend; an open raid (a free-for-all) and
 // any other region never carry the mark.
 TEST(ViewerSnapshot, OnlyASealedRaidSanctumCarriesTheCoopMark) {
@@ -81,8 +81,8 @@ TEST(ViewerSnapshot, OnlyASealedRaidSanctumCarriesTheCoopMark) {
         sim->raid_rivalry = c.rivalry;
         ArenaSim::CombatantSlot& viewer = place_player(*sim, 0, kOrigin);
         const WorldSnapshotMsg m = sim->build_snapshot(viewer.state.player_id, 8);
-        EXPECT_EQ((m.region_flags & kRegionFlagCoopRaid) != 0, c.coop) << c.what;
-        EXPECT_EQ(m.region_flags & kRegionFlagTourneyLaw, 0) << c.what;
+        EXPECT_EQ((m.fortress_flags & kSnapshotFortressCoopRaid) != 0, c.coop) << c.what;
+        EXPECT_EQ(m.region_flags, 0) << c.what;
     }
 }
 
