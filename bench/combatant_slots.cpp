@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "server/sim/core/arena_sim.h"
 #include "shared/base/math.h"
+#include "shared/scene/kelp_forest.h"
+#include "shared/scene/water_column.h"
 
 namespace {
 
@@ -76,6 +79,75 @@ void BM_HubTick96ScriptedSlots(benchmark::State& state) {
     state.counters["physics_us"] = physics_ms / n * 1000.0;
 }
 BENCHMARK(BM_HubTick96ScriptedSlots)->Unit(benchmark::kMicrosecond);
+
+// The full hub's 96 players swimming in its deep water among the kelp bed
+// north of the harbour, each started half way up a stalk of its own and
+// driven by the scripted brawl's inputs: every tick asks each swimmer's
+// climbing check for the stalks about it and the blades that swing under
+// water cut the stalks they cross. "swimmers" counts the slots in water
+// deeper than 0.35 m at the end; "warm_state" folds the bits of every
+// position and cut record after the warm-up, to compare two builds' results.
+constexpr float kKelpBedX_m = -15.0f, kKelpBedZ_m = 142.0f, kKelpBedRadius_m = 30.0f;
+
+void BM_HubTick96SwimmersAmongKelp(benchmark::State& state) {
+    auto sim = full_hub();
+    std::vector<tw::procgen::KelpStalkAnchor> stalks;
+    tw::procgen::generate_kelp_forest_stalks(sim->arena, sim->active_island_biome(), sim->world_seed(),
+                                             tw::Vec3{kKelpBedX_m, 0.0f, kKelpBedZ_m}, kKelpBedRadius_m, stalks);
+    if (stalks.empty()) {
+        state.SkipWithError("no kelp in the hub's bed");
+        return;
+    }
+    const tw::IslandBiome water_biome = tw::procgen::kelp_water_biome(sim->arena);
+    size_t placed = 0;
+    for (auto& slot : sim->slots) {
+        if (slot.active == 0) continue;
+        const tw::procgen::KelpStalkAnchor& st = stalks[(++placed * 7) % stalks.size()];
+        const tw::IslandWaterColumn col = tw::sample_island_water_column(sim->arena, water_biome, 0, st.pos, 0);
+        slot.state.pos = tw::Vec3{st.pos.x + 0.6f, (st.pos.y + col.surface_y) * 0.5f, st.pos.z + 0.4f};
+    }
+    uint32_t t = 0;
+    for (; t < 240; ++t) {
+        for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
+        sim->step();
+    }
+    uint32_t folded = 0;
+    auto fold = [&folded](float f) { folded = folded * 31u + std::bit_cast<uint32_t>(f); };
+    for (const auto& slot : sim->slots) {
+        fold(slot.state.pos.x);
+        fold(slot.state.pos.y);
+        fold(slot.state.pos.z);
+    }
+    for (const tw::procgen::KelpCutRecord& r : sim->cut_kelp) {
+        folded = folded * 31u + r.stalk_id;
+        fold(r.cut_height);
+        fold(r.severed_length);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
+        sim->step();
+        ++t;
+        benchmark::DoNotOptimize(sim->tick);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    int swimmers = 0;
+    for (const auto& slot : sim->slots) {
+        if (slot.active == 0) continue;
+        const tw::Vec3 pos = slot.state.pos;
+        const tw::IslandWaterColumn col = tw::sample_island_water_column(sim->arena, water_biome, 0, pos, 0);
+        if (col.in_water && pos.y < col.surface_y - 0.35f) ++swimmers;
+    }
+    const double tick_ms = std::chrono::duration<double, std::milli>(t1 - t0).count() /
+                           static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tick_us"] = tick_ms * 1000.0;
+    state.counters["hub_target_share"] = tick_ms / kFullHubTarget_ms;
+    state.counters["swimmers"] = swimmers;
+    state.counters["cut_stalks"] = static_cast<double>(sim->cut_kelp.size());
+    state.counters["warm_state"] = static_cast<double>(folded);
+}
+BENCHMARK(BM_HubTick96SwimmersAmongKelp)->Unit(benchmark::kMicrosecond);
 
 // The load run's crowd: 96 joined players walking as the headless test client
 // drives them (straight ahead, no other input), here turning about every four

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 
 #include "shared/world/island_content.h"
 #include "shared/scene/ocean_floor.h"
@@ -29,6 +30,21 @@ constexpr float kMaxCentreAbs = 1.0e7f;
 constexpr uint32_t kStalkStep = 0x9E3779B9u;
 constexpr float kMinCutHeight = 0.45f;   // a cut never leaves less, nor takes less than this off the top
 constexpr float kUncuttableHeight = 1.05f;
+// The climbing check: its query radius (the clamp makes it 16), the plan
+// reach from a swimmer to a stalk (squared, 1.55^2) and the band about a stalk.
+constexpr float kClimbQueryRadius = 10.0f;
+constexpr float kClimbReach = 1.55f;
+constexpr float kClimbReachSquared = 2.4025f;
+constexpr float kClimbBelowBase = 0.35f;
+constexpr float kClimbAboveTop = 0.45f;
+// A swing's reach: at least this, plus the stalk's girth times kGirthReach.
+constexpr float kMinSwingReach = 0.18f;
+constexpr float kGirthReach = 0.48f;
+constexpr float kMaxGirth = 0.68f;
+// Allowance for float rounding when a cell is judged out of a query's reach:
+// a fixed part and one relative to the coordinates compared.
+constexpr float kRoundingSlack = 0.05f;
+constexpr float kRelativeRoundingSlack = 1.0e-6f;
 
 bool grows_kelp(ArenaId a) {
     switch (a) {
@@ -57,11 +73,14 @@ float cut_stalk_height(float height, const KelpCutRecord& rec) {
     return rec.cut_height < kMinCutHeight ? kMinCutHeight : std::min(height, rec.cut_height);
 }
 
-// Scratch for the queries that generate stalks internally; one per thread,
-// so the per-tick climb and sever steps do not allocate once warm.
-std::vector<KelpStalkAnchor>& scratch_stalks() {
-    thread_local std::vector<KelpStalkAnchor> v;
-    return v;
+float cell_centre(int32_t index) { return (static_cast<float>(index) + 0.5f) * kCellSize; }
+
+// Whether a stalk of the cell centred at `centre` (along one axis) may lie
+// within `reach` of the span lo..hi on that axis. NaN reads as "may".
+bool cell_may_reach_span(float centre, float lo, float hi, float reach) {
+    const float slack = kelp_detail::kStalkScatterHalf + reach + kRoundingSlack +
+                        kRelativeRoundingSlack * (std::fabs(centre) + std::fabs(lo) + std::fabs(hi));
+    return !(centre + slack < lo) && !(centre - slack > hi);
 }
 
 }  // namespace
@@ -110,23 +129,37 @@ const KelpCutRecord* find_cut(const CuttableKelpField& field, const KelpStalkAnc
     return nullptr;
 }
 
+bool NearestClimbableStalk::offer(const KelpStalkAnchor& st) {
+    if (!(pos_.y >= st.pos.y - kClimbBelowBase && pos_.y <= (st.pos.y + st.height) + kClimbAboveTop)) return false;
+    const float dx = st.pos.x - pos_.x;
+    const float dz = st.pos.z - pos_.z;
+    const float d2 = dx * dx + dz * dz;
+    if (!(d2 <= kClimbReachSquared)) return false;
+    // Equal distances: the later stalk wins.
+    if (found_ && !(d2 <= best_d2_)) return false;
+    found_ = true;
+    best_d2_ = d2;
+    return true;
+}
+
 int nearest_climbable_stalk(const std::vector<KelpStalkAnchor>& stalks, const Vec3& pos) {
+    NearestClimbableStalk nearest(pos);
     int best = -1;
-    float best_d2 = 0.0f;
     for (size_t i = 0; i < stalks.size(); ++i) {
-        const KelpStalkAnchor& st = stalks[i];
-        if (!(pos.y >= st.pos.y - 0.35f && pos.y <= (st.pos.y + st.height) + 0.45f)) continue;
-        const float dx = st.pos.x - pos.x;
-        const float dz = st.pos.z - pos.z;
-        const float d2 = dx * dx + dz * dz;
-        if (!(d2 <= 2.4025f)) continue;
-        // Equal distances: the later stalk wins.
-        if (best < 0 || d2 <= best_d2) {
-            best = static_cast<int>(i);
-            best_d2 = d2;
-        }
+        if (nearest.offer(stalks[i])) best = static_cast<int>(i);
     }
     return best;
+}
+
+bool cell_may_hold_climbable(int32_t e, int32_t v, const Vec3& pos) {
+    return cell_may_reach_span(cell_centre(v), pos.x, pos.x, kClimbReach) &&
+           cell_may_reach_span(cell_centre(e), pos.z, pos.z, kClimbReach);
+}
+
+bool cell_may_meet_swing(int32_t e, int32_t v, const Vec3& a, const Vec3& b, float radius) {
+    const float reach = std::max(radius, kMinSwingReach) + kMaxGirth * kGirthReach;
+    return cell_may_reach_span(cell_centre(v), std::min(a.x, b.x), std::max(a.x, b.x), reach) &&
+           cell_may_reach_span(cell_centre(e), std::min(a.z, b.z), std::max(a.z, b.z), reach);
 }
 
 }  // namespace kelp_detail
@@ -171,16 +204,16 @@ float stalk_height(float depth, float drawn) {
     return std::min(std::min(depth - kTipClearance, kTallestStalk), drawn);
 }
 
-void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
-                        std::vector<KelpStalkAnchor>& out) {
-    if (!grows_kelp(arena)) return;
+uint32_t cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
+                     KelpStalkAnchor (&out)[kMaxCellStalks]) {
+    if (!grows_kelp(arena)) return 0;
     const bool harbour = is_harbour_sea(arena);
-    const float t = (static_cast<float>(e) + 0.5f) * kCellSize;
-    const float D = (static_cast<float>(v) + 0.5f) * kCellSize;
+    const float t = cell_centre(e);
+    const float D = cell_centre(v);
     if (harbour) {
-        if (t >= 60.0f && t <= 95.0f && std::fabs(D) < 17.5f) return;
+        if (t >= 60.0f && t <= 95.0f && std::fabs(D) < 17.5f) return 0;
         if (arena == ArenaId::GraveyardHub && t >= 10.0f && t <= 56.0f && D >= -116.0f && D <= -38.0f) {
-            return;
+            return 0;
         }
     }
 
@@ -190,9 +223,11 @@ void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e,
                     (t >= -44.0f && t <= 14.0f && D >= -156.0f && D <= -98.0f))) {
         n = 2 + (F & 1u);
     } else {
-        if (bed_noise(s, D, t) < 0.41f) return;
+        if (bed_noise(s, D, t) < 0.41f) return 0;
         n = 1 + ((F >> 3) & 1u);
     }
+    static_assert(kMaxCellStalks == 3, "a dense cell grows 2 + (F & 1) stalks");
+    uint32_t count = 0;
 
     // The hash step advances for every stalk, kept or dropped, so a
     // dropped stalk never shifts the ones after it.
@@ -227,8 +262,38 @@ void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e,
         a.sway_phase = unit16(lowbias32(H ^ 0x778899u) & 0xFFFFu) * 2.0f * kPi;
         a.shade = unit16(lowbias32(H ^ 0x55AA11u) & 0xFFFFu);
         a.id = static_cast<uint16_t>((H & 0x7FFFu) + 1u);
-        out.push_back(a);
+        out[count++] = a;
     }
+    return count;
+}
+
+void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
+                        std::vector<KelpStalkAnchor>& out) {
+    KelpStalkAnchor cell[kMaxCellStalks];
+    const uint32_t n = cell_stalks(arena, biome, s, e, v, cell);
+    out.insert(out.end(), cell, cell + n);
+}
+
+KelpCellMemo::CellStalks KelpCellMemo::stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v) {
+    const uint32_t h = mix32((static_cast<uint32_t>(e) * 0x9E3779B1u) ^ (static_cast<uint32_t>(v) * 0x85EBCA77u));
+    Entry& en = entries_[h & (kSlots - 1)];
+    if (!(en.filled && en.e == e && en.v == v && en.s == s && en.arena == arena && en.biome == biome)) {
+        en.count = static_cast<uint8_t>(cell_stalks(arena, biome, s, e, v, en.stalks));
+        en.filled = true;
+        en.arena = arena;
+        en.biome = biome;
+        en.e = e;
+        en.v = v;
+        en.s = s;
+        ++cells_generated_;
+    }
+    return CellStalks{en.stalks, en.count};
+}
+
+KelpCellMemo& thread_cell_memo() {
+    thread_local std::unique_ptr<KelpCellMemo> memo;
+    if (!memo) memo = std::make_unique<KelpCellMemo>();
+    return *memo;
 }
 
 }  // namespace kelp_detail
@@ -328,57 +393,77 @@ void apply_cuttable_kelp_overrides(const CuttableKelpField& field, std::vector<K
     }
 }
 
-uint32_t sever_kelp_stalks_along_segment(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& a,
-                                         const Vec3& b, float radius, CuttableKelpField& field) {
-    const Vec3 mid = (a + b) * 0.5f;
-    const float gen_r = std::max(std::max(radius, 0.25f) + length(b - a) * 0.5f + 4.0f, 16.0f);
-    std::vector<KelpStalkAnchor>& stalks = scratch_stalks();
-    generate_kelp_forest_stalks(arena, biome, seed, mid, gen_r, stalks);
+namespace kelp_detail {
+
+bool sever_kelp_stalk(const KelpStalkAnchor& st, const Vec3& a, const Vec3& b, float radius,
+                      CuttableKelpField& field) {
+    const KelpCutRecord* found = find_cut(field, st);
+    const float L = found != nullptr ? found->cut_height : st.height;
+    if (L <= kUncuttableHeight) return false;
 
     const float abx = b.x - a.x;
     const float abz = b.z - a.z;
     const float len2 = abx * abx + abz * abz;
-    const float reach = std::max(radius, 0.18f);
+    float A = 0.0f;
+    if (!(len2 < 1e-8f)) {
+        A = std::clamp(((st.pos.x - a.x) * abx + (st.pos.z - a.z) * abz) / len2, 0.0f, 1.0f);
+    }
+    const float qx = a.x + A * abx;
+    const float qz = a.z + A * abz;
+    const float dx = st.pos.x - qx;
+    const float dz = st.pos.z - qz;
+    const float reach = std::max(radius, kMinSwingReach);
+    if (!(std::sqrt(dx * dx + dz * dz) <= reach + st.girth * kGirthReach)) return false;
+
+    const float C = (a.y + A * (b.y - a.y)) - st.pos.y;
+    if (!(C >= kMinCutHeight && C <= L - kMinCutHeight)) return false;
+
+    if (found != nullptr) {
+        // find_cut points into field.records; the record is updated in place.
+        KelpCutRecord& rec = field.records[found - field.records];
+        rec.cut_height = C;
+        rec.severed_length = L - C;
+        rec.drift = 0.05f;
+        rec.age = 0.0f;
+    } else {
+        KelpCutRecord rec;
+        rec.stalk_id = st.id;
+        rec.base = st.pos;
+        rec.cut_height = C;
+        rec.severed_length = L - C;
+        rec.drift = 0.05f;
+        rec.age = 0.0f;
+        rec.yaw = st.yaw;
+        rec.girth = st.girth;
+        rec.shade = st.shade;
+        field.push(rec);
+    }
+    return true;
+}
+
+}  // namespace kelp_detail
+
+// The stalks are those generated around the swing's midpoint, visited in
+// generation order; the cells no stalk of which the swing can reach are
+// passed over whole, and the others come from this thread's cell memo.
+uint32_t sever_kelp_stalks_along_segment(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& a,
+                                         const Vec3& b, float radius, CuttableKelpField& field) {
+    if (!grows_kelp(arena)) return 0;
+    const Vec3 mid = (a + b) * 0.5f;
+    const float gen_r = std::max(std::max(radius, 0.25f) + length(b - a) * 0.5f + 4.0f, 16.0f);
+    const kelp_detail::KelpCellWindow w = kelp_detail::kelp_cell_window(mid, gen_r);
+    const uint64_t s = kelp_detail::kelp_seed(seed);
+    kelp_detail::KelpCellMemo& memo = kelp_detail::thread_cell_memo();
     uint32_t cut = 0;
-    for (const KelpStalkAnchor& st : stalks) {
-        const KelpCutRecord* found = kelp_detail::find_cut(field, st);
-        const float L = found != nullptr ? found->cut_height : st.height;
-        if (L <= kUncuttableHeight) continue;
-
-        float A = 0.0f;
-        if (!(len2 < 1e-8f)) {
-            A = std::clamp(((st.pos.x - a.x) * abx + (st.pos.z - a.z) * abz) / len2, 0.0f, 1.0f);
+    for (int32_t e = w.e0; e <= w.e1; ++e) {
+        for (int32_t v = w.v0; v <= w.v1; ++v) {
+            if (!kelp_detail::cell_in_window(w, mid, e, v) || !kelp_detail::cell_may_meet_swing(e, v, a, b, radius)) {
+                continue;
+            }
+            for (const KelpStalkAnchor& st : memo.stalks(arena, biome, s, e, v)) {
+                if (kelp_detail::sever_kelp_stalk(st, a, b, radius, field)) ++cut;
+            }
         }
-        const float qx = a.x + A * abx;
-        const float qz = a.z + A * abz;
-        const float dx = st.pos.x - qx;
-        const float dz = st.pos.z - qz;
-        if (!(std::sqrt(dx * dx + dz * dz) <= reach + st.girth * 0.48f)) continue;
-
-        const float C = (a.y + A * (b.y - a.y)) - st.pos.y;
-        if (!(C >= kMinCutHeight && C <= L - kMinCutHeight)) continue;
-
-        if (found != nullptr) {
-            // find_cut points into field.records; the record is updated in place.
-            KelpCutRecord& rec = field.records[found - field.records];
-            rec.cut_height = C;
-            rec.severed_length = L - C;
-            rec.drift = 0.05f;
-            rec.age = 0.0f;
-        } else {
-            KelpCutRecord rec;
-            rec.stalk_id = st.id;
-            rec.base = st.pos;
-            rec.cut_height = C;
-            rec.severed_length = L - C;
-            rec.drift = 0.05f;
-            rec.age = 0.0f;
-            rec.yaw = st.yaw;
-            rec.girth = st.girth;
-            rec.shade = st.shade;
-            field.push(rec);
-        }
-        ++cut;
     }
     return cut;
 }
@@ -396,20 +481,33 @@ bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t see
                                   KelpStalkAnchor* anchor, const CuttableKelpField* field,
                                   const IslandWaterColumn& col) {
     if (!col.in_water || !(pos.y < col.surface_y - 0.35f)) return false;
+    if (!grows_kelp(arena)) return false;
 
-    std::vector<KelpStalkAnchor>& stalks = scratch_stalks();
-    generate_kelp_forest_stalks(arena, biome, seed, pos, 10.0f, stalks);
-
-    if (field != nullptr && field->size() != 0) {
-        for (KelpStalkAnchor& st : stalks) {
-            if (const KelpCutRecord* rec = kelp_detail::find_cut(*field, st)) {
-                st.height = cut_stalk_height(st.height, *rec);
+    // The stalks generated around pos, in generation order; the cells with no
+    // stalk in reach are passed over whole, the others come from the memo.
+    const kelp_detail::KelpCellWindow w = kelp_detail::kelp_cell_window(pos, kClimbQueryRadius);
+    const uint64_t s = kelp_detail::kelp_seed(seed);
+    const bool cuts = field != nullptr && field->size() != 0;
+    kelp_detail::KelpCellMemo& memo = kelp_detail::thread_cell_memo();
+    kelp_detail::NearestClimbableStalk nearest(pos);
+    KelpStalkAnchor best{};
+    for (int32_t e = w.e0; e <= w.e1; ++e) {
+        for (int32_t v = w.v0; v <= w.v1; ++v) {
+            if (!kelp_detail::cell_in_window(w, pos, e, v) || !kelp_detail::cell_may_hold_climbable(e, v, pos)) {
+                continue;
+            }
+            for (KelpStalkAnchor st : memo.stalks(arena, biome, s, e, v)) {
+                if (cuts) {
+                    if (const KelpCutRecord* rec = kelp_detail::find_cut(*field, st)) {
+                        st.height = cut_stalk_height(st.height, *rec);
+                    }
+                }
+                if (nearest.offer(st)) best = st;
             }
         }
     }
-    const int best = kelp_detail::nearest_climbable_stalk(stalks, pos);
-    if (best < 0) return false;
-    if (anchor != nullptr) *anchor = stalks[static_cast<size_t>(best)];
+    if (!nearest.found()) return false;
+    if (anchor != nullptr) *anchor = best;
     return true;
 }
 

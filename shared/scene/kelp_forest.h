@@ -4,7 +4,9 @@
 // the client's underwater instances and movement prediction and the server's
 // movement and blade steps all see the same stalks. Cuts live in a small FIFO
 // owned by the caller (one per client, one per server region) and are laid
-// over freshly generated stalks. Pure functions apart from their outputs.
+// over freshly generated stalks. Pure functions apart from their outputs
+// (the climbing and severing queries take cells' uncut stalks from a
+// per-thread memo that holds exactly what generating the cell gives).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -165,17 +167,92 @@ inline constexpr float kTipClearance = 0.22f;
 inline constexpr float kShortestDeepStalk = 8.0f;
 inline constexpr float kTallestStalk = 22.0f;
 float stalk_height(float depth, float drawn);
+// A cell grows at most this many stalks (a dense bed's 2 + 1).
+inline constexpr uint32_t kMaxCellStalks = 3;
+// The stalks of cell (e, v), grown from the resolved seed s, into out; returns their count.
+uint32_t cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
+                     KelpStalkAnchor (&out)[kMaxCellStalks]);
 // Appends the stalks of cell (e, v), grown from the resolved seed s.
 void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
                         std::vector<KelpStalkAnchor>& out);
 
+// The uncut stalks of recently asked cells, so the climbing checks of a crowd
+// of swimmers and the blades they swing grow each cell once rather than once
+// a query. A cell's stalks depend on nothing but (arena, biome, seed, row,
+// column), all of which key its entry, so a kept entry is exactly what
+// cell_stalks gives; cuts are laid over the stalks afterwards by the caller
+// and never reach the memo. Direct-mapped: a cell takes the slot its row and
+// column hash to, pushing out whatever cell held it. Fixed storage.
+class KelpCellMemo {
+public:
+    static constexpr size_t kSlots = 1024;
+    static_assert((kSlots & (kSlots - 1)) == 0, "slots are picked by masking a hash");
+
+    struct CellStalks {
+        const KelpStalkAnchor* first = nullptr;
+        uint32_t count = 0;
+        const KelpStalkAnchor* begin() const { return first; }
+        const KelpStalkAnchor* end() const { return first + count; }
+    };
+    // The stalks of cell (e, v) grown from the resolved seed s; valid until the next call.
+    CellStalks stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v);
+    // Cells grown (not found kept) since construction.
+    uint64_t cells_generated() const { return cells_generated_; }
+
+private:
+    struct Entry {
+        bool filled = false;
+        ArenaId arena = ArenaId::GraveyardHub;
+        IslandBiome biome{};
+        uint8_t count = 0;
+        int32_t e = 0, v = 0;
+        uint64_t s = 0;
+        KelpStalkAnchor stalks[kMaxCellStalks]{};
+    };
+    Entry entries_[kSlots]{};
+    uint64_t cells_generated_ = 0;
+};
+// This thread's memo (made on the thread's first kelp query).
+KelpCellMemo& thread_cell_memo();
+
 // The first record matching a stalk (same id, bases within 0.25 in x and z), or null.
 const KelpCutRecord* find_cut(const CuttableKelpField& field, const KelpStalkAnchor& stalk);
 
-// Index of the stalk a swimmer at pos can climb: within 1.55 in plan and
-// from 0.35 below the base to 0.45 above the top; the nearest, and on equal
-// distances the later one. -1 when there is none.
+// The nearest stalk a swimmer at pos can climb among the stalks offered in
+// list order: within 1.55 in plan and from 0.35 below the base to 0.45
+// above the top; on equal distances the later one.
+class NearestClimbableStalk {
+public:
+    explicit NearestClimbableStalk(const Vec3& pos) : pos_(pos) {}
+    // True when the stalk is now the nearest.
+    bool offer(const KelpStalkAnchor& st);
+    bool found() const { return found_; }
+
+private:
+    Vec3 pos_;
+    bool found_ = false;
+    float best_d2_ = 0.0f;
+};
+
+// Index of the stalk a swimmer at pos can climb (as NearestClimbableStalk
+// picks it), or -1 when there is none.
 int nearest_climbable_stalk(const std::vector<KelpStalkAnchor>& stalks, const Vec3& pos);
+
+// One stalk under the sever rules of a swing from a to b with the given
+// radius: when it is hit at a height it can be cut at, its record in field
+// is updated or appended. True when the stalk was cut.
+bool sever_kelp_stalk(const KelpStalkAnchor& st, const Vec3& a, const Vec3& b, float radius,
+                      CuttableKelpField& field);
+
+// Farthest a stalk stands from its cell's centre along x or along z: half
+// the 5.33 m scatter.
+inline constexpr float kStalkScatterHalf = 2.665f;
+// Whether cell (e, v) may hold a stalk a swimmer at pos can climb, or one
+// the swing from a to b with the given radius can hit. A cell these answer
+// false for holds none (they allow for float rounding); either may answer
+// true for a cell that holds none.
+bool cell_may_hold_climbable(int32_t e, int32_t v, const Vec3& pos);
+bool cell_may_meet_swing(int32_t e, int32_t v, const Vec3& a, const Vec3& b, float radius);
 
 }  // namespace kelp_detail
 }  // namespace tw::procgen

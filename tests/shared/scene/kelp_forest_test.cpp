@@ -1,10 +1,12 @@
 // Kelp stalks, the cut list and the climbing test.
 #include "shared/scene/kelp_forest.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -171,6 +173,17 @@ uint64_t digest(const std::vector<KelpStalkAnchor>& stalks) {
         h = fnv(h, s.id);
     }
     return h;
+}
+
+::testing::AssertionResult same_stalk_bits(const KelpStalkAnchor& a, const KelpStalkAnchor& b) {
+    return tw::testing::FieldBits{}
+        .field("pos", a.pos, b.pos)
+        .field("height", a.height, b.height)
+        .field("girth", a.girth, b.girth)
+        .field("yaw", a.yaw, b.yaw)
+        .field("sway_phase", a.sway_phase, b.sway_phase)
+        .field("shade", a.shade, b.shade)
+        .field("id", a.id, b.id);
 }
 
 std::vector<KelpStalkAnchor> gen(int arena, int biome, uint64_t seed, Vec3 centre, float radius) {
@@ -368,17 +381,7 @@ TEST(KeptKelpStalks, EqualsFreshStalksAndGeneratesEachCellOnce) {
                            out);
         const std::vector<KelpStalkAnchor> fresh = gen(q.arena, q.biome, q.seed, q.centre, q.radius);
         ASSERT_EQ(out.size(), fresh.size());
-        for (size_t i = 0; i < out.size(); ++i) {
-            ASSERT_TRUE(tw::testing::FieldBits{}
-                            .field("pos", out[i].pos, fresh[i].pos)
-                            .field("height", out[i].height, fresh[i].height)
-                            .field("girth", out[i].girth, fresh[i].girth)
-                            .field("yaw", out[i].yaw, fresh[i].yaw)
-                            .field("sway_phase", out[i].sway_phase, fresh[i].sway_phase)
-                            .field("shade", out[i].shade, fresh[i].shade)
-                            .field("id", out[i].id, fresh[i].id))
-                << i;
-        }
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(same_stalk_bits(out[i], fresh[i])) << i;
         grown += out.size();
         const uint64_t generated = kept.cells_generated() - cells0;
         const kelp_detail::KelpCellWindow w = kelp_detail::kelp_cell_window(q.centre, q.radius);
@@ -582,6 +585,166 @@ TEST(KelpClimb, OverRealStalks) {
     EXPECT_TRUE(near({S.pos.x, S.pos.y + 1.4f, S.pos.z}, &f, nullptr));
     EXPECT_FALSE(near({S.pos.x, S.pos.y + 1.5f, S.pos.z}, &f, nullptr));
     EXPECT_TRUE(near({S.pos.x, S.pos.y + 1.5f, S.pos.z}, nullptr, nullptr));
+}
+
+// ---- The climbing and severing queries against plain regeneration --------
+//
+// Both queries skip the cells no stalk of which is in reach and take a cell's
+// stalks from the thread's memo; what they answer must be, bit for bit, what
+// the plain generation around the query point gives. Queries start on and
+// about real stalks of the worlds of kGenCases, interleaved so that one
+// world's cells push another's out of the memo.
+
+// The climbing check over the stalks generated around pos (radius 10), cut
+// stalks shortened as applying cuts does.
+bool plain_climb(const GenCase& w, const Vec3& pos, const CuttableKelpField* field, KelpStalkAnchor* anchor) {
+    std::vector<KelpStalkAnchor> stalks = gen(w.arena, w.biome, w.seed, pos, 10.0f);
+    if (field != nullptr) apply_cuttable_kelp_overrides(*field, stalks, nullptr);
+    const int best = kelp_detail::nearest_climbable_stalk(stalks, pos);
+    if (best >= 0 && anchor != nullptr) *anchor = stalks[static_cast<size_t>(best)];
+    return best >= 0;
+}
+
+// The sever over the stalks generated around the swing's midpoint, every one visited.
+uint32_t plain_sever(const GenCase& w, const Vec3& a, const Vec3& b, float radius, CuttableKelpField& field) {
+    const float gen_r = std::max(std::max(radius, 0.25f) + length(b - a) * 0.5f + 4.0f, 16.0f);
+    uint32_t cut = 0;
+    for (const KelpStalkAnchor& st : gen(w.arena, w.biome, w.seed, (a + b) * 0.5f, gen_r)) {
+        if (kelp_detail::sever_kelp_stalk(st, a, b, radius, field)) ++cut;
+    }
+    return cut;
+}
+
+::testing::AssertionResult same_cut_bits(const CuttableKelpField& a, const CuttableKelpField& b) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " records against " << b.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        const KelpCutRecord& x = a.records[i];
+        const KelpCutRecord& y = b.records[i];
+        ::testing::AssertionResult same = tw::testing::FieldBits{}
+                                              .field("stalk_id", x.stalk_id, y.stalk_id)
+                                              .field("base", x.base, y.base)
+                                              .field("cut_height", x.cut_height, y.cut_height)
+                                              .field("severed_length", x.severed_length, y.severed_length)
+                                              .field("drift", x.drift, y.drift)
+                                              .field("age", x.age, y.age)
+                                              .field("yaw", x.yaw, y.yaw)
+                                              .field("girth", x.girth, y.girth)
+                                              .field("shade", x.shade, y.shade);
+        if (!same) return same << " in record " << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Random query points on and about the stalks of the kGenCases worlds.
+class KelpQueryPoints {
+public:
+    KelpQueryPoints() {
+        for (const GenCase& c : kGenCases) stalks_.push_back(gen(c.arena, c.biome, c.seed, c.centre, c.radius));
+    }
+    size_t world() { return pick(std::size(kGenCases)); }
+    const KelpStalkAnchor& stalk(size_t w) { return stalks_[w][pick(stalks_[w].size())]; }
+    // A point within `spread` in plan of a stalk of world w, from 1 m below its
+    // base to 1 m above its top; now and then one anywhere in the world's circle.
+    Vec3 point(size_t w, float spread) {
+        const GenCase& c = kGenCases[w];
+        if (stalks_[w].empty() || pick(8) == 0) {
+            return Vec3{c.centre.x + uniform(-c.radius, c.radius), uniform(-30.0f, 2.0f),
+                        c.centre.z + uniform(-c.radius, c.radius)};
+        }
+        const KelpStalkAnchor& st = stalk(w);
+        return Vec3{st.pos.x + uniform(-spread, spread), st.pos.y + uniform(-1.0f, st.height + 1.0f),
+                    st.pos.z + uniform(-spread, spread)};
+    }
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+    size_t pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+
+private:
+    std::mt19937 rng_{0x6B31F00Du};
+    std::vector<std::vector<KelpStalkAnchor>> stalks_;
+};
+
+// Cuts of the stalks about a point of world w at random heights (some below
+// 0.45, some stalks cut twice), the field holding up to its 64 records.
+CuttableKelpField random_cuts(KelpQueryPoints& q, size_t w, int n) {
+    CuttableKelpField f;
+    for (int i = 0; i < n; ++i) {
+        const KelpStalkAnchor& st = q.stalk(w);
+        KelpCutRecord r;
+        r.stalk_id = st.id;
+        r.base = st.pos;
+        r.cut_height = q.uniform(0.0f, st.height + 1.0f);
+        r.severed_length = st.height - r.cut_height;
+        f.push(r);
+    }
+    return f;
+}
+
+TEST(KelpFastQueries, ClimbingAnswersAsPlainRegeneration) {
+    KelpQueryPoints q;
+    const IslandWaterColumn deep_water = [] {
+        IslandWaterColumn c;
+        c.in_water = true;
+        c.surface_y = 100.0f;
+        return c;
+    }();
+    int climbable = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const size_t w = q.world();
+        const GenCase& c = kGenCases[w];
+        const ArenaId arena = static_cast<ArenaId>(c.arena);
+        const IslandBiome biome = static_cast<IslandBiome>(c.biome);
+        const Vec3 pos = q.point(w, 2.2f);
+        const CuttableKelpField cuts = random_cuts(q, w, static_cast<int>(q.pick(3)) * 40);
+        const CuttableKelpField* field = cuts.size() != 0 ? &cuts : nullptr;
+        KelpStalkAnchor fast{}, plain{};
+        // The stalk search runs under any column deep enough; the sampling form now and then.
+        const bool got = i % 5 == 0 ? is_near_climbable_kelp_stalk(arena, biome, c.seed, pos, &fast, field)
+                                    : is_near_climbable_kelp_stalk(arena, biome, c.seed, pos, &fast, field, deep_water);
+        const IslandWaterColumn col = sample_island_water_column(arena, kelp_water_biome(arena), 0, pos, 0);
+        const bool wet = i % 5 != 0 || (col.in_water && pos.y < col.surface_y - 0.35f);
+        const bool want = wet && plain_climb(c, pos, field, &plain);
+        ASSERT_EQ(got, want) << "query " << i << " at " << pos.x << " " << pos.y << " " << pos.z;
+        if (want) {
+            ASSERT_TRUE(same_stalk_bits(fast, plain)) << "query " << i;
+            ++climbable;
+        }
+    }
+    EXPECT_GT(climbable, 1500);  // most queries start beside a stalk
+
+    // A repeated query grows no cell again.
+    const kelp_detail::KelpCellMemo& memo = kelp_detail::thread_cell_memo();
+    const Vec3 pos = q.point(0, 1.0f);
+    is_near_climbable_kelp_stalk(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, pos, nullptr, nullptr, deep_water);
+    const uint64_t grown = memo.cells_generated();
+    is_near_climbable_kelp_stalk(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, pos, nullptr, nullptr, deep_water);
+    EXPECT_EQ(memo.cells_generated(), grown);
+}
+
+TEST(KelpFastQueries, SeveringCutsAsPlainRegeneration) {
+    KelpQueryPoints q;
+    const float radii[] = {0.0f, 0.18f, 0.55f, 0.95f, 2.5f};
+    uint32_t total = 0;
+    for (int round = 0; round < 120; ++round) {
+        const size_t w = q.world();
+        const GenCase& c = kGenCases[w];
+        CuttableKelpField fast = random_cuts(q, w, static_cast<int>(q.pick(70)));
+        CuttableKelpField plain = fast;
+        // A run of swings, short ones about stalks and now and then a long one.
+        for (int i = 0; i < 40; ++i) {
+            const Vec3 a = q.point(w, 1.5f);
+            const float len = q.pick(10) == 0 ? q.uniform(5.0f, 60.0f) : q.uniform(0.0f, 3.0f);
+            const float yaw = q.uniform(0.0f, kTwoPi);
+            const Vec3 b = a + Vec3{std::cos(yaw) * len, q.uniform(-2.0f, 2.0f), std::sin(yaw) * len};
+            const float radius = radii[q.pick(std::size(radii))];
+            const uint32_t got = sever_kelp_stalks_along_segment(static_cast<ArenaId>(c.arena),
+                                                                 static_cast<IslandBiome>(c.biome), c.seed, a, b,
+                                                                 radius, fast);
+            ASSERT_EQ(got, plain_sever(c, a, b, radius, plain)) << "round " << round << " swing " << i;
+            ASSERT_TRUE(same_cut_bits(fast, plain)) << "round " << round << " swing " << i;
+            total += got;
+        }
+    }
+    EXPECT_GT(total, 1000u);  // the swings cut real stalks
 }
 
 }  // namespace
