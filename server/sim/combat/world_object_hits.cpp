@@ -93,11 +93,12 @@ void blade_sample_world_tests(ArenaSim& sim, int slot, int n, const Vec3& origin
     ArenaSim::CombatantSlot& me = sim.slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
     auto& mask = me.swing_hit_mask;
-    const uint8_t arena = static_cast<uint8_t>(sim.arena);
     const Vec3 mid{(origin.x + end.x) * 0.5f, (origin.y + end.y) * 0.5f, (origin.z + end.z) * 0.5f};
 
     // Kelp: the client cuts the same stalks again on the event.
-    const bool kelp_arena = arena == 2 || arena == 9 || arena == 11 || arena == 13 || arena == 14;
+    const ArenaId arena = sim.arena;
+    const bool kelp_arena = arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean || arena == ArenaId::BiomeIsland ||
+                            arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland;
     if (kelp_arena && !mask.test(kKelpBit) && (origin.y < kKelpSurfaceY || end.y < kKelpSurfaceY)) {
         const uint32_t cut = procgen::sever_kelp_stalks_along_segment(sim.arena, sim.active_island_biome(),
                                                                       sim.world_seed(), origin, end, kKelpRadiusM,
