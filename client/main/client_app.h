@@ -375,9 +375,9 @@ struct ClientApp {
     bool slash_alternation = false;  // the gamepad's slash alternates 1, 2, 1, ...
     // The rebinding capture the controls pane arms: the next key, mouse
     // button, wheel step or pad button becomes the binding.
-    bool key_capture = false;
-    input::GameActionId key_capture_action = input::GameActionId::MoveForward;
-    input::BindSlot key_capture_slot = input::BindSlot::Primary;
+    bool rebind_capture_active = false;
+    input::GameActionId rebind_action = input::GameActionId::MoveForward;
+    input::BindSlot rebind_slot = input::BindSlot::Primary;
     GamepadKeymapBridge pad_bridge;
     bool pad_back_held = false;
     GamepadMapper pad_mapper;

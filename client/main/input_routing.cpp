@@ -235,7 +235,7 @@ void open_command_tome(int tab) {
     close_account_panel(a);
     a.tome_open = true;
     a.tome_tab = std::clamp(tab, 0, 4);
-    a.key_capture = false;
+    a.rebind_capture_active = false;
     a.combat_manual_open = false;
     a.world_map_open = false;
     end_voice_note_recording(a);
@@ -250,7 +250,7 @@ void open_command_tome(int tab) {
 
 void close_command_tome(bool relock) {
     ClientApp& a = g_app;
-    a.key_capture = false;
+    a.rebind_capture_active = false;
     release_all_input(a);
     a.tome_open = false;
     if (relock) relock_after_modal(a);
@@ -269,7 +269,7 @@ void toggle_world_map_modal(ClientApp& a) {
         !a.pocket_mode && static_cast<int>(session_current_arena(a.session)) == input::kArenaOpenOcean;
     a.tome_open = false;
     a.combat_manual_open = false;
-    a.key_capture = false;
+    a.rebind_capture_active = false;
     end_voice_note_recording(a);
     close_support_desk_for_window(a);
     a.merchant_open = a.stratum_lift_open = false;
@@ -400,7 +400,7 @@ input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool 
     input::ModalRoutingContext c;
     const bool imgui = ImGui::GetCurrentContext() != nullptr;
     c.chat_focused = a.chat_focused;
-    c.rebind_capture = a.key_capture;
+    c.rebind_capture = a.rebind_capture_active;
     c.ui_wants_keyboard = imgui && ImGui::GetIO().WantTextInput;
     c.ui_item_hot = imgui && (ImGui::IsAnyItemHovered() || ImGui::IsAnyItemActive());
     c.account_panel = a.account_auth_open;
@@ -752,12 +752,12 @@ bool rune_wheel_notch(ClientApp& a, InputChord wheel) {
 // ---- Window events of the input subsystem ----
 
 bool rebind_capture_event(ClientApp& a, const app::Event& e) {
-    if (!a.key_capture) return false;
+    if (!a.rebind_capture_active) return false;
     InputChord c;
     if (e.type == app::EventType::KeyDown && !e.key_repeat) {
         const uint16_t code = input::keycode_from_app(e.key_code);
         if (code == input::kKeyCodeEscape) {
-            a.key_capture = false;
+            a.rebind_capture_active = false;
             return true;
         }
         if (code == input::kKeyCodeBackspace || code == input::kKeyCodeDelete) {
@@ -774,8 +774,8 @@ bool rebind_capture_event(ClientApp& a, const app::Event& e) {
     } else {
         return e.type == app::EventType::KeyDown || e.type == app::EventType::Char;
     }
-    a.keymap.set_binding(a.key_capture_action, a.key_capture_slot, c);
-    a.key_capture = false;
+    a.keymap.set_binding(a.rebind_action, a.rebind_slot, c);
+    a.rebind_capture_active = false;
     save_keymap_prefs(a);
     return true;
 }
@@ -1088,8 +1088,8 @@ void gamepad_phase(ClientApp& a, float step) {
                poll.buttons};
     }
     const bool modal = a.pocket_mode || any_gameplay_modal_open(a) || a.chat_focused;
-    const GamepadBridgeResult r = a.pad_bridge.step(raw, a.held_input, a.keymap, a.key_capture, a.key_capture_action,
-                                                    a.key_capture_slot, modal);
+    const GamepadBridgeResult r = a.pad_bridge.step(raw, a.held_input, a.keymap, a.rebind_capture_active, a.rebind_action,
+                                                    a.rebind_slot, modal);
     a.pad_back_held = r.back_held;
     if (r.keymap_changed) save_keymap_prefs(a);
     if (r.held_changed) sync_held_controls_from_keymap(a);

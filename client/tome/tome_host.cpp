@@ -199,8 +199,8 @@ void draw_command_tome_for_app(const TomeHostRefs& a) {
         const ImVec2 room = ImGui::GetContentRegionAvail();
         const CombatantState* me = player_combatant(a);
         manual::draw_controls_and_weapon_pane_contents(room.x, room.y, me != nullptr ? *me : CombatantState{}, a.keymap,
-                                                       a.key_capture, a.key_capture_action,
-                                                       a.key_capture_slot, &changed, &open_manual, nullptr);
+                                                       a.rebind_capture_active, a.rebind_action,
+                                                       a.rebind_slot, &changed, &open_manual, nullptr);
         if (changed) a.save_keymap();
         if (open_manual) a.tome_tab = ui::kTomeManual;
     };
@@ -215,7 +215,7 @@ void draw_command_tome_for_app(const TomeHostRefs& a) {
         if (open_rebind) a.tome_tab = ui::kTomeControls;
     };
     b.social = [&a] { a.draw_social(); };
-    const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.key_capture, b);
+    const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.rebind_capture_active, b);
     if (r.enter_solo) {
         a.solo = true;
         a.connect_solo();
@@ -231,12 +231,12 @@ void draw_combat_manual_overlay_for_app(const TomeHostRefs& a) {
     bool changed = false, open_manual = false;
     int subtab = a.combat_manual_subtab;
     manual::draw_combat_manual_overlay(display.x, display.y, a.combat_manual_open, subtab,
-                                       me != nullptr ? *me : CombatantState{}, a.keymap, a.key_capture,
-                                       a.key_capture_action, a.key_capture_slot, &changed, &open_manual);
+                                       me != nullptr ? *me : CombatantState{}, a.keymap, a.rebind_capture_active,
+                                       a.rebind_action, a.rebind_slot, &changed, &open_manual);
     if (changed) a.save_keymap();
     if (open_manual) {
         a.combat_manual_open = false;
-        a.key_capture = false;
+        a.rebind_capture_active = false;
         a.open_tome(ui::kTomeManual);
     } else if (!a.combat_manual_open) {
         a.give_input_back();

@@ -63,9 +63,9 @@ struct TomeHostRefs {
     bool& solo;
     int32_t& tome_tab;
     input::Keymap& keymap;
-    bool& key_capture;
-    input::GameActionId& key_capture_action;
-    input::BindSlot& key_capture_slot;
+    bool& rebind_capture_active;
+    input::GameActionId& rebind_action;
+    input::BindSlot& rebind_slot;
     bool& combat_manual_open;
     uint8_t& combat_manual_subtab;
     const MeshBatch& batch;  // the asset libraries the previews draw with

@@ -427,7 +427,7 @@ TEST_F(InputRouting, ThePocketCryptViewTakesTheControllersMenuAndHoldsNothing) {
     auto press = [&pad](SDL_GameControllerButton b, bool down) { pad.press(b, down); };
     ClientApp& a = g_app;
     a.pad_bridge = GamepadKeymapBridge{};
-    a.key_capture = false;
+    a.rebind_capture_active = false;
     a.pocket_mode = true;
     a.tome_open = false;
     ASSERT_FALSE(a.keymap.matches_any_action(input::pad_chord(input::kPadStart)));
@@ -469,14 +469,14 @@ TEST_F(InputRouting, APadButtonCompletesTheCaptureAClickOnABindingCellArmed) {
     a.tome_tab = hud::kTomeTabControls;
     run_device_input_phase(a, 0.016);
     // What the pane's click on the Secondary cell of "Jump / Clamber" writes.
-    a.key_capture = true;
-    a.key_capture_action = input::GameActionId::Jump;
-    a.key_capture_slot = input::BindSlot::Secondary;
+    a.rebind_capture_active = true;
+    a.rebind_action = input::GameActionId::Jump;
+    a.rebind_slot = input::BindSlot::Secondary;
     std::error_code ec;
     fs::remove(input::default_keybindings_path(), ec);
     pad.press(SDL_CONTROLLER_BUTTON_Y, true);
     run_device_input_phase(a, 0.016);
-    EXPECT_FALSE(a.key_capture) << "the pad button ended the capture";
+    EXPECT_FALSE(a.rebind_capture_active) << "the pad button ended the capture";
     EXPECT_EQ(a.keymap.of(input::GameActionId::Jump).secondary.value(), input::pad_chord(input::kPadNorth).value());
     EXPECT_TRUE(fs::exists(input::default_keybindings_path())) << "the new binding is saved";
     pad.press(SDL_CONTROLLER_BUTTON_Y, false);
@@ -783,39 +783,39 @@ TEST_F(InputRouting, PairingStoresTheTicketAndNeverPrintsIt) {
 // the key map file at once.
 TEST_F(InputRouting, KeyRebindCaptureStoresAndSaves) {
     ClientApp& a = g_app;
-    a.key_capture = true;
-    a.key_capture_action = input::GameActionId::Jump;
-    a.key_capture_slot = input::BindSlot::Primary;
+    a.rebind_capture_active = true;
+    a.rebind_action = input::GameActionId::Jump;
+    a.rebind_slot = input::BindSlot::Primary;
     app::Event e;
     e.type = app::EventType::KeyDown;
     e.key_code = app::kKeyA + ('K' - 'A');
     EXPECT_TRUE(rebind_capture_event(a, e));
-    EXPECT_FALSE(a.key_capture);
+    EXPECT_FALSE(a.rebind_capture_active);
     EXPECT_EQ(a.keymap.of(input::GameActionId::Jump).primary.value(), input::key_chord(11).value());
     input::Keymap back;
     ASSERT_TRUE(input::load_keymap_from_file(back, input::default_keybindings_path()));
     EXPECT_EQ(back.of(input::GameActionId::Jump).primary.value(), input::key_chord(11).value());
     // Escape cancels: the binding stays and the capture ends.
-    a.key_capture = true;
+    a.rebind_capture_active = true;
     e.key_code = app::kKeyEscape;
     EXPECT_TRUE(rebind_capture_event(a, e));
-    EXPECT_FALSE(a.key_capture);
+    EXPECT_FALSE(a.rebind_capture_active);
     EXPECT_EQ(a.keymap.of(input::GameActionId::Jump).primary.value(), input::key_chord(11).value());
     // Backspace unbinds the slot, and the file says so.
-    a.key_capture = true;
+    a.rebind_capture_active = true;
     e.key_code = app::kKeyBackspace;
     rebind_capture_event(a, e);
     EXPECT_FALSE(a.keymap.of(input::GameActionId::Jump).primary.bound());
     ASSERT_TRUE(input::load_keymap_from_file(back, input::default_keybindings_path()));
     EXPECT_FALSE(back.of(input::GameActionId::Jump).primary.bound());
     // A wheel step binds the secondary slot.
-    a.key_capture = true;
-    a.key_capture_slot = input::BindSlot::Secondary;
+    a.rebind_capture_active = true;
+    a.rebind_slot = input::BindSlot::Secondary;
     app::Event wheel;
     wheel.type = app::EventType::MouseScroll;
     wheel.scroll_y = -1.0f;
     EXPECT_TRUE(rebind_capture_event(a, wheel));
-    EXPECT_FALSE(a.key_capture);
+    EXPECT_FALSE(a.rebind_capture_active);
     ASSERT_TRUE(input::load_keymap_from_file(back, input::default_keybindings_path()));
     EXPECT_EQ(back.of(input::GameActionId::Jump).secondary.value(),
               input::wheel_chord(input::kWheelDown).value());

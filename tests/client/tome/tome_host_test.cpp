@@ -268,8 +268,8 @@ TEST(ClientTomeTurntable, TheItemPickedThisFrameIsTheOneOnTheTurntable) {
     double chat_time = 0.0;
     SfxEngine sfx;
     TomeHostRefs refs{.session = s, .player_name = name, .host_input = host, .solo = solo, .tome_tab = tab,
-                      .keymap = keymap, .key_capture = capture, .key_capture_action = capture_action,
-                      .key_capture_slot = capture_slot, .combat_manual_open = manual_open,
+                      .keymap = keymap, .rebind_capture_active = capture, .rebind_action = capture_action,
+                      .rebind_slot = capture_slot, .combat_manual_open = manual_open,
                       .combat_manual_subtab = manual_subtab, .batch = batch, .inventory_ui = ui,
                       .icon_atlas = atlas, .inventory_bone_status = bones, .chat_focused = chat_focused,
                       .chat_line = chat, .last_chat_activity = chat_time, .sfx = sfx,
