@@ -60,7 +60,7 @@ void FxBatch::add_blackbody_fire_plume(const Vec3& base, const Vec3& right, cons
         const float orbit = (0.06f + 0.22f * p) * size;
         const Vec3 c = base + Vec3{orbit * ct, (0.15f + 1.45f * p) * size, orbit * st};
         const Vec3 lean = normalize_or_zero(Vec3{-0.45f * st, 1.85f * size, 0.45f * ct}) * 0.7f + up * 0.3f;
-        add_quad_uv_range(c, right * (0.018f * size * (1.0f - 0.45f * p)), normalize_or_zero(lean) * (0.065f * size),
+        add_quad_uv_range(c, right * 0.018f * size * (1.0f - 0.45f * p), normalize_or_zero(lean) * 0.065f * size,
                           kFxStreakU0, kFxStreakU1, colour, kTongueAlpha * sin_f(kPi * p));
     }
 }

@@ -295,10 +295,11 @@ void apply_voronoi_strata_crag_fractures(WeldedRock& r, ProcRockRng& rng, const 
         const Vec3 q = dir * 3.1f + Vec3{0.7f, 1.4f, 0.3f};
         float ridge[4];
         for (int o = 0; o < 4; ++o) ridge[o] = 1.0f - std::fabs(noise_at(noise, q * kRidgeOctaves[o]));
-        const float crag = ((ridge[0] * ridge[0] + 0.52f * ridge[1] * ridge[1] + 0.2704f * ridge[2] * ridge[2] +
-                             0.14060798f * ridge[3] * ridge[3]) / 1.931008f * 2.0f - 1.0f) * 0.095f;
+        const float crag = ((ridge[0] * ridge[0] + 0.52f * (ridge[1] * ridge[1]) + 0.2704f * (ridge[2] * ridge[2]) +
+                             0.14060798f * (ridge[3] * ridge[3])) / 1.931008f * 2.0f - 1.0f) * 0.095f;
         const float detail = masonry_fbm(noise, dir * 5.2f + Vec3{-0.5f, 0.9f, 1.3f}, kDetailOctaves, kDetailWeights) * 0.032f;
-        r.positions[v] = p + axis * step + dir * ((crag + detail) * (1.0f - 0.58f * r.facet_weight[v]));
+        // The strata step and the surface relief are summed first, then moved once.
+        r.positions[v] = p + (axis * step + dir * (crag + detail) * (1.0f - 0.58f * r.facet_weight[v]));
     }
 }
 

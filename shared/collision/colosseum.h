@@ -9,6 +9,8 @@
 namespace tw::procgen {
 
 inline constexpr float kGateRampRun_m = 9.5f, kGateRampRise_m = 3.8f, kGateRampOverlap_m = 0.08f;
+// The small gateways just outside the outer wall (24 -/+ (24.2 + 0.45)).
+inline constexpr float kSouthGatewayZ = -0.65f, kNorthGatewayZ = 48.65f;
 
 template <class Emit>
 void emit_colosseum_monument_geometry(Emit&& emit_fn) {
@@ -47,12 +49,13 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
         }
     }
 
-    // 4. Gate houses, west then east (mirrored x -> 136 - x). The ramp slab
+    // 4. Gate houses, west then east, each mirrored in x about the centre
+    // line (the west side's places are given; side -1 is west). The ramp slab
     // climbs 3.8 m over a 9.5 m run and reaches 0.08 m past either end.
     const float ramp_roll = atan_f(kGateRampRise_m / kGateRampRun_m);
     const float ramp_half_length = hypot_f(kGateRampRun_m, kGateRampRise_m) / 2.0f + kGateRampOverlap_m;
     for (const float m : {-1.0f, 1.0f}) {
-        auto X = [&](float west_x) { return m < 0.0f ? west_x : 136.0f - west_x; };
+        auto X = [&](float west_x) { return kCentreX + m * std::fabs(west_x - kCentreX); };
         emit_box(emit,
                  Transform{Vec3{X(40.646f), 4.24f, 24.0f},
                            Quat::from_axis_angle(Vec3{0.0f, 0.0f, 1.0f}, m * ramp_roll)},
@@ -88,7 +91,7 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
 
     // 7. South and north gateways.
     for (int side = 0; side < 2; ++side) {
-        const float z = side == 0 ? 24.0f - 24.65f : 24.0f + 24.65f;
+        const float z = side == 0 ? kSouthGatewayZ : kNorthGatewayZ;
         const float post_y = side == 0 ? 3.8f : 3.3f;
         const float lintel_y = side == 0 ? 5.4f : 4.9f;
         emit_box_at(emit, Vec3{64.85f, post_y, z}, Vec3{0.65f, 1.35f, 1.25f}, kDarkStone, kMatDark, true);

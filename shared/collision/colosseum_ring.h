@@ -289,7 +289,10 @@ void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
                     bay_box(ellipse_point(33.06f, 21.26f, ths, P + 2.6f), Vec3{0.38f, 2.6f, 0.42f},
                             kDarkStone, kMatDark, true);
                 }
-                bay_box(M(35.45f, 23.65f, P + 4.425f), Vec3{G / 2.0f, 0.775f, 0.52f}, kStone, kMatStone, true);
+                // The spandrel fills from 3.65 m above the storey's base to its top.
+                const float spandrel_lo = P + 3.65f, spandrel_hi = P + H;
+                bay_box(M(35.45f, 23.65f, (spandrel_lo + spandrel_hi) / 2.0f), Vec3{G / 2.0f, (H - 3.65f) / 2.0f, 0.52f},
+                        kStone, kMatStone, true);
                 const Quat qz_minus{0.0f, 0.0f, -0.30505863f, 0.95233357f};
                 const Quat qz_plus{0.0f, 0.0f, 0.30505863f, 0.95233357f};
                 const Vec3 m = M(35.45f, 23.65f, P + 3.35f);

@@ -173,8 +173,10 @@ void emit_plank_dock(B& b, const PlankDockSpec& spec) {
 
     int count = round_clamped(f.L / std::max(spec.plank_pitch, 0.68f), 0, 34);
     if (count < 4) count = 3;
-    const float pa = f.W / 2.0f - 0.03f;
-    const float pc = std::max(f.L / static_cast<float>(count) / 2.0f - 0.015f, 0.06f) - 0.01f;
+    // The plank's outer half sizes; its top face is inset by 0.01 from them.
+    const float hw_o = f.W / 2.0f - 0.02f;
+    const float hl_o = std::max(f.L / static_cast<float>(count) / 2.0f - 0.015f, 0.06f);
+    const float hw_i = hw_o - 0.01f, hl_i = hl_o - 0.01f;
     for (int i = 0; i < count; ++i) {
         const uint32_t key = spec.seed + 37u * static_cast<uint32_t>(i);
         const float v = (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
@@ -185,10 +187,8 @@ void emit_plank_dock(B& b, const PlankDockSpec& spec) {
         const float s = 0.88f + 0.24f * jitter(key, 0xdaa66d2bu);
         const float tint = 0.025f * jitter(key, 0x78dde6e4u);
         const Vec3 pcol{C.x * s + tint, C.y * s + 0.9f * tint, C.z * s + 0.8f * tint};
-        auto top = [&](float sx, float sz) { return t.transform_point(Vec3{sx * pa, 0.026f, sz * pc}); };
-        auto bot = [&](float sx, float sz) {
-            return t.transform_point(Vec3{sx * (pa + 0.01f), -0.026f, sz * (pc + 0.01f)});
-        };
+        auto top = [&](float sx, float sz) { return t.transform_point(Vec3{sx * hw_i, 0.026f, sz * hl_i}); };
+        auto bot = [&](float sx, float sz) { return t.transform_point(Vec3{sx * hw_o, -0.026f, sz * hl_o}); };
         auto face = [&](const Vec3& a, const Vec3& bb, const Vec3& c, const Vec3& d, const Vec3& n, const Vec3& col,
                         float mat) {
             const Vec3 wn = t.transform_vector(n);

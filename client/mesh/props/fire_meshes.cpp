@@ -54,10 +54,9 @@ void write_tongue(std::vector<GpuVertex>& v, const Vec3& base, const FlameTongue
     const Vec3 tip = bc + Vec3{t.lean.x, t.height, t.lean.z};
     const Vec3 mc = bc + Vec3{0.22f * t.lean.x, 0.25f * t.height, 0.22f * t.lean.z};
     const int sides = std::clamp(t.sides, 0, kMaxTongueSides);
-    const float step = kTwoPi / static_cast<float>(sides);
     Vec3 low[kMaxTongueSides + 1], mid[kMaxTongueSides + 1];
     for (int i = 0; i <= sides; ++i) {
-        const float a = static_cast<float>(i) * step + t.phase;
+        const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(sides) + t.phase;
         float s = 0.0f, c = 0.0f;
         sincos_f(a, s, c);
         low[i] = bc + Vec3{0.68f * t.radius * c, 0.0f, 0.68f * t.radius * s};

@@ -273,7 +273,7 @@ TEST(ArchitecturalProps, Goldens) {
     };
     const uint64_t want[][2] = {
         {0x38918216d18ff2a5, 0xf949b0bf0d7af899}, {0x5ef3aa05f5b5363d, 0x32d2f7d957fe23c7},
-        {0x5c512b8b6e1e62f3, 0x2579eeb1ba506a55}, {0x4f0f17871c211a99, 0x4f0f17871c211a99},
+        {0x1fc75dfcf27072ad, 0x735b46d2e65082d3}, {0x4f0f17871c211a99, 0x4f0f17871c211a99},
         {0x5136d0700bdbfdd9, 0x5136d0700bdbfdd9}, {0x29acfabf8996ddb1, 0xf38b7720f2d95685},
     };
     for (size_t i = 0; i < std::size(goldens); ++i) {

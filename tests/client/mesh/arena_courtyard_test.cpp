@@ -112,7 +112,7 @@ TEST(ArenaCourtyard, GoldenBytes) {
     temple.add_arena_courtyard(ArenaId::TempleCourtyard, 1.5f, false, kCourtyardNoNodes);
     forest.add_arena_courtyard(ArenaId::ForestVoid, 1.5f, false, kCourtyardNoNodes);
     EXPECT_EQ(vertex_digest(temple.vertices), 0x3241a685373ce9fdull) << std::hex << vertex_digest(temple.vertices);
-    EXPECT_EQ(vertex_digest(forest.vertices), 0xe966ed9e3e92d6bcull) << std::hex << vertex_digest(forest.vertices);
+    EXPECT_EQ(vertex_digest(forest.vertices), 0xfa95c1d740125e73ull) << std::hex << vertex_digest(forest.vertices);
 }
 
 }  // namespace

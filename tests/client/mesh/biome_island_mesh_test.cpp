@@ -351,7 +351,7 @@ TEST(BiomeIslandDressing, TheCaveMouthStandsAtTheTrailsLandingEnd) {
 TEST(BiomeIslandDressing, TheHomeIslandsScatterGolden) {
     MeshBatch home;
     home.scatter_island_instances(IslandBiome::HomeFjord, 0x86B4AA00D00D0001ull);
-    EXPECT_EQ(vertex_digest(home.vertices), 0xb946321f1ebb63dfull) << std::hex << vertex_digest(home.vertices);
+    EXPECT_EQ(vertex_digest(home.vertices), 0x8429165cbb56b231ull) << std::hex << vertex_digest(home.vertices);
 }
 
 // The dressing's pieces built one by one in a batch of the given filter, in
@@ -470,7 +470,7 @@ TEST(BiomeIslandDressing, Golden) {
     MeshBatch b;
     const IslandBiome biome = IslandBiome::Fire;
     add_biome_island_dressing(b, island_effective_seed(0, biome), biome, kNoNodes, 0.75f);
-    EXPECT_EQ(vertex_digest(b.vertices), 0x7508485125405728ull) << std::hex << "0x" << vertex_digest(b.vertices);
+    EXPECT_EQ(vertex_digest(b.vertices), 0xc9c7c837ebd1ba38ull) << std::hex << "0x" << vertex_digest(b.vertices);
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ TEST(GnarledTreeAndProps, Goldens) {
         digest([](MeshBatch& b) { b.emit_placed_world_prop(placed_prop(WorldKitId::FernShrubClump, 6, 9, 1.5f)); }),
     };
     const uint64_t want[] = {0xe72a2fa16ad74375, 0x9129baba046886b6, 0x15168e269dfb3fbd,
-                             0x50c4526dd27afa0b, 0x397e5af6e663cdbe, 0x08f5b218ddaa7ca1};
+                             0xecb3595b14388980, 0x397e5af6e663cdbe, 0x08f5b218ddaa7ca1};
     for (size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], want[i]) << i << std::hex << " 0x" << got[i];
 }
 

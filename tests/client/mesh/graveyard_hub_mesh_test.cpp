@@ -925,9 +925,9 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     };
     for (const Golden& g : std::initializer_list<Golden>{
              {"ground", vertex_digest(ground), 0x8144169ee8b4bf23ull},
-             {"monument", vertex_digest(monument), 0x9ff9286c106aed64ull},
+             {"monument", vertex_digest(monument), 0xd4537efa650cff38ull},
              {"fresh water", vertex_digest(water.vertices), 0x63e0b9e91bfe88eeull},  // with the spring dome
-             {"colosseum static", vertex_digest(fittings.vertices), 0x1069babed29fc0c3ull},
+             {"colosseum static", vertex_digest(fittings.vertices), 0xa2d0910ae275475full},
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
              {"sea", vertex_digest(build_hub_sea_vertices()), 0xca08d31aa3ac0eb8ull},

@@ -168,14 +168,14 @@ TEST(ResourceNode, Goldens) {
         b.add_resource_node(node, 0.8f);
         got[i] = vertex_digest(b.vertices);
     }
-    const uint64_t want[std::size(kinds)] = {0xbb0f4ebdd20d1bb5, 0xf1014f7fda152b36, 0x8e4de8d2f1ca0fae,
-                                             0xe8936008c62badc1, 0x4031c8ebd728b238, 0xfe78a6bb7e755af3,
-                                             0x6ddb27198cf6e6d1};
+    const uint64_t want[std::size(kinds)] = {0xbb0f4ebdd20d1bb5, 0xd19c583e44b4c31e, 0x8e4de8d2f1ca0fae,
+                                             0xea7c04f765eb6faa, 0x4abf9e56f3763588, 0x34346a15ebd7a54a,
+                                             0xd1bbdd34aea265a3};
     for (size_t i = 0; i < std::size(kinds); ++i)
         EXPECT_EQ(got[i], want[i]) << "kind " << int(kinds[i]) << std::hex << " 0x" << got[i];
     MeshBatch scatter;
     scatter.scatter_island_instances(IslandBiome::Fire, kSeed);
-    EXPECT_EQ(vertex_digest(scatter.vertices), 0x517ace9289b2bbf0u) << std::hex << vertex_digest(scatter.vertices);
+    EXPECT_EQ(vertex_digest(scatter.vertices), 0x1a64e4beae033499u) << std::hex << vertex_digest(scatter.vertices);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(MartialBarrier, GoldenBytesAndTheObjectFrameKept) {
     for (const uint8_t kind : {0, 1, 2, 3}) vfx::add_martial_barrier_vfx(b, barrier(kind, {1.6f, 1.1f, 0.8f}, 77), 1.3f);
     EXPECT_EQ(b.object_frame_active, 1);
     EXPECT_EQ(b.object_frame, saved);
-    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 1314342544137041010ull);
+    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 15080194403072122127ull);
 }
 
 }  // namespace

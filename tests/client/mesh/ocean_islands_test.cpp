@@ -248,9 +248,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
 
 TEST(OceanIslands, GoldenDigestPerEntry) {
     // Built with the batches' own kit library (procedural trees and props).
-    const uint64_t want[kOceanIslandCount] = {0x94e74a5eb45d0ce1ull, 0xfa898bbe5b4f528eull, 0xc4ce562c2bb05ee1ull,
-                                              0x3c078b5743f4e515ull, 0x8a6841b18f0170faull, 0x93d9b6a5fbda16fbull,
-                                              0xc1f085cc4b059154ull};
+    const uint64_t want[kOceanIslandCount] = {0x94e74a5eb45d0ce1ull, 0xd4bf4be2a2450bdcull, 0x62aabf42bd537539ull,
+                                              0xe67be3efaa7d0e44ull, 0x92eff259562b4e1full, 0x26859cde58c89b7aull,
+                                              0x16711414834e2070ull};
     // A charted entry ends with its sea cavern's still pieces (checked with
     // the open ocean's caverns); the digest covers what comes before them.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);

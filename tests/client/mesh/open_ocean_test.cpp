@@ -258,7 +258,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
         const char* name;
         const MeshBatch& b;
         uint64_t want;
-    } goldens[] = {{"ocean", b, 0x4ee5988bd1c802ccull},
+    } goldens[] = {{"ocean", b, 0x2c3431176ac7cd50ull},
                     {"surface", surface, 0xcfb9a44285e0e1a7ull},
                     {"mound", mound, 0xf2b055a6e52e6149ull}};
     for (const auto& g : goldens)

@@ -63,7 +63,7 @@ TEST(OssuaryProps, Goldens) {
     geode.add_ossuary_geode_node(mesh_test::test_frame(), {0.92f, 0.62f, 0.22f}, 0.9f, 4242);
     EXPECT_EQ(vertex_digest(skull.vertices), 0x42140ca64dd423ebu) << std::hex << vertex_digest(skull.vertices);
     EXPECT_EQ(vertex_digest(pile.vertices), 0xe0b32c0e20011845u) << std::hex << vertex_digest(pile.vertices);
-    EXPECT_EQ(vertex_digest(geode.vertices), 0x6030a8a89acbabd0u) << std::hex << vertex_digest(geode.vertices);
+    EXPECT_EQ(vertex_digest(geode.vertices), 0xced5510eca27fe82u) << std::hex << vertex_digest(geode.vertices);
 }
 
 }  // namespace

@@ -293,8 +293,8 @@ TEST(PiratesCove, Goldens) {
     EXPECT_EQ(vertex_digest(out), vertex_digest(cove(false, 3.25f)));
     EXPECT_EQ(out.size(), 48828u);
     EXPECT_EQ(in.size(), 260259u);
-    EXPECT_EQ(vertex_digest(out), 13352687174347652766ull);
-    EXPECT_EQ(vertex_digest(in), 12960428842911661225ull);
+    EXPECT_EQ(vertex_digest(out), 7914898412529583665ull);
+    EXPECT_EQ(vertex_digest(in), 651429478438154004ull);
 }
 
 }  // namespace pirates_cove_test

@@ -160,6 +160,13 @@ TEST(PlankDock, Goldens) {
     placed.seed = 1610;
     EXPECT_EQ(vertex_digest(dock(placed)), 12776976504368373727u);
     EXPECT_EQ(vertex_digest(dock(rect(9.4f))), 2438401364874636937u);
+    // A narrow walk at the origin, where a plank's half sizes show to the
+    // last bit: the outer ones W/2 - 0.02 across, the top face 0.01 inside.
+    PlankDockSpec narrow = placed;
+    narrow.center_x = narrow.center_z = narrow.yaw = 0.0f;
+    narrow.half_width = 0.525f;
+    narrow.half_length = 3.3f;
+    EXPECT_EQ(vertex_digest(dock(narrow)), 3342452287793116525u);
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST(QuestWorldProps, Goldens) {
         uint64_t digest;
     };
     const Case cases[] = {
-        {"lit camp", kCampLit, ArenaId::GraveyardHub, 1.25f, 0x354e10070b6ce2c0ull},
+        {"lit camp", kCampLit, ArenaId::GraveyardHub, 1.25f, 0x4ffd8a3ab6deb51eull},
         {"struck gong and gate", kGongStruck, ArenaId::BiomeIsland, 0.7f, 0x60ac3e973833fa71ull},
         {"lantern", kPropLantern, ArenaId::DungeonEarth, 1.3f, 0x7ab3039bd6bd9649ull},
     };

@@ -147,7 +147,7 @@ TEST(SeaGiants, GoldenDigests) {
     w.dive_offset = 0.9f;
     add_elder_whale_ocean(whale, w, 4.25f);
     EXPECT_EQ(mesh_test::vertex_digest(kraken.vertices), 0xbfd89ed7c90191a5ull) << "kraken 0x" << std::hex << mesh_test::vertex_digest(kraken.vertices);
-    EXPECT_EQ(mesh_test::vertex_digest(whale.vertices), 0x0b7e982caf4f4f44ull) << "whale 0x" << std::hex << mesh_test::vertex_digest(whale.vertices);
+    EXPECT_EQ(mesh_test::vertex_digest(whale.vertices), 0x4feaa7456cde7199ull) << "whale 0x" << std::hex << mesh_test::vertex_digest(whale.vertices);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(SpringRiver, Goldens) {
     low.emit_biome_spring_and_river_water(0x1234, IslandBiome::Aether, {});
     high.emit_biome_spring_and_river_water(0x1230, IslandBiome::Earth, {});
     EXPECT_EQ(vertex_digest(low.vertices), 0xbdabf1fe451d6400u) << std::hex << vertex_digest(low.vertices);
-    EXPECT_EQ(vertex_digest(high.vertices), 0x46739aca53a783f8u) << std::hex << vertex_digest(high.vertices);
+    EXPECT_EQ(vertex_digest(high.vertices), 0xb397aacf3141395au) << std::hex << vertex_digest(high.vertices);
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ TEST(TrapMesh, GoldenDigestsPerKind) {
         float timer, time;
         uint64_t digest;
     };
-    for (const Case& c : {Case{0, 0, 0.0f, 1.5f, 0xdb9af17547cbdff5ull}, Case{1, 1, 0.4f, 0.0f, 0x03e3fe36b887e03dull},
+    for (const Case& c : {Case{0, 0, 0.0f, 1.5f, 0xc1fedb550d862b95ull}, Case{1, 1, 0.4f, 0.0f, 0x03e3fe36b887e03dull},
                           Case{2, 1, 0.9f, 0.0f, 0x02d16cdd450c2b75ull}, Case{3, 1, 0.3f, 0.0f, 0xffe8b9349f3beaefull},
                           Case{4, 1, 0.6f, 0.0f, 0xcf66bb85eafc319cull}, Case{5, 0, 0.0f, 2.25f, 0xb306b2c45fb0c399ull},
                           Case{6, 0, 1.1f, 0.0f, 0xd82a9ef19c7d5d47ull}}) {

@@ -90,7 +90,7 @@ TEST(WaterfallSeaCavern, Goldens) {
         Vec3 offset;
         uint64_t digest;
     };
-    for (const Case& c : {Case{IslandBiome::Earth, {}, 0x0237f914e8003244ull}, Case{IslandBiome::Wind, {240, 0, -80}, 0x5acbd0ca2bea9d27ull}}) {
+    for (const Case& c : {Case{IslandBiome::Earth, {}, 0x0237f914e8003244ull}, Case{IslandBiome::Wind, {240, 0, -80}, 0xbde1ac3281fb0906ull}}) {
         const Built b = build(c.biome, c.offset);
         EXPECT_EQ(vertex_digest(b.v), c.digest) << std::hex << " 0x" << vertex_digest(b.v);
     }

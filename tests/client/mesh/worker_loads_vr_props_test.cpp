@@ -145,7 +145,7 @@ TEST(WorkerLoads, GoldenDigest) {
     for (uint8_t kind = 1; kind <= 4; ++kind) b.add_rts_worker_carried_prop(pose, s, kind, 1, 2.5f);
     b.add_vr_ulna_hud(pose, s, 100, {0.3f, 1.7f, 0.6f});
     b.add_vr_seachart_scroll(mesh_test::test_frame(), 120, -40, true, 1.25f);
-    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 0xa3fc79ac72a6dd10ull) << std::hex << mesh_test::vertex_digest(b.vertices);
+    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 0x33c79fcac3ba1997ull) << std::hex << mesh_test::vertex_digest(b.vertices);
 }
 
 }  // namespace

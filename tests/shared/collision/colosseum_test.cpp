@@ -51,8 +51,8 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         grid.add(t.normal);
     }
     for (uint32_t i : g.cell_tris) grid.add_u32(i);
-    EXPECT_EQ(all.h, 0x5e37aca3b4661f3cull);
-    EXPECT_EQ(grid.h, 0xca53b79242da0d34ull);
+    EXPECT_EQ(all.h, 0x384c06c82a0e4e30ull);
+    EXPECT_EQ(grid.h, 0xe386764717e7f02cull);
 }
 
 // Seventeen attic masts on the even segments that carry an attic, each with
