@@ -21,6 +21,8 @@
 // hall's wall hall-high. A human's skull oil burns at its hip and lights
 // the ground at its feet; a slide's dust stays down in the rain and while
 // the slider drips; each kelp stalk and reef fish sways on its own phase.
+// A steed whose rider coils its leap crouches and opens its jaw, and
+// perched pets sway on with the stride phase.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -523,15 +526,21 @@ TEST(WorldScene, TheRegrowthPreviewTintsABurnableSurfaceByItsGrowthLevel) {
     }
 }
 
+// The creatures showcase seen from over the hub's west slope, at a size and
+// in the variants given.
+SceneRun creatures_scene(const std::string& name, const std::string& size, const std::string& variants) {
+    return run_scene(name, {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1", "--size", size,
+                            "--at", "-41.6,-20", "--eye", "-41.1,32.2,-21.5", "--look", "-41.1,31.0,-27.5",
+                            "--variants", variants});
+}
+
 // A warrior in its steed's saddle, a barrow hound and an arachnid, at a
 // size where the steed's ribs and legs are wider than a pixel. The steed's
 // shaded bone greys lie within the threshold of the hazy hillside behind it
 // on about a tenth of its pixels (0.87 of its core drawn in the runs), so
 // 0.85 of each core must show.
 TEST(WorldScene, AMountedWarriorAHoundAndAnArachnidAreTheSilhouettesOfTheirOwnTriangles) {
-    const SceneRun s = run_scene("creatures", {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1",
-                                               "--size", "640x360", "--at", "-41.6,-20", "--eye", "-41.1,32.2,-21.5",
-                                               "--look", "-41.1,31.0,-27.5", "--variants", "nolibmeshes,creatures"});
+    const SceneRun s = creatures_scene("creatures", "640x360", "nolibmeshes,creatures");
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
     expect_showcase_silhouettes(s, "creatures", "creatures", 3, 400, 0.85);
@@ -1814,6 +1823,113 @@ TEST(WorldSceneMends, TheTechnicolorGradeColoursTheWindow) {
                 off_grade / n, off_plain / n);
     EXPECT_LT(off_grade / n, 1.5);
     EXPECT_GT(off_plain / n, 4.0);
+}
+
+// The covered pixels of a capture's spans of these kinds (the union), grown
+// by `grow` pixels.
+std::vector<uint8_t> span_mask(const test::CaptureMeshes& m, std::initializer_list<uint32_t> kinds, int grow) {
+    std::vector<uint8_t> mask(static_cast<size_t>(m.width) * static_cast<size_t>(m.height), 0);
+    for (const uint32_t k : kinds)
+        if (m.xyz.count(k) != 0) test::rasterise_coverage(m.xyz.at(k), m.view_proj, m.width, m.height, mask);
+    return grow > 0 ? test::dilate(mask, m.width, m.height, grow) : mask;
+}
+constexpr uint32_t kShowcaseSpanFirst = 16;  // the showcase's first span kind
+
+// The steed's leap follows the charge its rider coils: the mounted warrior,
+// the hound and the arachnid, the steed's leap charge at 0 ("creatures") and
+// half coiled ("creaturesleap"). The steed crouches, lifts its head, opens
+// its jaw and takes up its reins: its own pixels change, nothing changes on
+// the hound or the arachnid beside it, and where its open jaw's far end
+// hangs in its head's frame the jaw's bone shows only when coiled (with the
+// rear countdown read in place of the charge the jaw stayed shut there).
+TEST(WorldSceneMends, ASteedsLeapChargeCrouchesItAndTakesUpItsReins) {
+    const SceneRun s = creatures_scene("leap", "1280x720", "creatures,creaturesleap");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    test::CaptureMeshes still, coiled;
+    std::string why;
+    const std::string dir = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/leap_";
+    ASSERT_TRUE(test::read_capture_meshes(dir + "creatures_mesh.bin", still, why)) << why;
+    ASSERT_TRUE(test::read_capture_meshes(dir + "creaturesleap_mesh.bin", coiled, why)) << why;
+    // The steed and its rider in either pose (and a pixel of edge round
+    // them); the hound and the arachnid as they stand.
+    std::vector<uint8_t> steed = span_mask(still, {kShowcaseSpanFirst}, 1);
+    const std::vector<uint8_t> steed_coiled = span_mask(coiled, {kShowcaseSpanFirst}, 1);
+    for (size_t i = 0; i < steed.size(); ++i) steed[i] |= steed_coiled[i];
+    const std::vector<uint8_t> others = span_mask(still, {kShowcaseSpanFirst + 1, kShowcaseSpanFirst + 2}, 0);
+    const test::PngImage& a = s.shots.at("creatures");
+    const test::PngImage& b = s.shots.at("creaturesleap");
+    int changed = 0, on_steed = 0, on_others = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (!moved(a, b, x, y)) continue;
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x);
+            ++changed;
+            on_steed += steed[at] != 0;
+            on_others += others[at] != 0 && steed[at] == 0;
+        }
+    std::printf("[figures] steed leap: %d pixels changed, %d on the steed and its rider, %d on the hound and "
+                "arachnid\n",
+                changed, on_steed, on_others);
+    EXPECT_GE(on_steed, 150);
+    EXPECT_LE(changed - on_steed, changed / 50);
+    EXPECT_EQ(on_others, 0);
+    // The jaw: bone-pale pixels (the dark hill stands behind the head) round
+    // the open jaw's mark, in each picture round its own head.
+    const auto jaw_bone = [&](const char* variant, const test::PngImage& img) {
+        const auto& c = s.counts.at(std::string(variant) + "_steed_jaw");
+        EXPECT_EQ(c.at("seen"), 1) << variant;
+        const int jx = static_cast<int>(c.at("x")), jy = static_cast<int>(c.at("y")), r = static_cast<int>(c.at("r"));
+        int n = 0;
+        for (int y = std::max(jy - r, 0); y <= std::min(jy + r, img.height - 1); ++y)
+            for (int x = std::max(jx - r, 0); x <= std::min(jx + r, img.width - 1); ++x) {
+                const uint8_t* p = img.at(x, y);
+                n += (x - jx) * (x - jx) + (y - jy) * (y - jy) <= r * r && p[0] + p[1] + p[2] > 250;
+            }
+        return n;
+    };
+    const int shut = jaw_bone("creatures", a), open = jaw_bone("creaturesleap", b);
+    std::printf("[figures] steed jaw: %d bone pixels round the open jaw's mark coiled, %d standing\n", open, shut);
+    EXPECT_GE(open, shut + 10);
+}
+
+// Perched pets keep step with the stride: the dressed row (a pet on each
+// shoulder) at stride phase 0 ("dressed") and twenty whole turns on
+// ("dressedstride"), and the same row without its pets at both
+// ("dressedbare", "dressedbarestride"). After whole turns the bodies stand
+// as they stood, but the pets' clock has turned on: the row with its pets
+// changes, within the warriors, and the bodies alone do not. With the
+// clock's angle read as 0 the pets stood still too.
+TEST(WorldSceneMends, PerchedPetsSwayWithTheStridePhase) {
+    const SceneRun s = run_scene("stride", {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1",
+                                            "--size", "960x540", "--at", "-24.5,-60", "--eye", "-24.5,17.2,-72",
+                                            "--look", "-24.5,16.0,-66", "--variants",
+                                            "dressed,dressedstride,dressedbare,dressedbarestride"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/stride_dressed_mesh.bin", m, why))
+        << why;
+    const std::vector<uint8_t> row = span_mask(
+        m, {kShowcaseSpanFirst, kShowcaseSpanFirst + 1, kShowcaseSpanFirst + 2, kShowcaseSpanFirst + 3}, 2);
+    const test::PngImage& pets0 = s.shots.at("dressed");
+    const test::PngImage& pets1 = s.shots.at("dressedstride");
+    const test::PngImage& bare0 = s.shots.at("dressedbare");
+    const test::PngImage& bare1 = s.shots.at("dressedbarestride");
+    int with_pets = 0, bodies = 0, off_row = 0;
+    for (int y = 0; y < pets0.height; ++y)
+        for (int x = 0; x < pets0.width; ++x) {
+            const bool p = moved(pets0, pets1, x, y);
+            with_pets += p;
+            bodies += moved(bare0, bare1, x, y);
+            off_row += p && row[static_cast<size_t>(y) * static_cast<size_t>(pets0.width) + static_cast<size_t>(x)] == 0;
+        }
+    std::printf("[figures] stride: %d pixels changed with the pets, %d by the bodies alone, %d off the row\n",
+                with_pets, bodies, off_row);
+    EXPECT_GE(with_pets, 80);
+    EXPECT_LE(bodies, with_pets / 20);
+    EXPECT_LE(off_row, with_pets / 50);
 }
 
 }  // namespace
