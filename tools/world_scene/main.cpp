@@ -166,6 +166,8 @@ struct Variant {
     int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
                    // just out of the water
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
+    int big_bot = 0;  // kStaged / kPlain: the mends row's thrall 1.8 times a warrior's size, side-on, its bones
+                      // instanced, a bot (its eyes glowing) or a player's warrior
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -404,6 +406,12 @@ constexpr Variant kVariants[] = {
     {.name = "accountpull", .layers_off = 0, .lights = false, .records = false, .account = kStaged},
     {.name = "accountout", .layers_off = 0, .lights = false, .records = false, .account = kPlain},
     {.name = "accountstage", .layers_off = 0, .lights = false, .records = false, .account = kAccountStage},
+    // The mends row as "nomends" (with --eye), its thrall grown to 1.8 times
+    // a warrior's size and turned side-on, the bones instanced as the client
+    // draws them: "bigbot" a bot, whose eyes glow; "bigbotdim" a player's
+    // warrior, whose eyes do not.
+    {.name = "bigbot", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .big_bot = kStaged},
+    {.name = "bigbotdim", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .big_bot = kPlain},
     // The frame as "full" with the player's colour grade on: the window's
     // composite grades it.
     {.name = "technicolor", .layers_off = 0, .lights = true, .technicolor = true},
@@ -1513,6 +1521,37 @@ void stage_mends_shield(tw::hub_scene::HubScene& scene, bool staged) {
     }
 }
 
+// The thrall of the mends row grown and turned side-on, a bot (staged) or a
+// player's warrior; and where its skull is drawn, with a radius of a little
+// more than the grown skull's half width, in pixels there.
+constexpr float kMendsBigScale = 1.8f;
+constexpr float kMendsSideOn = 0.5f * tw::kPi;
+constexpr float kMendsBigSkullMark_m = 0.12f * kMendsBigScale;
+tw::CombatantState mends_big_bot(tw::CombatantState c, bool staged) {
+    c.yaw = kMendsSideOn;
+    c.pose_rate = kMendsBigScale;
+    if (staged) tw::cf::status_flags(c) |= tw::cf::kStatusBot;
+    else tw::cf::status_flags(c) &= static_cast<uint8_t>(~tw::cf::kStatusBot);
+    return c;
+}
+void stage_mends_big_bot(tw::hub_scene::HubScene& scene, bool staged) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        c[1 + kMendsThrall] = mends_big_bot(c[1 + kMendsThrall], staged);
+    }
+}
+void print_mends_big_skull(const tw::Mat4& view_proj, int w, int h) {
+    const std::vector<tw::CombatantState>& c = g_run.scene.drawn.snapshot.combatants;
+    if (c.size() < kMendsCombatants) return;
+    const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(c[1 + kMendsThrall], tw::ReraTuning{});
+    const tw::Vec3 at = pose.bones[static_cast<size_t>(tw::BoneId::Skull)].pos;
+    int x = 0, y = 0, rx = 0, ry = 0;
+    const bool seen = screen_pixel(view_proj, at, w, h, x, y) &&
+                      screen_pixel(view_proj, at + tw::Vec3{kMendsBigSkullMark_m, 0.0f, 0.0f}, w, h, rx, ry);
+    std::printf("[world-scene] mends_bigskull seen=%d x=%d y=%d r=%d\n", seen ? 1 : 0, x, y, std::abs(rx - x));
+}
+
 // The thrall of the mends row with flame time on its skull, a skeleton
 // (staged) or a human.
 constexpr uint8_t kMendsFlameSeconds = 40;
@@ -2002,6 +2041,7 @@ void draw(const Variant& v, double t) {
     if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
+    if (v.big_bot != 0) stage_mends_big_bot(r.scene, v.big_bot == kStaged);
     if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
@@ -2022,9 +2062,10 @@ void draw(const Variant& v, double t) {
     in.still_pieces = r.libraries;
     // With the libraries loaded, kit meshes go in as instances, as in the
     // client (the scatter's trees and rocks would otherwise be millions of
-    // triangles). The bones stay triangles: the showcases check the warriors
-    // against their own.
+    // triangles). The bones stay triangles (the showcases check the warriors
+    // against their own) but for the grown bot's, instanced as the client's.
     in.kit_instancing = r.libraries;
+    in.bone_instancing = r.libraries && v.big_bot != 0;
     if (r.free_camera) {
         r.view_eye = r.eye, r.view_look = r.look;
         if (v.deck_eye) {
@@ -2534,6 +2575,7 @@ void write_variant(const Variant& v) {
         print_steed_jaw(v.name, s.matrices.view_proj, w, h);
     if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
     if (v.shield != 0) print_mends_shield(s.matrices.view_proj, w, h);
+    if (v.big_bot != 0) print_mends_big_skull(s.matrices.view_proj, w, h);
     if (v.mends != 0 && v.lights) print_thrall_ground(v.name, s.fx.lights, s.matrices.view_proj, w, h);
     if (v.dust != 0) print_mends_dust(v.name, s.fx.ripples, s.matrices.view_proj, w, h);
     if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);

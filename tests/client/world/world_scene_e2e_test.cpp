@@ -22,7 +22,8 @@
 // the ground at its feet; a slide's dust stays down in the rain and while
 // the slider drips; each kelp stalk and reef fish sways on its own phase.
 // A steed whose rider coils its leap crouches and opens its jaw, and
-// perched pets sway on with the stride phase.
+// perched pets sway on with the stride phase; a grown bot's instanced
+// skull keeps its glowing eyes in its face.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -1930,6 +1931,45 @@ TEST(WorldSceneMends, PerchedPetsSwayWithTheStridePhase) {
     EXPECT_GE(with_pets, 80);
     EXPECT_LE(bodies, with_pets / 20);
     EXPECT_LE(off_row, with_pets / 50);
+}
+
+// A grown bot keeps its glowing eyes in its face: the mends row's thrall
+// at 1.8 times a warrior's size, side-on, its bones instanced as the client
+// draws them, a bot ("bigbot", its eyes glowing orange) and a player's
+// warrior ("bigbotdim", its eyes dark). The glow shows within the grown
+// skull's reach of its centre; eye boxes scaled twice stood 0.37 m before
+// its face, out in the air past that reach.
+TEST(WorldSceneMends, AGrownBotsEyesGlowInItsFace) {
+    const SceneRun s = run_scene("bigbot", {"--tier", "0", "--size", "1280x720", "--warriors", "7", "--bakes", "0",
+                                            "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look", "0,5,-10",
+                                            "--variants", "bigbot,bigbotdim"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const auto& skull = s.counts.at("mends_bigskull");
+    ASSERT_EQ(skull.at("seen"), 1);
+    const int sx = static_cast<int>(skull.at("x")), sy = static_cast<int>(skull.at("y")),
+              r = static_cast<int>(skull.at("r"));
+    const auto glow = [](const uint8_t* p) { return p[0] > p[1] + 50 && p[0] > p[2] + 70; };
+    const auto count_glow = [&](const test::PngImage& img, int& in_face) {
+        int n = 0;
+        in_face = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (!glow(img.at(x, y))) continue;
+                ++n;
+                in_face += (x - sx) * (x - sx) + (y - sy) * (y - sy) <= r * r;
+            }
+        return n;
+    };
+    int lit_in_face = 0, dim_in_face = 0;
+    const int lit = count_glow(s.shots.at("bigbot"), lit_in_face);
+    const int dim = count_glow(s.shots.at("bigbotdim"), dim_in_face);
+    std::printf("[figures] grown bot: %d glowing pixels, %d within %d px of its skull's centre; %d as a player's "
+                "warrior\n",
+                lit, lit_in_face, r, dim);
+    EXPECT_GE(lit_in_face, 3);
+    EXPECT_EQ(lit, lit_in_face);
+    EXPECT_EQ(dim, 0);
 }
 
 }  // namespace
