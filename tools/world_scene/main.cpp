@@ -166,6 +166,8 @@ struct Variant {
     int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
                    // just out of the water
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
+    int vr_gauge = 0;  // kStaged / kPlain: VR, the own warrior (at full health, 100) before the eye, the match's
+                       // full health 200 or 100
     int big_bot = 0;  // kStaged / kPlain: the mends row's thrall 1.8 times a warrior's size, side-on, its bones
                       // instanced, a bot (its eyes glowing) or a player's warrior
 };
@@ -406,6 +408,12 @@ constexpr Variant kVariants[] = {
     {.name = "accountpull", .layers_off = 0, .lights = false, .records = false, .account = kStaged},
     {.name = "accountout", .layers_off = 0, .lights = false, .records = false, .account = kPlain},
     {.name = "accountstage", .layers_off = 0, .lights = false, .records = false, .account = kAccountStage},
+    // The mends row as "nomends" (with --eye) in VR, the own warrior (its
+    // health at 100) standing before the eye and facing it, the forearm
+    // gauge on its shield arm: "vrgauge" in a match whose full health is
+    // 200, "vrgaugefull" in one whose full health is 100.
+    {.name = "vrgauge", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .vr_gauge = kStaged},
+    {.name = "vrgaugefull", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .vr_gauge = kPlain},
     // The mends row as "nomends" (with --eye), its thrall grown to 1.8 times
     // a warrior's size and turned side-on, the bones instanced as the client
     // draws them: "bigbot" a bot, whose eyes glow; "bigbotdim" a player's
@@ -1521,6 +1529,20 @@ void stage_mends_shield(tw::hub_scene::HubScene& scene, bool staged) {
     }
 }
 
+// The own warrior of the mends row before the eye, facing it, for its VR
+// forearm gauge; the match's full health for the gauge.
+constexpr float kVrGaugeAhead_m = 1.2f, kVrGaugeLookHeight_m = 0.9f;
+constexpr float kVrGaugeFullHealth = 200.0f, kVrGaugePlainHealth = 100.0f;
+tw::Vec3 vr_gauge_warrior_at() { return mends_eye_ground() + tw::Vec3{0.0f, 0.0f, -kVrGaugeAhead_m}; }
+void stage_vr_gauge(tw::hub_scene::HubScene& scene) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        c[0].pos = vr_gauge_warrior_at();
+        c[0].yaw = kFacingEye;
+    }
+}
+
 // The thrall of the mends row grown and turned side-on, a bot (staged) or a
 // player's warrior; and where its skull is drawn, with a radius of a little
 // more than the grown skull's half width, in pixels there.
@@ -2042,6 +2064,7 @@ void draw(const Variant& v, double t) {
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
     if (v.big_bot != 0) stage_mends_big_bot(r.scene, v.big_bot == kStaged);
+    if (v.vr_gauge != 0) stage_vr_gauge(r.scene);
     if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
@@ -2066,6 +2089,10 @@ void draw(const Variant& v, double t) {
     // against their own) but for the grown bot's, instanced as the client's.
     in.kit_instancing = r.libraries;
     in.bone_instancing = r.libraries && v.big_bot != 0;
+    if (v.vr_gauge != 0) {
+        in.vr = true;
+        in.max_health = v.vr_gauge == kStaged ? kVrGaugeFullHealth : kVrGaugePlainHealth;
+    }
     if (r.free_camera) {
         r.view_eye = r.eye, r.view_look = r.look;
         if (v.deck_eye) {
@@ -2091,6 +2118,7 @@ void draw(const Variant& v, double t) {
             const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
             r.view_look = {kMendsEyeX, row.y + kMendsLookHeight_m, row.z};
         }
+        if (v.vr_gauge != 0) r.view_look = vr_gauge_warrior_at() + tw::Vec3{0.0f, kVrGaugeLookHeight_m, 0.0f};
         if (v.leak != 0) {
             r.view_eye = kLeakEye;
             r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};

@@ -23,7 +23,8 @@
 // the slider drips; each kelp stalk and reef fish sways on its own phase.
 // A steed whose rider coils its leap crouches and opens its jaw, and
 // perched pets sway on with the stride phase; a grown bot's instanced
-// skull keeps its glowing eyes in its face.
+// skull keeps its glowing eyes in its face; the own VR forearm gauge fills
+// against the match's full health.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -1939,12 +1940,20 @@ TEST(WorldSceneMends, PerchedPetsSwayWithTheStridePhase) {
 // warrior ("bigbotdim", its eyes dark). The glow shows within the grown
 // skull's reach of its centre; eye boxes scaled twice stood 0.37 m before
 // its face, out in the air past that reach.
+// One run for this test and the next: the mends row at twice the size, the
+// grown bot and the VR gauge.
+const SceneRun& close_run() {
+    static const SceneRun s = run_scene("close", {"--tier", "0", "--size", "1280x720", "--warriors", "7", "--bakes",
+                                                  "0", "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
+                                                  "0,5,-10", "--variants", "bigbot,bigbotdim,vrgauge,vrgaugefull"});
+    return s;
+}
+constexpr size_t kCloseShots = 4;
+
 TEST(WorldSceneMends, AGrownBotsEyesGlowInItsFace) {
-    const SceneRun s = run_scene("bigbot", {"--tier", "0", "--size", "1280x720", "--warriors", "7", "--bakes", "0",
-                                            "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look", "0,5,-10",
-                                            "--variants", "bigbot,bigbotdim"});
+    const SceneRun& s = close_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kCloseShots) << s.run.log;
     const auto& skull = s.counts.at("mends_bigskull");
     ASSERT_EQ(skull.at("seen"), 1);
     const int sx = static_cast<int>(skull.at("x")), sy = static_cast<int>(skull.at("y")),
@@ -1970,6 +1979,27 @@ TEST(WorldSceneMends, AGrownBotsEyesGlowInItsFace) {
     EXPECT_GE(lit_in_face, 3);
     EXPECT_EQ(lit, lit_in_face);
     EXPECT_EQ(dim, 0);
+}
+
+// The VR forearm gauge fills against the match's full health: the own
+// warrior (health 100) before the eye in VR, the gauge on its shield arm, in
+// a match whose full health is 200 ("vrgauge") and one whose full health is
+// 100 ("vrgaugefull"). The health bar's red is about half as long in the
+// first (a gauge filled against a fixed 100 was full in both).
+TEST(WorldSceneMends, TheVrGaugeFillsAgainstTheMatchsFullHealth) {
+    const SceneRun& s = close_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kCloseShots) << s.run.log;
+    const auto bar_red = [](const uint8_t* p) { return p[0] > 170 && p[1] < 90 && p[2] < 90; };
+    const test::PngImage& half = s.shots.at("vrgauge");
+    const test::PngImage& full = s.shots.at("vrgaugefull");
+    const int red_half = test::count_pixels(half, 0, 0, half.width, half.height, bar_red);
+    const int red_full = test::count_pixels(full, 0, 0, full.width, full.height, bar_red);
+    std::printf("[figures] vr gauge: %d health-bar pixels against a full health of 200, %d against 100\n", red_half,
+                red_full);
+    ASSERT_GE(red_full, 40);
+    EXPECT_GE(red_half, red_full * 3 / 10);
+    EXPECT_LE(red_half, red_full * 7 / 10);
 }
 
 }  // namespace
