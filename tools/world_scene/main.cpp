@@ -179,6 +179,10 @@ struct Variant {
     bool bare_isles = false;  // the open ocean's islands drawn as their bare terrain alone
     int own_steed = 0;  // kStaged / kPlain: the own warrior riding its steed, or on foot, seen from the camera that
                         // follows it
+    int vr_gauge = 0;  // kStaged / kPlain: VR, the own warrior (at full health, 100) before the eye, the match's
+                       // full health 200 or 100
+    int big_bot = 0;  // kStaged / kPlain: the mends row's thrall 1.8 times a warrior's size, side-on, its bones
+                      // instanced, a bot (its eyes glowing) or a player's warrior
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -229,6 +233,16 @@ constexpr Variant kVariants[] = {
     {"dressed", 0, false, 0.0f, false, true, false, 8},
     // A warrior riding its steed, a barrow hound and an arachnid.
     {"creatures", 0, false, 0.0f, false, true, false, 9},
+    // The same with the rider holding the steed's leap half coiled (its
+    // record's leap charge at 128): the steed crouches, lifts its head,
+    // opens its jaw and takes up its reins; the hound and arachnid as before.
+    {"creaturesleap", 0, false, 0.0f, false, true, false, 11},
+    // The dressed row with every warrior's stride phase twenty whole turns
+    // on (the bodies as at 0, the perched pets' clock on), and the row
+    // without its pets, at that stride phase and at 0.
+    {"dressedstride", 0, false, 0.0f, false, true, false, 12},
+    {"dressedbare", 0, false, 0.0f, false, true, false, 13},
+    {"dressedbarestride", 0, false, 0.0f, false, true, false, 14},
     // A warrior walked up the hub's shrine steps on the footwork library's feet.
     {"stair", 0, false, 0.0f, false, true, false, 10},
     // Three buildings drawn from their specs before the camera (a port-town
@@ -407,6 +421,18 @@ constexpr Variant kVariants[] = {
     {.name = "accountpull", .layers_off = 0, .lights = false, .records = false, .account = kStaged},
     {.name = "accountout", .layers_off = 0, .lights = false, .records = false, .account = kPlain},
     {.name = "accountstage", .layers_off = 0, .lights = false, .records = false, .account = kAccountStage},
+    // The mends row as "nomends" (with --eye) in VR, the own warrior (its
+    // health at 100) standing before the eye and facing it, the forearm
+    // gauge on its shield arm: "vrgauge" in a match whose full health is
+    // 200, "vrgaugefull" in one whose full health is 100.
+    {.name = "vrgauge", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .vr_gauge = kStaged},
+    {.name = "vrgaugefull", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .vr_gauge = kPlain},
+    // The mends row as "nomends" (with --eye), its thrall grown to 1.8 times
+    // a warrior's size and turned side-on, the bones instanced as the client
+    // draws them: "bigbot" a bot, whose eyes glow; "bigbotdim" a player's
+    // warrior, whose eyes do not.
+    {.name = "bigbot", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .big_bot = kStaged},
+    {.name = "bigbotdim", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .big_bot = kPlain},
     // The frame as "full" with the player's colour grade on: the window's
     // composite grades it.
     {.name = "technicolor", .layers_off = 0, .lights = true, .technicolor = true},
@@ -646,6 +672,12 @@ constexpr ShowcaseWarrior kShowcaseWarriors[kShowcaseRows][kShowcaseRowLength] =
 // The dressed row: the first row's arms, each warrior with a hat (ids 1-4),
 // jewellery and two pets.
 constexpr int kShowcaseDressed = 8;
+// The dressed row at a stride phase, and without its pets at 0 and at it.
+constexpr int kShowcaseDressedStride = 12, kShowcaseDressedBare = 13, kShowcaseDressedBareStride = 14;
+// Twenty whole turns: every sway of a standing body (whole or half multiples
+// of the phase) comes round to where it was at 0, while the pets' clock,
+// 0.35 of the phase, turns their shoulder sway (2.6 per unit) 1.25 rad on.
+constexpr float kShowcaseStridePhase = 20.0f * tw::kTwoPi;
 constexpr uint32_t kShowcaseBling[kShowcaseRowLength] = {0x7FFFu, 0x1E07u, 0x21E0u, 0x4718u};
 constexpr float kShowcaseDistance_m = 3.2f, kShowcaseSpacing_m = 0.9f, kShowcaseYaw = 2.6f;
 // Loose props on a plane 3 m before the eye: a loot crate, a round shield, a
@@ -661,12 +693,31 @@ constexpr int kShowcasePropCount = static_cast<int>(std::size(kShowcasePropKinds
 // The creatures row: a warrior in its steed's saddle (one span for both), a
 // barrow hound and an arachnid, side by side before the camera.
 constexpr int kShowcaseCreatures = 9;
+constexpr int kShowcaseCreaturesLeap = 11;  // the rider holding the steed's leap
+constexpr uint8_t kShowcaseLeapHalfCoiled = 128;
 constexpr float kShowcaseCreaturesDistance_m = 5.5f;
 constexpr uint64_t kShowcaseSteedId = 950, kShowcaseRiderId = 760;
 constexpr uint8_t kMountGroundedFlag = 1;
 constexpr const char* kShowcaseCreatureNames[] = {"Barrow Hound", "Skitter-maw Spider"};
 
-void add_showcase_creatures(tw::MeshBatch& b, const tw::Vec3& centre, const tw::Vec3& side,
+// The steed's head as its rig placed it in the last creatures showcase.
+tw::Transform g_showcase_steed_head;
+// Where, in the head's own frame, the far end of the steed's jaw hangs when
+// it stands open (as a leap coiled half way opens it, some 24 degrees), and
+// how far round that point the open jaw's bone is looked for. A jaw held
+// nearly shut (6 degrees) ends 0.12 m from it, clear of the mark.
+constexpr tw::Vec3 kSteedOpenJawTip{0.0f, -0.236f, -0.284f};
+constexpr float kSteedJawMarkRadius_m = 0.07f;
+void print_steed_jaw(const char* variant, const tw::Mat4& view_proj, int w, int h) {
+    const tw::Vec3 at = g_showcase_steed_head.transform_point(kSteedOpenJawTip);
+    const tw::Vec3 side = g_showcase_steed_head.transform_vector({kSteedJawMarkRadius_m, 0.0f, 0.0f});
+    int x = 0, y = 0, rx = 0, ry = 0;
+    const bool seen = screen_pixel(view_proj, at, w, h, x, y) && screen_pixel(view_proj, at + side, w, h, rx, ry);
+    const int r = static_cast<int>(std::lround(std::hypot(static_cast<double>(rx - x), static_cast<double>(ry - y))));
+    std::printf("[world-scene] %s_steed_jaw seen=%d x=%d y=%d r=%d\n", variant, seen ? 1 : 0, x, y, r);
+}
+
+void add_showcase_creatures(tw::MeshBatch& b, const tw::Vec3& centre, const tw::Vec3& side, bool leap,
                             const std::function<void(uint32_t, size_t)>& span) {
     // 1. The steed and its rider.
     size_t first = b.vertices.size();
@@ -678,6 +729,7 @@ void add_showcase_creatures(tw::MeshBatch& b, const tw::Vec3& centre, const tw::
     steed.position = centre - side * 1.5f - tw::Vec3{0.0f, 0.9f, 0.0f};
     steed.yaw = kShowcaseYaw;
     steed.mount_flags = kMountGroundedFlag;
+    steed.jump_charge = leap ? kShowcaseLeapHalfCoiled : 0;
     tw::CombatantState rider;
     rider.entity_id = kShowcaseRiderId;
     rider.mount_id = kShowcaseSteedId;
@@ -695,6 +747,7 @@ void add_showcase_creatures(tw::MeshBatch& b, const tw::Vec3& centre, const tw::
     tw::SkeletonPose pose = tw::evaluate_skeleton_pose(rider, tw::ReraTuning{});
     const tw::SkeletalMountRigAnchors rig =
         tw::evaluate_skeletal_mount_rig(steed, mi.arena, mi.biome, mi.seed);
+    g_showcase_steed_head = tw::Transform{rig.head_position, rig.head_rotation};
     tw::apply_mounted_rider_pose(rider, steed, rig, pose);
     tw::SkeletonBodyInputs in{.pose = pose, .state = rider, .body_scale = 1.0f,
                               .bone_colour = {1.0f, 0.25f, 0.15f}, .eye_colour = {0.98f, 0.44f, 0.1f},
@@ -816,16 +869,19 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
         return;
     }
     const tw::Vec3 centre = run.eye + ahead * kShowcaseDistance_m;
-    if (which == kShowcaseCreatures) {
+    if (which == kShowcaseCreatures || which == kShowcaseCreaturesLeap) {
         // A steed stands taller and longer than a warrior: the row stands further off.
-        add_showcase_creatures(b, run.eye + ahead * kShowcaseCreaturesDistance_m, side, span);
+        add_showcase_creatures(b, run.eye + ahead * kShowcaseCreaturesDistance_m, side,
+                               which == kShowcaseCreaturesLeap, span);
         return;
     }
     if (which == kShowcaseStair) {
         add_showcase_stair(b, span);
         return;
     }
-    const bool dressed = which == kShowcaseDressed;
+    const bool stride = which == kShowcaseDressedStride || which == kShowcaseDressedBareStride;
+    const bool pets = which == kShowcaseDressed || which == kShowcaseDressedStride;
+    const bool dressed = pets || which == kShowcaseDressedBare || which == kShowcaseDressedBareStride;
     for (int i = 0; i < kShowcaseRowLength; ++i) {
         const ShowcaseWarrior& w = kShowcaseWarriors[dressed ? 0 : which - 1][i];
         tw::CombatantState s;
@@ -838,7 +894,8 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
         s.martial_flags = w.style_word;
         s.ranged_quiver_count = 12;
         const auto k = static_cast<uint8_t>(i);
-        if (dressed) {
+        if (stride) tw::cf::gait_phase(s) = kShowcaseStridePhase;
+        if (pets) {
             // A pet on each shoulder: the perch slots' species 0-5.
             s.companion_bytes[2] = static_cast<uint8_t>(tw::kPerchPresent | (2 * k) % 6);
             s.companion_bytes[4] = static_cast<uint8_t>(tw::kPerchPresent | (2 * k + 1) % 6);
@@ -1522,6 +1579,51 @@ void stage_mends_shield(tw::hub_scene::HubScene& scene, bool staged) {
         c[1 + kMendsShafts] = mends_shield_bearer(c[1 + kMendsShafts], staged);
         c[1 + kMendsStandard] = mends_spearman(c[1 + kMendsStandard], staged);
     }
+}
+
+// The own warrior of the mends row before the eye, facing it, for its VR
+// forearm gauge; the match's full health for the gauge.
+constexpr float kVrGaugeAhead_m = 1.2f, kVrGaugeLookHeight_m = 0.9f;
+constexpr float kVrGaugeFullHealth = 200.0f, kVrGaugePlainHealth = 100.0f;
+tw::Vec3 vr_gauge_warrior_at() { return mends_eye_ground() + tw::Vec3{0.0f, 0.0f, -kVrGaugeAhead_m}; }
+void stage_vr_gauge(tw::hub_scene::HubScene& scene) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        c[0].pos = vr_gauge_warrior_at();
+        c[0].yaw = kFacingEye;
+    }
+}
+
+// The thrall of the mends row grown and turned side-on, a bot (staged) or a
+// player's warrior; and where its skull is drawn, with a radius of a little
+// more than the grown skull's half width, in pixels there.
+constexpr float kMendsBigScale = 1.8f;
+constexpr float kMendsSideOn = 0.5f * tw::kPi;
+constexpr float kMendsBigSkullMark_m = 0.12f * kMendsBigScale;
+tw::CombatantState mends_big_bot(tw::CombatantState c, bool staged) {
+    c.yaw = kMendsSideOn;
+    c.pose_rate = kMendsBigScale;
+    if (staged) tw::cf::status_flags(c) |= tw::cf::kStatusBot;
+    else tw::cf::status_flags(c) &= static_cast<uint8_t>(~tw::cf::kStatusBot);
+    return c;
+}
+void stage_mends_big_bot(tw::hub_scene::HubScene& scene, bool staged) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        c[1 + kMendsThrall] = mends_big_bot(c[1 + kMendsThrall], staged);
+    }
+}
+void print_mends_big_skull(const tw::Mat4& view_proj, int w, int h) {
+    const std::vector<tw::CombatantState>& c = g_run.scene.drawn.snapshot.combatants;
+    if (c.size() < kMendsCombatants) return;
+    const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(c[1 + kMendsThrall], tw::ReraTuning{});
+    const tw::Vec3 at = pose.bones[static_cast<size_t>(tw::BoneId::Skull)].pos;
+    int x = 0, y = 0, rx = 0, ry = 0;
+    const bool seen = screen_pixel(view_proj, at, w, h, x, y) &&
+                      screen_pixel(view_proj, at + tw::Vec3{kMendsBigSkullMark_m, 0.0f, 0.0f}, w, h, rx, ry);
+    std::printf("[world-scene] mends_bigskull seen=%d x=%d y=%d r=%d\n", seen ? 1 : 0, x, y, std::abs(rx - x));
 }
 
 // The thrall of the mends row with flame time on its skull, a skeleton
@@ -2303,6 +2405,8 @@ void draw(const Variant& v, double t) {
     if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
+    if (v.big_bot != 0) stage_mends_big_bot(r.scene, v.big_bot == kStaged);
+    if (v.vr_gauge != 0) stage_vr_gauge(r.scene);
     if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
@@ -2324,9 +2428,14 @@ void draw(const Variant& v, double t) {
     in.still_pieces = r.libraries;
     // With the libraries loaded, kit meshes go in as instances, as in the
     // client (the scatter's trees and rocks would otherwise be millions of
-    // triangles). The bones stay triangles: the showcases check the warriors
-    // against their own.
+    // triangles). The bones stay triangles (the showcases check the warriors
+    // against their own) but for the grown bot's, instanced as the client's.
     in.kit_instancing = r.libraries;
+    in.bone_instancing = r.libraries && v.big_bot != 0;
+    if (v.vr_gauge != 0) {
+        in.vr = true;
+        in.max_health = v.vr_gauge == kStaged ? kVrGaugeFullHealth : kVrGaugePlainHealth;
+    }
     if (r.free_camera) {
         r.view_eye = r.eye, r.view_look = r.look;
         if (v.deck_eye) {
@@ -2352,6 +2461,7 @@ void draw(const Variant& v, double t) {
             const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
             r.view_look = {kMendsEyeX, row.y + kMendsLookHeight_m, row.z};
         }
+        if (v.vr_gauge != 0) r.view_look = vr_gauge_warrior_at() + tw::Vec3{0.0f, kVrGaugeLookHeight_m, 0.0f};
         if (v.leak != 0) {
             r.view_eye = kLeakEye;
             r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};
@@ -2853,8 +2963,11 @@ void write_variant(const Variant& v) {
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
+    if (v.showcase == kShowcaseCreatures || v.showcase == kShowcaseCreaturesLeap)
+        print_steed_jaw(v.name, s.matrices.view_proj, w, h);
     if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
     if (v.shield != 0) print_mends_shield(s.matrices.view_proj, w, h);
+    if (v.big_bot != 0) print_mends_big_skull(s.matrices.view_proj, w, h);
     if (v.mends != 0 && v.lights) print_thrall_ground(v.name, s.fx.lights, s.matrices.view_proj, w, h);
     if (v.dust != 0) print_mends_dust(v.name, s.fx.ripples, s.matrices.view_proj, w, h);
     if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);

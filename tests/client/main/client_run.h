@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,6 +36,16 @@ inline fs::path fresh_client_home(const std::string& tag) {
     fs::remove_all(home);
     fs::create_directories(home);
     return home;
+}
+
+// Copies a run's pictures from its home (each `from` there) into `dir` as
+// `to`, for a reader to look at after the run; a picture not written is
+// left out.
+inline void keep_shots(const fs::path& home, const fs::path& dir,
+                       std::initializer_list<std::pair<const char*, const char*>> shots) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const auto& [from, to] : shots) fs::copy_file(home / from, dir / to, fs::copy_options::overwrite_existing, ec);
 }
 
 struct RunResult {

@@ -1,7 +1,8 @@
 // A window client joined to a real server: Z opens the crew order wheel,
 // whose four boxes (green-bordered) stand around the screen's centre, with
 // the reticle between them; F8 opens the support desk, and the support button
-// (the interim HUD's, until the action bar exists) shows it open.
+// (the interim HUD's, until the action bar exists) shows it open. The
+// developer tuner's close box gives the pointer back to the game.
 #include "client_run.h"
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
@@ -398,6 +399,53 @@ TEST(ClientHudWindow, TheWardrobeOffersThePvpReadabilitySwitch) {
     std::printf("[figures] wardrobe switches: %d label pixels in the upper row, %d in the lower\n", upper, lower);
     EXPECT_GE(upper, 30) << "the helmet's switch over the readability switch";
     EXPECT_GE(lower, 30) << "the readability switch, last";
+}
+
+// The developer tuner (Shift+F3) opened over the HUD, the pointer resting on
+// the support button at the action bar's right end: free for the tuner, the
+// pointer shows the button's tooltip. Then the tuner's close box is clicked
+// and the pointer goes back to the button: the close box gave the game its
+// input back, the pointer is captured again and no tooltip shows (a close
+// box that left the pointer free left the tooltip up, as the tuner did).
+constexpr int kSupportButtonX = 880, kSupportButtonY = 778;  // the script's pointer; the close box at (953, 112)
+constexpr const char* kTunerCloseScript =
+    "10:click;20:await:standing;30:shift_down;31:key:F3;32:shift_up;40:mouse:880,778;50:screenshot;"
+    "52:mouse:953,112;54:mouse_down;56:mouse_up;60:mouse:881,778;70:screenshot;72:quit";
+
+// Bright tooltip text ("Support (B...") in the band over the support
+// button, left of the body doll.
+int hw_support_tip(const test::PngImage& img) {
+    return test::count_pixels(img, kSupportButtonX - 30, kSupportButtonY - 34, kSupportButtonX + 25,
+                              kSupportButtonY - 12, [](const uint8_t* p) { return p[0] + p[1] + p[2] > 500; });
+}
+
+TEST(ClientHudWindow, TheTunersCloseBoxGivesThePointerBackToTheGame) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_client_tuner_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "tuner.png").string();
+    const test::RunResult r = test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port),
+                                                "--exit-after-frames", "3000", "--target-fps", "60", "--no-world",
+                                                "--screenshot", shot},
+                                               {{"TW_INPUT_SCRIPT", kTunerCloseScript}}, home);
+    test::PngImage open, closed;
+    std::string open_why, closed_why;
+    const bool open_read = test::read_stored_png(test::read_whole_file((home / "tuner_1.png").string()), open, open_why);
+    const bool closed_read =
+        test::read_stored_png(test::read_whole_file((home / "tuner_2.png").string()), closed, closed_why);
+    test::keep_shots(home, TW_WORLD_SHOTS_DIR,
+                     {{"tuner_1.png", "hud_tuner_open.png"}, {"tuner_2.png", "hud_tuner_closed_by_its_box.png"}});
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(open_read) << open_why << "\n" << r.out;
+    ASSERT_TRUE(closed_read) << closed_why;
+    const int tip_open = hw_support_tip(open), tip_closed = hw_support_tip(closed);
+    std::printf("[figures] tuner close box: %d tooltip pixels with the tuner open, %d after its close box\n", tip_open,
+                tip_closed);
+    EXPECT_GE(tip_open, 60) << "the free pointer shows the support button's tooltip";
+    EXPECT_LE(tip_closed, 5) << "the captured pointer shows none";
 }
 
 constexpr const char* kSupportThenWindowsScript =

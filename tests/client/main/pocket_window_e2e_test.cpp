@@ -474,18 +474,10 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     const bool read4 = test::read_stored_png(test::read_whole_file((home / "pocket_4.png").string()), claimed, why4);
     const bool read1 = test::read_stored_png(test::read_whole_file((home / "pocket_1.png").string()), first, why1);
     const bool read2 = test::read_stored_png(test::read_whole_file((home / "pocket_2.png").string()), second, why2);
-    std::error_code ec;
-    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
-    fs::copy_file(home / "pocket_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket_crypt.png",
-                  fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(home / "pocket_2.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket_crypt_shop.png",
-                  fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(home / "pocket_3.png", fs::path(TW_WORLD_SHOTS_DIR) / "market_listings.png",
-                  fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(home / "pocket_4.png", fs::path(TW_WORLD_SHOTS_DIR) / "market_claim_box.png",
-                  fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(home / "pocket_6.png", fs::path(TW_WORLD_SHOTS_DIR) / "support_desk_hub.png",
-                  fs::copy_options::overwrite_existing, ec);
+    test::keep_shots(home, TW_WORLD_SHOTS_DIR,
+                     {{"pocket_1.png", "pocket_crypt.png"}, {"pocket_2.png", "pocket_crypt_shop.png"},
+                      {"pocket_3.png", "market_listings.png"}, {"pocket_4.png", "market_claim_box.png"},
+                      {"pocket_6.png", "support_desk_hub.png"}, {"pocket_7.png", "support_desk_ticket.png"}});
     test::PngImage hub_frame, submitted;
     std::string why5, why6;
     const bool read5 = test::read_stored_png(test::read_whole_file((home / "pocket_5.png").string()), hub_frame, why5);
@@ -493,8 +485,6 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     test::PngImage ticket;
     std::string why7;
     const bool read7 = test::read_stored_png(test::read_whole_file((home / "pocket_7.png").string()), ticket, why7);
-    fs::copy_file(home / "pocket_7.png", fs::path(TW_WORLD_SHOTS_DIR) / "support_desk_ticket.png",
-                  fs::copy_options::overwrite_existing, ec);
     const BackendRecords got = read_backend_records(records);
     fs::remove_all(records);
     // fs::remove_all(home);

@@ -26,6 +26,10 @@
 // charted island far out stands whole, and the studio preview's sea shows
 // what lies under it.
 // A player riding sits its own steed's saddle, the steed drawn under it.
+// A steed whose rider coils its leap crouches and opens its jaw, and
+// perched pets sway on with the stride phase; a grown bot's instanced
+// skull keeps its glowing eyes in its face; the own VR forearm gauge fills
+// against the match's full health.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -40,6 +44,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -557,15 +562,21 @@ TEST(WorldScene, TheRegrowthPreviewTintsABurnableSurfaceByItsGrowthLevel) {
     }
 }
 
+// The creatures showcase seen from over the hub's west slope, at a size and
+// in the variants given.
+SceneRun creatures_scene(const std::string& name, const std::string& size, const std::string& variants) {
+    return run_scene(name, {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1", "--size", size,
+                            "--at", "-41.6,-20", "--eye", "-41.1,32.2,-21.5", "--look", "-41.1,31.0,-27.5",
+                            "--variants", variants});
+}
+
 // A warrior in its steed's saddle, a barrow hound and an arachnid, at a
 // size where the steed's ribs and legs are wider than a pixel. The steed's
 // shaded bone greys lie within the threshold of the hazy hillside behind it
 // on about a tenth of its pixels (0.87 of its core drawn in the runs), so
 // 0.85 of each core must show.
 TEST(WorldScene, AMountedWarriorAHoundAndAnArachnidAreTheSilhouettesOfTheirOwnTriangles) {
-    const SceneRun s = run_scene("creatures", {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1",
-                                               "--size", "640x360", "--at", "-41.6,-20", "--eye", "-41.1,32.2,-21.5",
-                                               "--look", "-41.1,31.0,-27.5", "--variants", "nolibmeshes,creatures"});
+    const SceneRun s = creatures_scene("creatures", "640x360", "nolibmeshes,creatures");
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
     expect_showcase_silhouettes(s, "creatures", "creatures", 3, 400, 0.85);
@@ -2019,6 +2030,181 @@ TEST(WorldSceneMends, TheTechnicolorGradeColoursTheWindow) {
                 off_grade / n, off_plain / n);
     EXPECT_LT(off_grade / n, 1.5);
     EXPECT_GT(off_plain / n, 4.0);
+}
+
+// The covered pixels of a capture's spans of these kinds (the union), grown
+// by `grow` pixels.
+std::vector<uint8_t> span_mask(const test::CaptureMeshes& m, std::initializer_list<uint32_t> kinds, int grow) {
+    std::vector<uint8_t> mask(static_cast<size_t>(m.width) * static_cast<size_t>(m.height), 0);
+    for (const uint32_t k : kinds)
+        if (m.xyz.count(k) != 0) test::rasterise_coverage(m.xyz.at(k), m.view_proj, m.width, m.height, mask);
+    return grow > 0 ? test::dilate(mask, m.width, m.height, grow) : mask;
+}
+constexpr uint32_t kShowcaseSpanFirst = 16;  // the showcase's first span kind
+
+// The steed's leap follows the charge its rider coils: the mounted warrior,
+// the hound and the arachnid, the steed's leap charge at 0 ("creatures") and
+// half coiled ("creaturesleap"). The steed crouches, lifts its head, opens
+// its jaw and takes up its reins: its own pixels change, nothing changes on
+// the hound or the arachnid beside it, and where its open jaw's far end
+// hangs in its head's frame the jaw's bone shows only when coiled (with the
+// rear countdown read in place of the charge the jaw stayed shut there).
+TEST(WorldSceneMends, ASteedsLeapChargeCrouchesItAndTakesUpItsReins) {
+    const SceneRun s = creatures_scene("leap", "1280x720", "creatures,creaturesleap");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    test::CaptureMeshes still, coiled;
+    std::string why;
+    const std::string dir = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/leap_";
+    ASSERT_TRUE(test::read_capture_meshes(dir + "creatures_mesh.bin", still, why)) << why;
+    ASSERT_TRUE(test::read_capture_meshes(dir + "creaturesleap_mesh.bin", coiled, why)) << why;
+    // The steed and its rider in either pose (and a pixel of edge round
+    // them); the hound and the arachnid as they stand.
+    std::vector<uint8_t> steed = span_mask(still, {kShowcaseSpanFirst}, 1);
+    const std::vector<uint8_t> steed_coiled = span_mask(coiled, {kShowcaseSpanFirst}, 1);
+    for (size_t i = 0; i < steed.size(); ++i) steed[i] |= steed_coiled[i];
+    const std::vector<uint8_t> others = span_mask(still, {kShowcaseSpanFirst + 1, kShowcaseSpanFirst + 2}, 0);
+    const test::PngImage& a = s.shots.at("creatures");
+    const test::PngImage& b = s.shots.at("creaturesleap");
+    int changed = 0, on_steed = 0, on_others = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (!moved(a, b, x, y)) continue;
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x);
+            ++changed;
+            on_steed += steed[at] != 0;
+            on_others += others[at] != 0 && steed[at] == 0;
+        }
+    std::printf("[figures] steed leap: %d pixels changed, %d on the steed and its rider, %d on the hound and "
+                "arachnid\n",
+                changed, on_steed, on_others);
+    EXPECT_GE(on_steed, 150);
+    EXPECT_LE(changed - on_steed, changed / 50);
+    EXPECT_EQ(on_others, 0);
+    // The jaw: bone-pale pixels (the dark hill stands behind the head) round
+    // the open jaw's mark, in each picture round its own head.
+    const auto jaw_bone = [&](const char* variant, const test::PngImage& img) {
+        const auto& c = s.counts.at(std::string(variant) + "_steed_jaw");
+        EXPECT_EQ(c.at("seen"), 1) << variant;
+        const int jx = static_cast<int>(c.at("x")), jy = static_cast<int>(c.at("y")), r = static_cast<int>(c.at("r"));
+        int n = 0;
+        for (int y = std::max(jy - r, 0); y <= std::min(jy + r, img.height - 1); ++y)
+            for (int x = std::max(jx - r, 0); x <= std::min(jx + r, img.width - 1); ++x) {
+                const uint8_t* p = img.at(x, y);
+                n += (x - jx) * (x - jx) + (y - jy) * (y - jy) <= r * r && p[0] + p[1] + p[2] > 250;
+            }
+        return n;
+    };
+    const int shut = jaw_bone("creatures", a), open = jaw_bone("creaturesleap", b);
+    std::printf("[figures] steed jaw: %d bone pixels round the open jaw's mark coiled, %d standing\n", open, shut);
+    EXPECT_GE(open, shut + 10);
+}
+
+// Perched pets keep step with the stride: the dressed row (a pet on each
+// shoulder) at stride phase 0 ("dressed") and twenty whole turns on
+// ("dressedstride"), and the same row without its pets at both
+// ("dressedbare", "dressedbarestride"). After whole turns the bodies stand
+// as they stood, but the pets' clock has turned on: the row with its pets
+// changes, within the warriors, and the bodies alone do not. With the
+// clock's angle read as 0 the pets stood still too.
+TEST(WorldSceneMends, PerchedPetsSwayWithTheStridePhase) {
+    const SceneRun s = run_scene("stride", {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1",
+                                            "--size", "960x540", "--at", "-24.5,-60", "--eye", "-24.5,17.2,-72",
+                                            "--look", "-24.5,16.0,-66", "--variants",
+                                            "dressed,dressedstride,dressedbare,dressedbarestride"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/stride_dressed_mesh.bin", m, why))
+        << why;
+    const std::vector<uint8_t> row = span_mask(
+        m, {kShowcaseSpanFirst, kShowcaseSpanFirst + 1, kShowcaseSpanFirst + 2, kShowcaseSpanFirst + 3}, 2);
+    const test::PngImage& pets0 = s.shots.at("dressed");
+    const test::PngImage& pets1 = s.shots.at("dressedstride");
+    const test::PngImage& bare0 = s.shots.at("dressedbare");
+    const test::PngImage& bare1 = s.shots.at("dressedbarestride");
+    int with_pets = 0, bodies = 0, off_row = 0;
+    for (int y = 0; y < pets0.height; ++y)
+        for (int x = 0; x < pets0.width; ++x) {
+            const bool p = moved(pets0, pets1, x, y);
+            with_pets += p;
+            bodies += moved(bare0, bare1, x, y);
+            off_row += p && row[static_cast<size_t>(y) * static_cast<size_t>(pets0.width) + static_cast<size_t>(x)] == 0;
+        }
+    std::printf("[figures] stride: %d pixels changed with the pets, %d by the bodies alone, %d off the row\n",
+                with_pets, bodies, off_row);
+    EXPECT_GE(with_pets, 80);
+    EXPECT_LE(bodies, with_pets / 20);
+    EXPECT_LE(off_row, with_pets / 50);
+}
+
+// A grown bot keeps its glowing eyes in its face: the mends row's thrall
+// at 1.8 times a warrior's size, side-on, its bones instanced as the client
+// draws them, a bot ("bigbot", its eyes glowing orange) and a player's
+// warrior ("bigbotdim", its eyes dark). The glow shows within the grown
+// skull's reach of its centre; eye boxes scaled twice stood 0.37 m before
+// its face, out in the air past that reach.
+// One run for this test and the next: the mends row at twice the size, the
+// grown bot and the VR gauge.
+const SceneRun& close_run() {
+    static const SceneRun s = run_scene("close", {"--tier", "0", "--size", "1280x720", "--warriors", "7", "--bakes",
+                                                  "0", "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
+                                                  "0,5,-10", "--variants", "bigbot,bigbotdim,vrgauge,vrgaugefull"});
+    return s;
+}
+constexpr size_t kCloseShots = 4;
+
+TEST(WorldSceneMends, AGrownBotsEyesGlowInItsFace) {
+    const SceneRun& s = close_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kCloseShots) << s.run.log;
+    const auto& skull = s.counts.at("mends_bigskull");
+    ASSERT_EQ(skull.at("seen"), 1);
+    const int sx = static_cast<int>(skull.at("x")), sy = static_cast<int>(skull.at("y")),
+              r = static_cast<int>(skull.at("r"));
+    const auto glow = [](const uint8_t* p) { return p[0] > p[1] + 50 && p[0] > p[2] + 70; };
+    const auto count_glow = [&](const test::PngImage& img, int& in_face) {
+        int n = 0;
+        in_face = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (!glow(img.at(x, y))) continue;
+                ++n;
+                in_face += (x - sx) * (x - sx) + (y - sy) * (y - sy) <= r * r;
+            }
+        return n;
+    };
+    int lit_in_face = 0, dim_in_face = 0;
+    const int lit = count_glow(s.shots.at("bigbot"), lit_in_face);
+    const int dim = count_glow(s.shots.at("bigbotdim"), dim_in_face);
+    std::printf("[figures] grown bot: %d glowing pixels, %d within %d px of its skull's centre; %d as a player's "
+                "warrior\n",
+                lit, lit_in_face, r, dim);
+    EXPECT_GE(lit_in_face, 3);
+    EXPECT_EQ(lit, lit_in_face);
+    EXPECT_EQ(dim, 0);
+}
+
+// The VR forearm gauge fills against the match's full health: the own
+// warrior (health 100) before the eye in VR, the gauge on its shield arm, in
+// a match whose full health is 200 ("vrgauge") and one whose full health is
+// 100 ("vrgaugefull"). The health bar's red is about half as long in the
+// first (a gauge filled against a fixed 100 was full in both).
+TEST(WorldSceneMends, TheVrGaugeFillsAgainstTheMatchsFullHealth) {
+    const SceneRun& s = close_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kCloseShots) << s.run.log;
+    const auto bar_red = [](const uint8_t* p) { return p[0] > 170 && p[1] < 90 && p[2] < 90; };
+    const test::PngImage& half = s.shots.at("vrgauge");
+    const test::PngImage& full = s.shots.at("vrgaugefull");
+    const int red_half = test::count_pixels(half, 0, 0, half.width, half.height, bar_red);
+    const int red_full = test::count_pixels(full, 0, 0, full.width, full.height, bar_red);
+    std::printf("[figures] vr gauge: %d health-bar pixels against a full health of 200, %d against 100\n", red_half,
+                red_full);
+    ASSERT_GE(red_full, 40);
+    EXPECT_GE(red_half, red_full * 3 / 10);
+    EXPECT_LE(red_half, red_full * 7 / 10);
 }
 
 }  // namespace
