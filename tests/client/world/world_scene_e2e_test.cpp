@@ -1816,5 +1816,167 @@ TEST(WorldSceneMends, TheTechnicolorGradeColoursTheWindow) {
     EXPECT_GT(off_plain / n, 4.0);
 }
 
+#ifdef TW_SERVER_SCENE_BIN
+// Moments of the region's own rules, staged in the server's code by the
+// server-scene program, drawn from the snapshot it writes: what the server
+// decided, where a player sees it. The program's line of the staged places
+// (name=x,y,z or name=n) by name.
+struct ServerScene {
+    std::map<std::string, std::vector<float>> values;
+    std::string snapshot, why;
+    Vec3 at(const std::string& name) const {
+        const std::vector<float>& v = values.at(name);
+        return v.size() == 3 ? Vec3{v[0], v[1], v[2]} : Vec3{};
+    }
+};
+
+ServerScene stage_server_scene(const std::string& scene) {
+    fs::create_directories(TW_WORLD_SCENE_SHOTS_DIR);
+    ServerScene s;
+    s.snapshot = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/server_" + scene + ".snapshot";
+    const std::string command = std::string(TW_SERVER_SCENE_BIN) + " --scene " + scene + " --out " + s.snapshot;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) {
+        s.why = "cannot start " + command;
+        return s;
+    }
+    std::string log;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out) != nullptr) log += buf;
+    if (::pclose(out) != 0) {
+        s.why = command + " failed: " + log;
+        return s;
+    }
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream w(line);
+        std::string tag, name, kv;
+        if (!(w >> tag >> name) || tag != "[server-scene]" || name != scene) continue;
+        while (w >> kv) {
+            const size_t eq = kv.find('=');
+            if (eq == std::string::npos) continue;
+            std::vector<float>& v = s.values[kv.substr(0, eq)];
+            std::istringstream nums(kv.substr(eq + 1));
+            std::string n;
+            while (std::getline(nums, n, ',')) v.push_back(std::strtof(n.c_str(), nullptr));
+        }
+    }
+    if (s.values.empty()) s.why = "no staged line: " + log;
+    return s;
+}
+
+std::string vec_arg(const Vec3& v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.3f,%.3f,%.3f", v.x, v.y, v.z);
+    return buf;
+}
+
+// Pixels that moved between two shots within r pixels of a screen point.
+int moved_round(const test::PngImage& a, const test::PngImage& b, int cx, int cy, int r) {
+    int n = 0;
+    for (int y = std::max(cy - r, 0); y <= std::min(cy + r, a.height - 1); ++y)
+        for (int x = std::max(cx - r, 0); x <= std::min(cx + r, a.width - 1); ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) n += moved(a, b, x, y);
+    return n;
+}
+
+// A warrior on a turned deck lets its club go for an axe: the server throws
+// the club ahead of the warrior in the world. Drawn from the server's
+// snapshot, the club lies ahead of the warrior's look in the world, as far
+// as it flew (pixels change there against the same snapshot without its
+// props), and nothing lies where the deck's own yaw, taken for the world's,
+// would have thrown it.
+// The staged moment drawn from its snapshot by the world-scene program,
+// from eye to look, with the given world points printed as marks 0, 1, ...
+SceneRun draw_server_scene(const std::string& name, const ServerScene& staged, const Vec3& eye, const Vec3& look,
+                           const std::vector<Vec3>& marks, const std::string& variants) {
+    std::vector<std::string> args = {"--tier", "0", "--size", "640x360", "--bakes", "0", "--libraries", "1",
+                                     "--frames", "1", "--snapshot", staged.snapshot, "--viewer",
+                                     std::to_string(static_cast<long>(staged.values.at("viewer").at(0))), "--eye",
+                                     vec_arg(eye), "--look", vec_arg(look), "--variants", variants};
+    for (const Vec3& m : marks) {
+        args.push_back("--mark");
+        args.push_back(vec_arg(m));
+    }
+    return run_scene(name, args);
+}
+
+// The screen pixel of mark k; false when the run did not see it.
+bool mark_pixel(const SceneRun& s, int k, int& x, int& y) {
+    const auto it = s.counts.find("mark" + std::to_string(k));
+    if (it == s.counts.end() || it->second.at("seen") != 1) return false;
+    x = static_cast<int>(it->second.at("x"));
+    y = static_cast<int>(it->second.at("y"));
+    return true;
+}
+
+TEST(WorldSceneMends, AClubLetGoOnATurnedDeckLiesAheadOfTheWarriorInTheWorld) {
+    const ServerScene staged = stage_server_scene("deckclub");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const Vec3 club = staged.at("world"), other = staged.at("deckyaw");
+    ASSERT_GT(length(club - other), 0.5f) << "the two rules' places are told apart";
+    const Vec3 look = (club + other) * 0.5f;
+    const Vec3 eye = look + Vec3{1.2f, 2.2f, 1.6f};  // over the deck, both places in view
+    const SceneRun s = draw_server_scene("deckclub", staged, eye, look, {club, other}, "full,noprops");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    int cx = 0, cy = 0, ox = 0, oy = 0;
+    ASSERT_TRUE(mark_pixel(s, 0, cx, cy));
+    ASSERT_TRUE(mark_pixel(s, 1, ox, oy));
+    // Half the places' distance on the screen, so the two rounds never meet.
+    const int r = static_cast<int>(std::hypot(static_cast<float>(cx - ox), static_cast<float>(cy - oy)) / 2.0f);
+    const test::PngImage& with = s.shots.at("full");
+    const test::PngImage& without = s.shots.at("noprops");
+    const int near_club = moved_round(with, without, cx, cy, r), near_other = moved_round(with, without, ox, oy, r);
+    std::printf("[figures] deck club: %d pixels changed within %d px of where the server threw it, %d where the deck's "
+                "yaw would have\n",
+                near_club, r, near_other);
+    EXPECT_GE(r, 20);
+    EXPECT_GE(near_club, 80);
+    EXPECT_LE(near_other, 5);
+}
+
+// A snapshot file is outside input: one the client's decoder refuses (cut
+// short, not a snapshot, or longer than the program reads) stops the
+// program with its reason before it draws anything.
+TEST(WorldSceneMends, ASnapshotFileTheDecoderRefusesStopsTheWorldScene) {
+    const ServerScene staged = stage_server_scene("deckclub");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const std::vector<uint8_t> read = test::read_whole_file(staged.snapshot);
+    const std::string whole(read.begin(), read.end());
+    ASSERT_GT(whole.size(), 100u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cut", whole.substr(0, whole.size() / 2), "refused by the decoder"},
+        {"noise", std::string(whole.size(), '\x5a'), "is not a world snapshot"},
+        {"long", whole + std::string((size_t{4} << 20) - whole.size() + 1, '\0'), "is longer than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/refused_" + c.name + ".snapshot";
+        {
+            std::FILE* f = std::fopen(file.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), f), c.bytes.size());
+            std::fclose(f);
+        }
+        const std::string prefix = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/refused_" + c.name;
+        fs::remove(prefix + "_full.png");
+        const test::WindowRun run = test::run_windowed({TW_WORLD_SCENE_BIN, "--out", prefix, "--snapshot", file, "--eye",
+                                                        "0,5,0", "--look", "0,5,-10", "--variants", "full"},
+                                                       prefix + ".log", kTimeout_s, 12);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_NE(run.log.find(c.reason), std::string::npos) << run.log;
+        EXPECT_FALSE(fs::exists(prefix + "_full.png"));
+    }
+}
+#endif  // TW_SERVER_SCENE_BIN
+
 }  // namespace
 }  // namespace tw
