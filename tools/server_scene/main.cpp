@@ -10,6 +10,8 @@
 //   deckclub  a warrior on a turned deck lets a club go for an axe; the club
 //             flies ahead of the warrior in the world, not along the deck's
 //             own numbers for the same yaw.
+//   mercyfall  a warrior at 66 % health lands a graded 20 m fall; the
+//             mercy keeps its legs on, and it stands, not crawls.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -104,8 +106,37 @@ Staged stage_deck_club(ArenaSim& sim) {
     return out;
 }
 
+// A graded medium fall: a warrior at 66 % health lands from 20 m on the
+// hub's ground, unshoved; the impact would break its legs, and the landing's
+// mercy keeps them on. One mover tick, as the fall's unit test runs it. Printed:
+// the warrior's place, where its head stands upright, its health and whether
+// it crawls.
+constexpr float kMercyDrop_m = 20.0f;
+constexpr float kMercyHealth = 66.0f;  // of 100: low enough for the impact to break the legs
+constexpr float kUprightHead_m = 1.6f;  // a standing warrior's head over its feet
+Staged stage_mercy_fall(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, ground);
+    s.state.hp = kMercyHealth;
+    s.was_grounded = 0;
+    s.fall_peak_y = ground.y + kMercyDrop_m;
+    cf::status_flags(s.state) = 0;
+    sim.step_world_mover(0);
+    const bool crawling = (cf::status_flags(s.state) & cf::kStatusCrawling) != 0;
+    std::printf("[server-scene] mercyfall");
+    print_vec("warrior", s.state.pos);
+    print_vec("head", s.state.pos + Vec3{0.0f, kUprightHead_m, 0.0f});
+    std::printf(" hp=%.1f crawling=%d missing_bones=%u viewer=%llu\n", s.state.hp, crawling ? 1 : 0,
+                static_cast<unsigned>(s.state.missing_bones), static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall --out FILE\n");
     return 2;
 }
 
@@ -123,6 +154,7 @@ int main(int argc, char** argv) {
     auto sim = tw::region_test::make_region();
     tw::Staged staged;
     if (scene == "deckclub") staged = tw::stage_deck_club(*sim);
+    else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -177,6 +177,7 @@ struct Variant {
                    // just out of the water
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
     bool no_props = false;  // the drawn snapshot's loose props left out
+    bool no_combatants = false;  // the drawn snapshot's combatants left out
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -411,6 +412,8 @@ constexpr Variant kVariants[] = {
     // The frame as "full" without the drawn snapshot's loose props (with
     // --snapshot, the server's own): what its props change.
     {.name = "noprops", .layers_off = 0, .lights = true, .no_props = true},
+    // The same without its combatants: what its warriors change.
+    {.name = "nowarriors", .layers_off = 0, .lights = true, .no_combatants = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -2000,6 +2003,12 @@ bool load_server_snapshot(const char* path, tw::WorldSnapshotMsg& out) {
     return true;
 }
 
+// The records a variant leaves out of the drawn snapshot.
+void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
+    if (v.no_props) snap.loose_props.clear();
+    if (v.no_combatants) snap.combatants.clear();
+}
+
 // The server's snapshot in place of the scene's records, as the session
 // hands its playout pair to the frame: both ends of the pair are that
 // snapshot, its ships blended by the session's own step.
@@ -2007,7 +2016,7 @@ void hand_in_server_snapshot(tw::hub_scene::HubScene& scene, const Variant& v) {
     const Run& r = g_run;
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
         ts->snapshot = *r.server_snapshot;
-        if (v.no_props) ts->snapshot.loose_props.clear();
+        leave_out(v, ts->snapshot);
     }
     tw::interpolate_ships(scene.playout, scene.playout.ships, scene.arena);
 }
@@ -2046,8 +2055,8 @@ void draw(const Variant& v, double t) {
     if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
     if (r.server_snapshot) {
         hand_in_server_snapshot(r.scene, v);
-    } else if (v.no_props) {
-        for (tw::TimedSnapshot* ts : {&r.scene.previous, &r.scene.drawn}) ts->snapshot.loose_props.clear();
+    } else {
+        for (tw::TimedSnapshot* ts : {&r.scene.previous, &r.scene.drawn}) leave_out(v, ts->snapshot);
     }
     stage_ground_fire(r.scene, v.ground_fire ? &r.probes : nullptr);
     if (v.deck_fire) stage_deck_fire(r.scene);

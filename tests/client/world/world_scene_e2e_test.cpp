@@ -1937,6 +1937,28 @@ TEST(WorldSceneMends, AClubLetGoOnATurnedDeckLiesAheadOfTheWarriorInTheWorld) {
     EXPECT_LE(near_other, 5);
 }
 
+// A graded 20 m fall from 66 % health: the mercy keeps the warrior's legs
+// on, so it lands standing, not crawling on whole legs. Drawn from the
+// server's snapshot, its body reaches up to where an upright warrior's head
+// is (pixels change round that place against the same snapshot without its
+// warriors); a crawler's body lies far below it.
+TEST(WorldSceneMends, AWarriorTheMercyOfAMediumFallKeepsWholeLandsStanding) {
+    const ServerScene staged = stage_server_scene("mercyfall");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const Vec3 feet = staged.at("warrior"), head = staged.at("head");
+    const Vec3 look = feet + Vec3{0.0f, 0.64f, 0.0f};
+    const Vec3 eye = feet + Vec3{2.5f, 1.74f, 2.5f};  // beside it, at a standing eye's height
+    const SceneRun s = draw_server_scene("mercyfall", staged, eye, look, {head}, "full,nowarriors");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    int hx = 0, hy = 0;
+    ASSERT_TRUE(mark_pixel(s, 0, hx, hy));
+    constexpr int kHeadRound_px = 14;  // a skull's breadth at this distance
+    const int near_head = moved_round(s.shots.at("full"), s.shots.at("nowarriors"), hx, hy, kHeadRound_px);
+    std::printf("[figures] mercy fall: %d pixels changed within %d px of an upright head\n", near_head, kHeadRound_px);
+    EXPECT_GE(near_head, 150);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
