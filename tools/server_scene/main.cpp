@@ -12,6 +12,8 @@
 //             own numbers for the same yaw.
 //   mercyfall  a warrior at 66 % health lands a graded 20 m fall; the
 //             mercy keeps its legs on, and it stands, not crawls.
+//   skyparry   a warrior parries a level bolt looking a little up; the bolt
+//             flies back up its look, not level.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +23,9 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/combat/projectiles.h"
 #include "shared/character/weapons.h"
+#include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
 #include "tests/server/sim/region_test_support.h"
 
@@ -135,8 +139,74 @@ Staged stage_mercy_fall(ArenaSim& sim) {
     return out;
 }
 
+// A parry looking a little up: in the temple courtyard (the hub's safe
+// ground lets no bolt strike a player), a bolt flies level down the region
+// tests' lane at a warrior facing it (slot 2) in a parry, its look pitched
+// kParryPitch up; the parry sends the bolt back the way the warrior looks.
+// The region's projectile step runs until the bolt has flown
+// kParryReturnTicks ticks back. Printed: the warrior, where the bolt was sent
+// back from, where it is, and where the same flight would have put it along
+// the warrior's look and along its level facing.
+constexpr float kParryPitch = 0.3f;
+constexpr float kLaneChest_m = 1.2f;  // the shot's height over the lane
+constexpr float kFacingShot = 3.14159265f;  // facing +z, into the shot
+constexpr uint8_t kPhaseParry = 4;
+constexpr float kParryHold_s = 0.4f;
+constexpr int kParryReturnTicks = 5, kParryMaxTicks = 30;
+ArenaSim::CombatantSlot& lane_warrior(ArenaSim& sim, int slot, const Vec3& at) {
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, slot, at);
+    s.state.yaw = 0.0f;
+    sim.poses[static_cast<size_t>(slot)] = evaluate_skeleton_pose(s.state, sim.tuning);
+    return s;
+}
+Staged stage_sky_parry(ArenaSim& sim) {
+    Staged out;
+    sim.set_arena(ArenaId::TempleCourtyard);
+    const Vec3 ground{};
+    lane_warrior(sim, 0, ground + Vec3{0.0f, 0.0f, 20.0f});
+    ArenaSim::CombatantSlot& d = lane_warrior(sim, 2, ground + Vec3{0.0f, 0.0f, -0.5f});
+    d.state.yaw = kFacingShot;
+    d.state.pitch = kParryPitch;
+    cf::enter_phase(d.state, kPhaseParry, kParryHold_s);
+    sim.poses[2] = evaluate_skeleton_pose(d.state, sim.tuning);
+    const ArenaSim::ProjectileSlot shot =
+        region_test::shot_from(sim, 0, 1, ground + Vec3{0.0f, kLaneChest_m, 0.0f}, Vec3{0.0f, 0.0f, -60.0f});
+    if (!launch_projectile(sim, shot)) return out;
+    Vec3 from{};
+    int back = -1;
+    for (int tick = 0; tick < kParryMaxTicks && back < kParryReturnTicks; ++tick) {
+        sim.step_projectiles_and_barriers();
+        if (sim.projectiles.size() != 1) return out;
+        const ArenaSim::ProjectileSlot& p = sim.projectiles[0];
+        if (back < 0 && p.net.owner_id == d.state.entity_id) {
+            from = p.net.pos;
+            back = 0;
+        } else if (back >= 0) {
+            ++back;
+        }
+    }
+    if (back < kParryReturnTicks) return out;
+    const ArenaSim::ProjectileSlot& p = sim.projectiles[0];
+    const float flown = length(p.net.pos - from);
+    const float yaw = d.state.yaw;
+    const auto along = [&](float pitch) {
+        return from + Vec3{-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)} * flown;
+    };
+    std::printf("[server-scene] skyparry");
+    print_vec("warrior", d.state.pos);
+    print_vec("from", from);
+    print_vec("bolt", p.net.pos);
+    print_vec("look", along(d.state.pitch));
+    print_vec("level", along(0.0f));
+    std::printf(" ticks=%d arena=%d viewer=%llu\n", back, static_cast<int>(sim.arena),
+                static_cast<unsigned long long>(d.state.entity_id));
+    out.viewer = d.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry --out FILE\n");
     return 2;
 }
 
@@ -155,6 +225,7 @@ int main(int argc, char** argv) {
     tw::Staged staged;
     if (scene == "deckclub") staged = tw::stage_deck_club(*sim);
     else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
+    else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -16,7 +16,8 @@
 // reads one off the wire (its header and the client's decoder; a file the
 // decoder refuses, or longer than 4 MiB, stops the program), both ends of
 // the playout pair; --viewer names the viewer's own entity in it, as the
-// welcome names it to the session. --mark X,Y,Z (up to eight) prints where a
+// welcome names it to the session; --arena N plays the frame in arena N
+// (the region the snapshot came from), as the server's tuning names it. --mark X,Y,Z (up to eight) prints where a
 // world point falls on the screen in the first variant's frame.
 // The "deck" and "nodeck" variants are seen from the deck of a skiff that
 // floats under the run's eye, bow toward its look (a few unwritten frames
@@ -178,6 +179,7 @@ struct Variant {
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
     bool no_props = false;  // the drawn snapshot's loose props left out
     bool no_combatants = false;  // the drawn snapshot's combatants left out
+    bool no_projectiles = false;  // the drawn snapshot's projectiles left out
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -414,11 +416,15 @@ constexpr Variant kVariants[] = {
     {.name = "noprops", .layers_off = 0, .lights = true, .no_props = true},
     // The same without its combatants: what its warriors change.
     {.name = "nowarriors", .layers_off = 0, .lights = true, .no_combatants = true},
+    // "nolights" without the drawn snapshot's projectiles: what its shots
+    // change besides their lights.
+    {.name = "noshots", .layers_off = 0, .lights = false, .no_projectiles = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
 constexpr int kMaxProbes = 4;
 constexpr int kMaxMarks = 8;
+constexpr long kLastArena = static_cast<long>(tw::ArenaId::WhaleBelly);
 // A snapshot file read for --snapshot: at most this many bytes.
 constexpr size_t kMaxSnapshotFileBytes = size_t{4} << 20;
 constexpr int kMaxLightsPrinted = 12;
@@ -2007,6 +2013,7 @@ bool load_server_snapshot(const char* path, tw::WorldSnapshotMsg& out) {
 void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
     if (v.no_props) snap.loose_props.clear();
     if (v.no_combatants) snap.combatants.clear();
+    if (v.no_projectiles) snap.projectiles.clear();
 }
 
 // The server's snapshot in place of the scene's records, as the session
@@ -2711,7 +2718,7 @@ int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
                          "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--libraries 0|1] [--biome 0-4] "
                          "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--swatch G,R,G,B,R,G,B]... "
-                         "[--snapshot FILE [--viewer ENTITY]] [--mark X,Y,Z]... [--variants A,B,...]\n");
+                         "[--snapshot FILE [--viewer ENTITY] [--arena N]] [--mark X,Y,Z]... [--variants A,B,...]\n");
     return 2;
 }
 
@@ -2732,6 +2739,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--biome") == 0 && parse_int(b, 0, 4, v)) {
             r.scene.arena = tw::ArenaId::BiomeIsland;
             r.scene.biome = static_cast<tw::IslandBiome>(v);
+        } else if (std::strcmp(a, "--arena") == 0 && parse_int(b, 0, kLastArena, v)) {
+            r.scene.arena = static_cast<tw::ArenaId>(v);
         } else if (std::strcmp(a, "--ocean") == 0 && parse_int(b, 0, 1, v)) {
             if (v != 0) r.scene.arena = tw::ArenaId::OpenOcean;
         } else if (std::strcmp(a, "--eye") == 0 && parse_triple(b, r.eye)) {

@@ -1881,16 +1881,11 @@ int moved_round(const test::PngImage& a, const test::PngImage& b, int cx, int cy
     return n;
 }
 
-// A warrior on a turned deck lets its club go for an axe: the server throws
-// the club ahead of the warrior in the world. Drawn from the server's
-// snapshot, the club lies ahead of the warrior's look in the world, as far
-// as it flew (pixels change there against the same snapshot without its
-// props), and nothing lies where the deck's own yaw, taken for the world's,
-// would have thrown it.
 // The staged moment drawn from its snapshot by the world-scene program,
 // from eye to look, with the given world points printed as marks 0, 1, ...
 SceneRun draw_server_scene(const std::string& name, const ServerScene& staged, const Vec3& eye, const Vec3& look,
-                           const std::vector<Vec3>& marks, const std::string& variants) {
+                           const std::vector<Vec3>& marks, const std::string& variants,
+                           const std::vector<std::string>& more = {}) {
     std::vector<std::string> args = {"--tier", "0", "--size", "640x360", "--bakes", "0", "--libraries", "1",
                                      "--frames", "1", "--snapshot", staged.snapshot, "--viewer",
                                      std::to_string(static_cast<long>(staged.values.at("viewer").at(0))), "--eye",
@@ -1899,6 +1894,7 @@ SceneRun draw_server_scene(const std::string& name, const ServerScene& staged, c
         args.push_back("--mark");
         args.push_back(vec_arg(m));
     }
+    args.insert(args.end(), more.begin(), more.end());
     return run_scene(name, args);
 }
 
@@ -1911,30 +1907,60 @@ bool mark_pixel(const SceneRun& s, int k, int& x, int& y) {
     return true;
 }
 
+// Two places a staged moment's line names, the one the server's rule puts
+// a thing at and the one the other rule would, drawn from eye_offset off
+// their middle: the pixels that change round each (within half their
+// distance on the screen, so the rounds never meet) between the variant
+// that draws the thing and the one that leaves it out.
+struct RulePlaces {
+    int r = 0, near_rule = 0, near_other = 0;
+    std::string why;
+};
+RulePlaces changed_at_rule_places(const std::string& scene, const char* rule, const char* other,
+                                  const Vec3& eye_offset, const std::string& with, const std::string& without,
+                                  const std::vector<std::string>& more = {}) {
+    RulePlaces out;
+    const ServerScene staged = stage_server_scene(scene);
+    if (!staged.why.empty()) {
+        out.why = staged.why;
+        return out;
+    }
+    const Vec3 at_rule = staged.at(rule), at_other = staged.at(other);
+    const Vec3 look = (at_rule + at_other) * 0.5f;
+    const SceneRun s =
+        draw_server_scene(scene, staged, look + eye_offset, look, {at_rule, at_other}, with + "," + without, more);
+    int rx = 0, ry = 0, ox = 0, oy = 0;
+    if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, rx, ry) || !mark_pixel(s, 1, ox, oy)) {
+        out.why = s.why.empty() ? "shots or marks missing: " + s.run.log : s.why;
+        return out;
+    }
+    out.r = static_cast<int>(std::hypot(static_cast<float>(rx - ox), static_cast<float>(ry - oy)) / 2.0f);
+    out.near_rule = moved_round(s.shots.at(with), s.shots.at(without), rx, ry, out.r);
+    out.near_other = moved_round(s.shots.at(with), s.shots.at(without), ox, oy, out.r);
+    return out;
+}
+
+// The thing is drawn round the rule's place, at least min_changed pixels,
+// and nothing of it round the other's; the places stand apart on the screen.
+void expect_drawn_at_rule_place(const RulePlaces& p, const char* what, int min_changed) {
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] %s: %d pixels changed within %d px of the rule's place, %d of the other rule's\n", what,
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20) << what;
+    EXPECT_GE(p.near_rule, min_changed) << what;
+    EXPECT_LE(p.near_other, 5) << what;
+}
+
+// A warrior on a turned deck lets its club go for an axe: the server throws
+// the club ahead of the warrior in the world. Drawn from the server's
+// snapshot, the club lies ahead of the warrior's look in the world, as far
+// as it flew (pixels change there against the same snapshot without its
+// props), and nothing lies where the deck's own yaw, taken for the world's,
+// would have thrown it. Seen from over the deck.
 TEST(WorldSceneMends, AClubLetGoOnATurnedDeckLiesAheadOfTheWarriorInTheWorld) {
-    const ServerScene staged = stage_server_scene("deckclub");
-    ASSERT_TRUE(staged.why.empty()) << staged.why;
-    const Vec3 club = staged.at("world"), other = staged.at("deckyaw");
-    ASSERT_GT(length(club - other), 0.5f) << "the two rules' places are told apart";
-    const Vec3 look = (club + other) * 0.5f;
-    const Vec3 eye = look + Vec3{1.2f, 2.2f, 1.6f};  // over the deck, both places in view
-    const SceneRun s = draw_server_scene("deckclub", staged, eye, look, {club, other}, "full,noprops");
-    ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
-    int cx = 0, cy = 0, ox = 0, oy = 0;
-    ASSERT_TRUE(mark_pixel(s, 0, cx, cy));
-    ASSERT_TRUE(mark_pixel(s, 1, ox, oy));
-    // Half the places' distance on the screen, so the two rounds never meet.
-    const int r = static_cast<int>(std::hypot(static_cast<float>(cx - ox), static_cast<float>(cy - oy)) / 2.0f);
-    const test::PngImage& with = s.shots.at("full");
-    const test::PngImage& without = s.shots.at("noprops");
-    const int near_club = moved_round(with, without, cx, cy, r), near_other = moved_round(with, without, ox, oy, r);
-    std::printf("[figures] deck club: %d pixels changed within %d px of where the server threw it, %d where the deck's "
-                "yaw would have\n",
-                near_club, r, near_other);
-    EXPECT_GE(r, 20);
-    EXPECT_GE(near_club, 80);
-    EXPECT_LE(near_other, 5);
+    const RulePlaces p =
+        changed_at_rule_places("deckclub", "world", "deckyaw", Vec3{1.2f, 2.2f, 1.6f}, "full", "noprops");
+    expect_drawn_at_rule_place(p, "deck club", 80);
 }
 
 // A graded 20 m fall from 66 % health: the mercy keeps the warrior's legs
@@ -1957,6 +1983,20 @@ TEST(WorldSceneMends, AWarriorTheMercyOfAMediumFallKeepsWholeLandsStanding) {
     const int near_head = moved_round(s.shots.at("full"), s.shots.at("nowarriors"), hx, hy, kHeadRound_px);
     std::printf("[figures] mercy fall: %d pixels changed within %d px of an upright head\n", near_head, kHeadRound_px);
     EXPECT_GE(near_head, 150);
+}
+
+// A warrior parries a level bolt looking a little up: the guard meets the
+// shot where the warrior looks, and the bolt flies back up that look. Drawn
+// from the server's snapshot a few ticks later, from beside the lane, the
+// bolt is where the look sends it (pixels change there against the same
+// moment without the shots, both without the frame's lights, which the
+// bolt's own light would spread over the courtyard), and nothing where a
+// level return would be.
+TEST(WorldSceneMends, ABoltParriedLookingUpFliesBackUpTheWarriorsLook) {
+    // The lane is the temple courtyard's: the program plays the frame there.
+    const RulePlaces p = changed_at_rule_places("skyparry", "look", "level", Vec3{4.5f, 0.3f, 0.0f}, "nolights",
+                                                "noshots", {"--arena", std::to_string(int(ArenaId::TempleCourtyard))});
+    expect_drawn_at_rule_place(p, "sky parry", 200);
 }
 
 // A snapshot file is outside input: one the client's decoder refuses (cut
