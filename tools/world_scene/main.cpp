@@ -11,6 +11,14 @@
 //                  [--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1]
 //                  [--libraries 0|1]
 // --bakes 0 draws without the start-up bakes and the material layers.
+// --snapshot FILE draws a viewer snapshot the server built (the server-scene
+// program writes one) in place of the scene's records: read as the session
+// reads one off the wire (its header and the client's decoder; a file the
+// decoder refuses, or longer than 4 MiB, stops the program), both ends of
+// the playout pair; --viewer names the viewer's own entity in it, as the
+// welcome names it to the session; --arena N plays the frame in arena N
+// (the region the snapshot came from), as the server's tuning names it. --mark X,Y,Z (up to eight) prints where a
+// world point falls on the screen in the first variant's frame.
 // The "deck" and "nodeck" variants are seen from the deck of a skiff that
 // floats under the run's eye, bow toward its look (a few unwritten frames
 // settle the streaming there first).
@@ -83,6 +91,8 @@
 #include "client/world/world_set_pieces.h"
 #include "client/presentation/combat_presentation.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/protocol/wire.h"
+#include "shared/protocol/world_snapshot.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
@@ -106,6 +116,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,6 +194,9 @@ struct Variant {
                        // full health 200 or 100
     int big_bot = 0;  // kStaged / kPlain: the mends row's thrall 1.8 times a warrior's size, side-on, its bones
                       // instanced, a bot (its eyes glowing) or a player's warrior
+    bool no_props = false;  // the drawn snapshot's loose props left out
+    bool no_combatants = false;  // the drawn snapshot's combatants left out
+    bool no_projectiles = false;  // the drawn snapshot's projectiles left out
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -470,10 +484,22 @@ constexpr Variant kVariants[] = {
     // where the saddle and the steed's feet fall on the screen.
     {.name = "ownsteed", .layers_off = 0, .lights = false, .records = false, .own_steed = kStaged},
     {.name = "ownfoot", .layers_off = 0, .lights = false, .records = false, .own_steed = kPlain},
+    // The frame as "full" without the drawn snapshot's loose props (with
+    // --snapshot, the server's own): what its props change.
+    {.name = "noprops", .layers_off = 0, .lights = true, .no_props = true},
+    // The same without its combatants: what its warriors change.
+    {.name = "nowarriors", .layers_off = 0, .lights = true, .no_combatants = true},
+    // "nolights" without the drawn snapshot's projectiles: what its shots
+    // change besides their lights.
+    {.name = "noshots", .layers_off = 0, .lights = false, .no_projectiles = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
 constexpr int kMaxProbes = 4;
+constexpr int kMaxMarks = 8;
+constexpr long kLastArena = static_cast<long>(tw::ArenaId::WhaleBelly);
+// A snapshot file read for --snapshot: at most this many bytes.
+constexpr size_t kMaxSnapshotFileBytes = size_t{4} << 20;
 constexpr int kMaxLightsPrinted = 12;
 constexpr int kMaxWarmup = 90;
 constexpr int kSettleFrames = 2;
@@ -508,7 +534,12 @@ struct Run {
     int settled_eye = 0;               // the eye of the last frame drawn (eye_of)
     int settle_frames = kSettleFrames; // unwritten frames drawn since the eye moved
     std::vector<std::pair<float, float>> probes;
+    std::vector<tw::Vec3> marks;  // world points whose screen pixels the first variant prints
     std::vector<Swatch> swatches;
+    // A viewer snapshot the server built (--snapshot), drawn in place of the
+    // scene's records, and the entity id of the viewer's combatant in it.
+    std::unique_ptr<tw::WorldSnapshotMsg> server_snapshot;
+    uint64_t server_viewer = 0;
     tw::hub_scene::HubScene scene;
     tw::RenderPipeline rp;
     tw::render_diag::FrameRenderProfiler profiler;
@@ -2388,6 +2419,65 @@ void print_own_steed(const tw::WorldFrameState& s, int w, int h) {
                 static_cast<int>(std::lround((lowest - steed.position.y) * 100.0f)));
 }
 
+// Reads a viewer snapshot the server wrote (--snapshot) as the session takes
+// one off the wire: its header, then the client's own decoder into a fresh
+// record. False, with the reason printed, when the file is missing, longer
+// than kMaxSnapshotFileBytes, not a snapshot of this protocol, or refused.
+bool load_server_snapshot(const char* path, tw::WorldSnapshotMsg& out) {
+    std::string bytes;
+    bool truncated = false;
+    if (!tw::platform_io::read_file_bounded(path, kMaxSnapshotFileBytes, bytes, &truncated)) {
+        std::fprintf(stderr, "[world-scene] snapshot %s cannot be read\n", path);
+        return false;
+    }
+    if (truncated) {
+        std::fprintf(stderr, "[world-scene] snapshot %s is longer than %zu bytes\n", path, kMaxSnapshotFileBytes);
+        return false;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    tw::MsgType kind{};
+    uint16_t version = 0;
+    if (!tw::peek_msg_header(data, bytes.size(), kind, version) || kind != tw::MsgType::WorldSnapshot ||
+        version != tw::kProtocolVersion) {
+        std::fprintf(stderr, "[world-scene] snapshot %s is not a world snapshot of protocol %u\n", path,
+                     static_cast<unsigned>(tw::kProtocolVersion));
+        return false;
+    }
+    if (!tw::deserialize_snapshot(data, bytes.size(), out)) {
+        std::fprintf(stderr, "[world-scene] snapshot %s was refused by the decoder\n", path);
+        return false;
+    }
+    return true;
+}
+
+// The records a variant leaves out of the drawn snapshot.
+void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
+    if (v.no_props) snap.loose_props.clear();
+    if (v.no_combatants) snap.combatants.clear();
+    if (v.no_projectiles) snap.projectiles.clear();
+}
+
+// The server's snapshot in place of the scene's records, as the session
+// hands its playout pair to the frame: both ends of the pair are that
+// snapshot, its ships blended by the session's own step.
+void hand_in_server_snapshot(tw::hub_scene::HubScene& scene, const Variant& v) {
+    const Run& r = g_run;
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        ts->snapshot = *r.server_snapshot;
+        leave_out(v, ts->snapshot);
+    }
+    tw::interpolate_ships(scene.playout, scene.playout.ships, scene.arena);
+}
+
+// The screen pixel of each --mark (top-left origin).
+void print_marks(const tw::Mat4& view_proj, int w, int h) {
+    for (size_t i = 0; i < g_run.marks.size(); ++i) {
+        int x = 0, y = 0;
+        const bool seen = screen_pixel(view_proj, g_run.marks[i], w, h, x, y);
+        std::printf("[world-scene] mark%zu seen=%d x=%d y=%d\n", i, seen ? 1 : 0, x, y);
+    }
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -2416,10 +2506,16 @@ void draw(const Variant& v, double t) {
     if (v.dust == kDustDrip) stage_mends_drips(r.scene, r.world.fx.ripples, t);
     r.scene.playout.ships.clear();
     if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
+    if (r.server_snapshot) {
+        hand_in_server_snapshot(r.scene, v);
+    } else {
+        for (tw::TimedSnapshot* ts : {&r.scene.previous, &r.scene.drawn}) leave_out(v, ts->snapshot);
+    }
     stage_ground_fire(r.scene, v.ground_fire ? &r.probes : nullptr);
     if (v.deck_fire) stage_deck_fire(r.scene);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
+    if (r.server_snapshot) in.local_entity = r.server_viewer;
     in.camera_yaw = r.yaw;
     in.camera_pitch = r.pitch;
     if (v.own_steed != 0) stage_own_steed(r.scene, v.own_steed == kStaged, in);
@@ -2987,6 +3083,7 @@ void write_variant(const Variant& v) {
             std::printf("[world-scene] swatch_at%zu seen=%d x=%d y=%d\n", i + 1, seen ? 1 : 0, x, y);
         }
     if (&v != &kVariants[r.variants.front()]) return;
+    print_marks(s.matrices.view_proj, w, h);
     if (!st.pavers.packed().empty()) {
         const tw::GpuInstanceData& p = st.pavers.packed().front();
         std::printf("[world-scene] paver %.1f %.1f %.1f\n", p.m0[3], p.m1[3], p.m2[3]);
@@ -3101,7 +3198,7 @@ int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
                          "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--libraries 0|1] [--biome 0-4] "
                          "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--swatch G,R,G,B,R,G,B]... "
-                         "[--variants A,B,...]\n");
+                         "[--snapshot FILE [--viewer ENTITY] [--arena N]] [--mark X,Y,Z]... [--variants A,B,...]\n");
     return 2;
 }
 
@@ -3122,6 +3219,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--biome") == 0 && parse_int(b, 0, 4, v)) {
             r.scene.arena = tw::ArenaId::BiomeIsland;
             r.scene.biome = static_cast<tw::IslandBiome>(v);
+        } else if (std::strcmp(a, "--arena") == 0 && parse_int(b, 0, kLastArena, v)) {
+            r.scene.arena = static_cast<tw::ArenaId>(v);
         } else if (std::strcmp(a, "--ocean") == 0 && parse_int(b, 0, 1, v)) {
             if (v != 0) r.scene.arena = tw::ArenaId::OpenOcean;
         } else if (std::strcmp(a, "--eye") == 0 && parse_triple(b, r.eye)) {
@@ -3136,6 +3235,16 @@ int main(int argc, char** argv) {
             float x = 0, z = 0;
             if (!parse_pair(b, ',', x, z)) return usage();
             r.probes.emplace_back(x, z);
+        }
+        else if (std::strcmp(a, "--snapshot") == 0) {
+            r.server_snapshot = std::make_unique<tw::WorldSnapshotMsg>();
+            if (!load_server_snapshot(b, *r.server_snapshot)) return 1;
+        } else if (std::strcmp(a, "--viewer") == 0 && parse_int(b, 1, std::numeric_limits<long>::max(), v)) {
+            r.server_viewer = static_cast<uint64_t>(v);
+        } else if (std::strcmp(a, "--mark") == 0 && r.marks.size() < kMaxMarks) {
+            tw::Vec3 m{};
+            if (!parse_triple(b, m)) return usage();
+            r.marks.push_back(m);
         }
         else if (std::strcmp(a, "--at") == 0 && parse_pair(b, ',', r.scene.spawn.x, r.scene.spawn.z)) {
         } else if (std::strcmp(a, "--yaw") == 0 && parse_float(b, -7.0f, 7.0f, r.yaw)) {

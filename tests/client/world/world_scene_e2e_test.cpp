@@ -2206,6 +2206,229 @@ TEST(WorldSceneMends, TheVrGaugeFillsAgainstTheMatchsFullHealth) {
     EXPECT_GE(red_half, red_full * 3 / 10);
     EXPECT_LE(red_half, red_full * 7 / 10);
 }
+#ifdef TW_SERVER_SCENE_BIN
+// Moments of the region's own rules, staged in the server's code by the
+// server-scene program, drawn from the snapshot it writes: what the server
+// decided, where a player sees it. The program's line of the staged places
+// (name=x,y,z or name=n) by name.
+struct ServerScene {
+    std::map<std::string, std::vector<float>> values;
+    std::string snapshot, why;
+    Vec3 at(const std::string& name) const {
+        const std::vector<float>& v = values.at(name);
+        return v.size() == 3 ? Vec3{v[0], v[1], v[2]} : Vec3{};
+    }
+};
+
+ServerScene stage_server_scene(const std::string& scene) {
+    fs::create_directories(TW_WORLD_SCENE_SHOTS_DIR);
+    ServerScene s;
+    s.snapshot = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/server_" + scene + ".snapshot";
+    const std::string command = std::string(TW_SERVER_SCENE_BIN) + " --scene " + scene + " --out " + s.snapshot;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) {
+        s.why = "cannot start " + command;
+        return s;
+    }
+    std::string log;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out) != nullptr) log += buf;
+    if (::pclose(out) != 0) {
+        s.why = command + " failed: " + log;
+        return s;
+    }
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream w(line);
+        std::string tag, name, kv;
+        if (!(w >> tag >> name) || tag != "[server-scene]" || name != scene) continue;
+        while (w >> kv) {
+            const size_t eq = kv.find('=');
+            if (eq == std::string::npos) continue;
+            std::vector<float>& v = s.values[kv.substr(0, eq)];
+            std::istringstream nums(kv.substr(eq + 1));
+            std::string n;
+            while (std::getline(nums, n, ',')) v.push_back(std::strtof(n.c_str(), nullptr));
+        }
+    }
+    if (s.values.empty()) s.why = "no staged line: " + log;
+    return s;
+}
+
+std::string vec_arg(const Vec3& v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.3f,%.3f,%.3f", v.x, v.y, v.z);
+    return buf;
+}
+
+// Pixels that moved between two shots within r pixels of a screen point.
+int moved_round(const test::PngImage& a, const test::PngImage& b, int cx, int cy, int r) {
+    int n = 0;
+    for (int y = std::max(cy - r, 0); y <= std::min(cy + r, a.height - 1); ++y)
+        for (int x = std::max(cx - r, 0); x <= std::min(cx + r, a.width - 1); ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) n += moved(a, b, x, y);
+    return n;
+}
+
+// The staged moment drawn from its snapshot by the world-scene program,
+// from eye to look, with the given world points printed as marks 0, 1, ...
+SceneRun draw_server_scene(const std::string& name, const ServerScene& staged, const Vec3& eye, const Vec3& look,
+                           const std::vector<Vec3>& marks, const std::string& variants,
+                           const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"--tier", "0", "--size", "640x360", "--bakes", "0", "--libraries", "1",
+                                     "--frames", "1", "--snapshot", staged.snapshot, "--viewer",
+                                     std::to_string(static_cast<long>(staged.values.at("viewer").at(0))), "--eye",
+                                     vec_arg(eye), "--look", vec_arg(look), "--variants", variants};
+    for (const Vec3& m : marks) {
+        args.push_back("--mark");
+        args.push_back(vec_arg(m));
+    }
+    args.insert(args.end(), more.begin(), more.end());
+    return run_scene(name, args);
+}
+
+// The screen pixel of mark k; false when the run did not see it.
+bool mark_pixel(const SceneRun& s, int k, int& x, int& y) {
+    const auto it = s.counts.find("mark" + std::to_string(k));
+    if (it == s.counts.end() || it->second.at("seen") != 1) return false;
+    x = static_cast<int>(it->second.at("x"));
+    y = static_cast<int>(it->second.at("y"));
+    return true;
+}
+
+// Two places a staged moment's line names, the one the server's rule puts
+// a thing at and the one the other rule would, drawn from eye_offset off
+// their middle: the pixels that change round each (within half their
+// distance on the screen, so the rounds never meet) between the variant
+// that draws the thing and the one that leaves it out.
+struct RulePlaces {
+    int r = 0, near_rule = 0, near_other = 0;
+    std::string why;
+};
+RulePlaces changed_at_rule_places(const std::string& scene, const char* rule, const char* other,
+                                  const Vec3& eye_offset, const std::string& with, const std::string& without,
+                                  const std::vector<std::string>& more = {}) {
+    RulePlaces out;
+    const ServerScene staged = stage_server_scene(scene);
+    if (!staged.why.empty()) {
+        out.why = staged.why;
+        return out;
+    }
+    const Vec3 at_rule = staged.at(rule), at_other = staged.at(other);
+    const Vec3 look = (at_rule + at_other) * 0.5f;
+    const SceneRun s =
+        draw_server_scene(scene, staged, look + eye_offset, look, {at_rule, at_other}, with + "," + without, more);
+    int rx = 0, ry = 0, ox = 0, oy = 0;
+    if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, rx, ry) || !mark_pixel(s, 1, ox, oy)) {
+        out.why = s.why.empty() ? "shots or marks missing: " + s.run.log : s.why;
+        return out;
+    }
+    out.r = static_cast<int>(std::hypot(static_cast<float>(rx - ox), static_cast<float>(ry - oy)) / 2.0f);
+    out.near_rule = moved_round(s.shots.at(with), s.shots.at(without), rx, ry, out.r);
+    out.near_other = moved_round(s.shots.at(with), s.shots.at(without), ox, oy, out.r);
+    return out;
+}
+
+// The thing is drawn round the rule's place, at least min_changed pixels,
+// and nothing of it round the other's; the places stand apart on the screen.
+void expect_drawn_at_rule_place(const RulePlaces& p, const char* what, int min_changed) {
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] %s: %d pixels changed within %d px of the rule's place, %d of the other rule's\n", what,
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20) << what;
+    EXPECT_GE(p.near_rule, min_changed) << what;
+    EXPECT_LE(p.near_other, 5) << what;
+}
+
+// A warrior on a turned deck lets its club go for an axe: the server throws
+// the club ahead of the warrior in the world. Drawn from the server's
+// snapshot, the club lies ahead of the warrior's look in the world, as far
+// as it flew (pixels change there against the same snapshot without its
+// props), and nothing lies where the deck's own yaw, taken for the world's,
+// would have thrown it. Seen from over the deck.
+TEST(WorldSceneMends, AClubLetGoOnATurnedDeckLiesAheadOfTheWarriorInTheWorld) {
+    const RulePlaces p =
+        changed_at_rule_places("deckclub", "world", "deckyaw", Vec3{1.2f, 2.2f, 1.6f}, "full", "noprops");
+    expect_drawn_at_rule_place(p, "deck club", 80);
+}
+
+// A graded 20 m fall from 66 % health: the mercy keeps the warrior's legs
+// on, so it lands standing, not crawling on whole legs. Drawn from the
+// server's snapshot, its body reaches up to where an upright warrior's head
+// is (pixels change round that place against the same snapshot without its
+// warriors); a crawler's body lies far below it.
+TEST(WorldSceneMends, AWarriorTheMercyOfAMediumFallKeepsWholeLandsStanding) {
+    const ServerScene staged = stage_server_scene("mercyfall");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const Vec3 feet = staged.at("warrior"), head = staged.at("head");
+    const Vec3 look = feet + Vec3{0.0f, 0.64f, 0.0f};
+    const Vec3 eye = feet + Vec3{2.5f, 1.74f, 2.5f};  // beside it, at a standing eye's height
+    const SceneRun s = draw_server_scene("mercyfall", staged, eye, look, {head}, "full,nowarriors");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    int hx = 0, hy = 0;
+    ASSERT_TRUE(mark_pixel(s, 0, hx, hy));
+    constexpr int kHeadRound_px = 14;  // a skull's breadth at this distance
+    const int near_head = moved_round(s.shots.at("full"), s.shots.at("nowarriors"), hx, hy, kHeadRound_px);
+    std::printf("[figures] mercy fall: %d pixels changed within %d px of an upright head\n", near_head, kHeadRound_px);
+    EXPECT_GE(near_head, 150);
+}
+
+// A warrior parries a level bolt looking a little up: the guard meets the
+// shot where the warrior looks, and the bolt flies back up that look. Drawn
+// from the server's snapshot a few ticks later, from beside the lane, the
+// bolt is where the look sends it (pixels change there against the same
+// moment without the shots, both without the frame's lights, which the
+// bolt's own light would spread over the courtyard), and nothing where a
+// level return would be.
+TEST(WorldSceneMends, ABoltParriedLookingUpFliesBackUpTheWarriorsLook) {
+    // The lane is the temple courtyard's: the program plays the frame there.
+    const RulePlaces p = changed_at_rule_places("skyparry", "look", "level", Vec3{4.5f, 0.3f, 0.0f}, "nolights",
+                                                "noshots", {"--arena", std::to_string(int(ArenaId::TempleCourtyard))});
+    expect_drawn_at_rule_place(p, "sky parry", 200);
+}
+
+// A snapshot file is outside input: one the client's decoder refuses (cut
+// short, not a snapshot, or longer than the program reads) stops the
+// program with its reason before it draws anything.
+TEST(WorldSceneMends, ASnapshotFileTheDecoderRefusesStopsTheWorldScene) {
+    const ServerScene staged = stage_server_scene("deckclub");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const std::vector<uint8_t> read = test::read_whole_file(staged.snapshot);
+    const std::string whole(read.begin(), read.end());
+    ASSERT_GT(whole.size(), 100u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cut", whole.substr(0, whole.size() / 2), "refused by the decoder"},
+        {"noise", std::string(whole.size(), '\x5a'), "is not a world snapshot"},
+        {"long", whole + std::string((size_t{4} << 20) - whole.size() + 1, '\0'), "is longer than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/refused_" + c.name + ".snapshot";
+        {
+            std::FILE* f = std::fopen(file.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), f), c.bytes.size());
+            std::fclose(f);
+        }
+        const std::string prefix = std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/refused_" + c.name;
+        fs::remove(prefix + "_full.png");
+        const test::WindowRun run = test::run_windowed({TW_WORLD_SCENE_BIN, "--out", prefix, "--snapshot", file, "--eye",
+                                                        "0,5,0", "--look", "0,5,-10", "--variants", "full"},
+                                                       prefix + ".log", kTimeout_s, 12);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_NE(run.log.find(c.reason), std::string::npos) << run.log;
+        EXPECT_FALSE(fs::exists(prefix + "_full.png"));
+    }
+}
+#endif  // TW_SERVER_SCENE_BIN
 
 }  // namespace
 }  // namespace tw

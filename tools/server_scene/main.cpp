@@ -1,0 +1,246 @@
+// The server-scene program: builds a region as the region tests do, stages
+// one named moment by calling the region's own functions (the calls its unit
+// test makes), ticks it, and writes the viewer snapshot the server would
+// send for that moment (its own snapshot build and encoder) to a file, for
+// the world-scene program to draw through the client's world frame. It
+// prints one line of what it staged: the places of the staged things and
+// where the other rule would have put them.
+//   tw_server_scene --scene NAME --out FILE
+// Scenes:
+//   deckclub  a warrior on a turned deck lets a club go for an axe; the club
+//             flies ahead of the warrior in the world, not along the deck's
+//             own numbers for the same yaw.
+//   mercyfall  a warrior at 66 % health lands a graded 20 m fall; the
+//             mercy keeps its legs on, and it stands, not crawls.
+//   skyparry   a warrior parries a level bolt looking a little up; the bolt
+//             flies back up its look, not level.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
+#include "server/sim/combat/projectiles.h"
+#include "shared/character/weapons.h"
+#include "tests/server/sim/projectile_test_support.h"
+#include "shared/protocol/world_snapshot.h"
+#include "tests/server/sim/region_test_support.h"
+
+namespace tw {
+namespace {
+
+constexpr PropKind kDaneAxeProp = 5;  // the axe the warrior takes
+constexpr uint8_t kDaneAxe = 6;
+
+void print_vec(const char* name, const Vec3& v) { std::printf(" %s=%.3f,%.3f,%.3f", name, v.x, v.y, v.z); }
+
+// A hung ship held where it was hung (the region's tick lets it fall).
+void hold_ship(ArenaSim& sim, uint64_t id, const Vec3& pos, float yaw) {
+    ArenaSim::ShipSlot* s = sim.find_ship(id);
+    if (s == nullptr) return;
+    s->net.pos = pos;
+    s->net.vel = {};
+    if (phys::body_is_valid(s->body)) {
+        phys::body_set_transform(s->body, pos, Quat::from_yaw_pitch_roll(yaw, 0.0f, 0.0f));
+        phys::body_set_linear_velocity(s->body, Vec3{});
+        phys::body_set_angular_velocity(s->body, Vec3{});
+    }
+    s->last_sync_pos = pos;
+    s->last_sync_yaw = yaw;
+}
+
+struct Staged {
+    uint64_t viewer = 0;  // the player whose snapshot is written
+    bool ok = false;
+};
+
+// The club's throw: the warrior (slot 0) on a galley turned by
+// kDeckTestShipYaw, facing kDeckTestYaw on its deck, holding a club, takes
+// an axe beside it; the club is let go ahead. The region then ticks
+// kClubFlightTicks, the hull held where it hangs.
+constexpr int kClubFlightTicks = 40;
+constexpr float kDeckProbeUp_m = 10.0f;  // a probe from over the deck down to its floor
+Staged stage_deck_club(ArenaSim& sim) {
+    Staged out;
+    ArenaSim::CombatantSlot* aboard = region_test::place_player_on_turned_deck(sim, 0);
+    if (aboard == nullptr) return out;
+    ArenaSim::CombatantSlot& s = *aboard;
+    // Stood on the deck's floor (the test's deck-local height is inside the
+    // hull, where the tick would lift it).
+    const ArenaSim::ShipSlot* ship = sim.find_ship(s.state.parent_ship_id);
+    if (ship == nullptr) return out;
+    const Vec3 hull = ship->net.pos;
+    const float hull_yaw = ship->net.yaw;
+    const Vec3 foot = sim.combatant_world_pos(s.state);
+    s.state.pos.y = sim.eval_support_floor_y(foot.x, hull.y + kDeckProbeUp_m, foot.z) - hull.y;
+    cf::custom_loadout(s.state) = 1;
+    cf::weapon(s.state) = kLooseBoneClub;
+    const Vec3 me = sim.combatant_world_pos(s.state);
+    sim.spawn_prop(kDaneAxeProp, Transform{me + Vec3{0.5f, 0.0f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
+                   Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, 3, kDaneAxe, 0, kNoBone, 0, 0, 0);
+    const float look_yaw = s.state.yaw;  // on the deck, as the club is let go
+    bool took = false;
+    if (!sim.try_pickup_ground_loot_for_slot(0, &took) || !took || sim.loose_props.size() != 1) return out;
+    const Vec3 start = sim.loose_props[0].net.pos;
+    for (int i = 0; i < kClubFlightTicks; ++i) {
+        sim.step();
+        hold_ship(sim, s.state.parent_ship_id, hull, hull_yaw);
+    }
+    if (sim.loose_props.empty()) return out;
+    const Vec3 club = sim.loose_props[0].net.pos;
+    // Where each rule lays the club after the same flight: thrown along the
+    // warrior's look in the world (its deck yaw turned by the ship's), or
+    // along the deck yaw taken for the world's.
+    const float flown = std::hypot(club.x - start.x, club.z - start.z);
+    const auto thrown_along = [&](float yaw) {
+        return Vec3{start.x - flown * std::sin(yaw), club.y, start.z - flown * std::cos(yaw)};
+    };
+    std::printf("[server-scene] deckclub");
+    print_vec("warrior", sim.combatant_world_pos(s.state));
+    print_vec("start", start);
+    print_vec("club", club);
+    print_vec("world", thrown_along(look_yaw + hull_yaw));
+    print_vec("deckyaw", thrown_along(look_yaw));
+    std::printf(" ticks=%d viewer=%llu\n", kClubFlightTicks, static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A graded medium fall: a warrior at 66 % health lands from 20 m on the
+// hub's ground, unshoved; the impact would break its legs, and the landing's
+// mercy keeps them on. One mover tick, as the fall's unit test runs it. Printed:
+// the warrior's place, where its head stands upright, its health and whether
+// it crawls.
+constexpr float kMercyDrop_m = 20.0f;
+constexpr float kMercyHealth = 66.0f;  // of 100: low enough for the impact to break the legs
+constexpr float kUprightHead_m = 1.6f;  // a standing warrior's head over its feet
+Staged stage_mercy_fall(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, ground);
+    s.state.hp = kMercyHealth;
+    s.was_grounded = 0;
+    s.fall_peak_y = ground.y + kMercyDrop_m;
+    cf::status_flags(s.state) = 0;
+    sim.step_world_mover(0);
+    const bool crawling = (cf::status_flags(s.state) & cf::kStatusCrawling) != 0;
+    std::printf("[server-scene] mercyfall");
+    print_vec("warrior", s.state.pos);
+    print_vec("head", s.state.pos + Vec3{0.0f, kUprightHead_m, 0.0f});
+    std::printf(" hp=%.1f crawling=%d missing_bones=%u viewer=%llu\n", s.state.hp, crawling ? 1 : 0,
+                static_cast<unsigned>(s.state.missing_bones), static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A parry looking a little up: in the temple courtyard (the hub's safe
+// ground lets no bolt strike a player), a bolt flies level down the region
+// tests' lane at a warrior facing it (slot 2) in a parry, its look pitched
+// kParryPitch up; the parry sends the bolt back the way the warrior looks.
+// The region's projectile step runs until the bolt has flown
+// kParryReturnTicks ticks back. Printed: the warrior, where the bolt was sent
+// back from, where it is, and where the same flight would have put it along
+// the warrior's look and along its level facing.
+constexpr float kParryPitch = 0.3f;
+constexpr float kLaneChest_m = 1.2f;  // the shot's height over the lane
+constexpr float kFacingShot = 3.14159265f;  // facing +z, into the shot
+constexpr uint8_t kPhaseParry = 4;
+constexpr float kParryHold_s = 0.4f;
+constexpr int kParryReturnTicks = 5, kParryMaxTicks = 30;
+ArenaSim::CombatantSlot& lane_warrior(ArenaSim& sim, int slot, const Vec3& at) {
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, slot, at);
+    s.state.yaw = 0.0f;
+    sim.poses[static_cast<size_t>(slot)] = evaluate_skeleton_pose(s.state, sim.tuning);
+    return s;
+}
+Staged stage_sky_parry(ArenaSim& sim) {
+    Staged out;
+    sim.set_arena(ArenaId::TempleCourtyard);
+    const Vec3 ground{};
+    lane_warrior(sim, 0, ground + Vec3{0.0f, 0.0f, 20.0f});
+    ArenaSim::CombatantSlot& d = lane_warrior(sim, 2, ground + Vec3{0.0f, 0.0f, -0.5f});
+    d.state.yaw = kFacingShot;
+    d.state.pitch = kParryPitch;
+    cf::enter_phase(d.state, kPhaseParry, kParryHold_s);
+    sim.poses[2] = evaluate_skeleton_pose(d.state, sim.tuning);
+    const ArenaSim::ProjectileSlot shot =
+        region_test::shot_from(sim, 0, 1, ground + Vec3{0.0f, kLaneChest_m, 0.0f}, Vec3{0.0f, 0.0f, -60.0f});
+    if (!launch_projectile(sim, shot)) return out;
+    Vec3 from{};
+    int back = -1;
+    for (int tick = 0; tick < kParryMaxTicks && back < kParryReturnTicks; ++tick) {
+        sim.step_projectiles_and_barriers();
+        if (sim.projectiles.size() != 1) return out;
+        const ArenaSim::ProjectileSlot& p = sim.projectiles[0];
+        if (back < 0 && p.net.owner_id == d.state.entity_id) {
+            from = p.net.pos;
+            back = 0;
+        } else if (back >= 0) {
+            ++back;
+        }
+    }
+    if (back < kParryReturnTicks) return out;
+    const ArenaSim::ProjectileSlot& p = sim.projectiles[0];
+    const float flown = length(p.net.pos - from);
+    const float yaw = d.state.yaw;
+    const auto along = [&](float pitch) {
+        return from + Vec3{-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)} * flown;
+    };
+    std::printf("[server-scene] skyparry");
+    print_vec("warrior", d.state.pos);
+    print_vec("from", from);
+    print_vec("bolt", p.net.pos);
+    print_vec("look", along(d.state.pitch));
+    print_vec("level", along(0.0f));
+    std::printf(" ticks=%d arena=%d viewer=%llu\n", back, static_cast<int>(sim.arena),
+                static_cast<unsigned long long>(d.state.entity_id));
+    out.viewer = d.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry --out FILE\n");
+    return 2;
+}
+
+}  // namespace
+}  // namespace tw
+
+int main(int argc, char** argv) {
+    std::string scene, out;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--scene") == 0) scene = argv[i + 1];
+        else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+        else return tw::usage();
+    }
+    if (scene.empty() || out.empty() || argc % 2 == 0) return tw::usage();
+    auto sim = tw::region_test::make_region();
+    tw::Staged staged;
+    if (scene == "deckclub") staged = tw::stage_deck_club(*sim);
+    else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
+    else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
+    else return tw::usage();
+    if (!staged.ok) {
+        std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());
+        return 1;
+    }
+    tw::WorldSnapshotMsg msg;
+    std::vector<uint8_t> bytes;
+    const size_t n = sim->build_and_encode_snapshot(staged.viewer, tw::kMaxSnapshotCombatants, msg, bytes);
+    std::ofstream f(out, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
+    if (!f) {
+        std::fprintf(stderr, "[server-scene] cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("[server-scene] wrote %zu bytes: %zu combatants, %zu props, %zu ships, %zu projectiles\n", n,
+                msg.combatants.size(), msg.loose_props.size(), msg.ships.size(), msg.projectiles.size());
+    return 0;
+}
