@@ -27,7 +27,9 @@
 // The "skullfirelit", "skullhumanlit" and "rowlit" variants (with --eye)
 // print the mends row thrall's ground before its feet as a screen box and
 // the lights standing within 1.2 m of it; "dustdry", "dustrain" and
-// "dustdrip" print where the row's sliding carrier throws its dust. The
+// "dustdrip" print where the row's sliding carrier throws its dust
+// ("dustroad" and "dustroaddrip" with the carrier on the road, seen from
+// along it, and the road's weight there). The
 // "instep" variant gives every kelp stalk and reef fish the first one's
 // phase after the frame is built.
 // --swatch G,R,G,B,R,G,B (up to eight, with --eye) adds a swatch to the
@@ -90,6 +92,7 @@
 #include "shared/scene/arena_stations.h"
 #include "shared/world/building_spec.h"
 #include "shared/world/graveyard_cavern.h"
+#include "shared/world/home_island.h"
 #include "shared/world/terrain_noise.h"
 
 #include <algorithm>
@@ -165,6 +168,7 @@ struct Variant {
     bool technicolor = false;  // the player's colour grade ("gfx_technicolor") on
     int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
                    // just out of the water
+    bool on_road = false;  // with dust: the sliding carrier on the hub's road, seen from the road eye
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
 };
 constexpr int kStaged = 1, kPlain = 2;
@@ -374,6 +378,13 @@ constexpr Variant kVariants[] = {
     {.name = "dustdry", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDry},
     {.name = "dustrain", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustRain},
     {.name = "dustdrip", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDrip},
+    // The same carrier sliding on the cobbled road east of the row, seen
+    // from 4.5 m along the road: "dustroad" dry (its dust the road's grey),
+    // "dustroaddrip" just out of the water (no dust).
+    {.name = "dustroad", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDry,
+     .on_road = true},
+    {.name = "dustroaddrip", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDrip,
+     .on_road = true},
     // The frame as "full" with every kelp stalk and every reef fish given
     // the first one's phase, as though the forest swayed and the school
     // beat in step.
@@ -1161,7 +1172,9 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
 }
 
 // Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
-int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0; }
+int eye_of(const Variant& v) {
+    return v.deck_eye ? 1 : v.combat_eye ? 2 : v.on_road ? 7 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0;
+}
 
 // The combat views: an eye 1.7 m over the hub's open water west of the
 // harbour, looking west and down at the water 2 m ahead; the body falls in
@@ -1494,12 +1507,20 @@ constexpr uint8_t kMendsSlideLevel = 1;
 constexpr float kMendsSlideSpeed_mps = 3.0f;
 constexpr uint8_t kWeatherSoaked = 255, kWeatherDry = 0;
 constexpr float kWeatherByteScale = 1.0f / 255.0f;
-void stage_mends_dust(tw::hub_scene::HubScene& scene, int dust) {
+// The road carrier's place: on the cobbled road that runs past the hill's
+// top east of the row (its road-or-plaza weight 1 there); the road eye
+// stands 4.5 m south of it, 1.8 m up, looking at its middle.
+constexpr float kRoadDustX = -54.0f, kRoadDustZ = -25.5f;
+tw::Vec3 road_dust_ground() {
+    return {kRoadDustX, tw::hub_scene::floor_at(g_run.scene, kRoadDustX, kRoadDustZ), kRoadDustZ};
+}
+void stage_mends_dust(tw::hub_scene::HubScene& scene, int dust, bool on_road) {
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
         ts->snapshot.weather_wetness = dust == kDustRain ? kWeatherSoaked : kWeatherDry;
         std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
         if (dust == 0 || c.size() < kMendsCombatants) continue;
         tw::CombatantState& slider = c[1 + kMendsDustWarrior];
+        if (on_road) slider.pos = road_dust_ground();
         tw::cf::slide_level(slider) = kMendsSlideLevel;
         slider.vel = {kMendsSlideSpeed_mps, 0.0f, 0.0f};
     }
@@ -1657,8 +1678,9 @@ void print_mends_dust(const char* variant, const tw::WaterRippleManager& ripples
     int x = 0, y = 0, rx = 0, ry = 0;
     const bool seen = screen_pixel(view_proj, at, w, h, x, y) &&
                       screen_pixel(view_proj, at + tw::Vec3{kDustMarkRadius_m, 0.0f, 0.0f}, w, h, rx, ry);
-    std::printf("[world-scene] %s_dust_at seen=%d x=%d y=%d r=%d wade_wetness_milli=%ld\n", variant, seen ? 1 : 0, x, y,
-                std::abs(rx - x), std::lround(ripples.wade_wetness(slider.entity_id) * 1000.0f));
+    std::printf("[world-scene] %s_dust_at seen=%d x=%d y=%d r=%d wade_wetness_milli=%ld road_milli=%ld\n", variant,
+                seen ? 1 : 0, x, y, std::abs(rx - x), std::lround(ripples.wade_wetness(slider.entity_id) * 1000.0f),
+                std::lround(tw::starter_island_road_or_plaza_weight(at.x, at.z) * 1000.0f));
 }
 
 // The leak view: an eye 7 m over the hub's open water west of the harbour,
@@ -1965,7 +1987,7 @@ void draw(const Variant& v, double t) {
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
     // read the last settled weather).
-    stage_mends_dust(r.scene, v.dust);
+    stage_mends_dust(r.scene, v.dust, v.on_road);
     r.world.weather.now.wetness = static_cast<float>(r.scene.drawn.snapshot.weather_wetness) * kWeatherByteScale;
     if (v.dust == kDustDrip) stage_mends_drips(r.scene, r.world.fx.ripples, t);
     r.scene.playout.ships.clear();
@@ -2008,6 +2030,12 @@ void draw(const Variant& v, double t) {
             r.view_eye = mends_eye_ground() + tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
             const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
             r.view_look = {kMendsEyeX, row.y + kMendsLookHeight_m, row.z};
+        }
+        if (v.on_road) {
+            const tw::Vec3 at = road_dust_ground();
+            r.view_eye = tw::Vec3{at.x, tw::hub_scene::floor_at(r.scene, at.x, at.z + kMendsRowAhead_m), at.z + kMendsRowAhead_m} +
+                         tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
+            r.view_look = at + tw::Vec3{0.0f, kMendsLookHeight_m, 0.0f};
         }
         if (v.leak != 0) {
             r.view_eye = kLeakEye;
@@ -2489,7 +2517,7 @@ void write_variant(const Variant& v) {
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
-    if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
+    if (v.mends != 0 && !v.on_road) print_mends_row(s.matrices.view_proj, w, h);  // the row as the row's eye sees it
     if (v.shield != 0) print_mends_shield(s.matrices.view_proj, w, h);
     if (v.mends != 0 && v.lights) print_thrall_ground(v.name, s.fx.lights, s.matrices.view_proj, w, h);
     if (v.dust != 0) print_mends_dust(v.name, s.fx.ripples, s.matrices.view_proj, w, h);

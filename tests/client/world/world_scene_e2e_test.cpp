@@ -1411,10 +1411,10 @@ const SceneRun& skull_run() {
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
                                                   "0,5,-10", "--variants",
                                                   "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,dustdry,"
-                                                  "dustrain,dustdrip"});
+                                                  "dustrain,dustdrip,dustroad,dustroaddrip"});
     return s;
 }
-constexpr size_t kSkullShots = 8;
+constexpr size_t kSkullShots = 10;
 
 // Only a skeleton's skull blazes: the thrall with flame time on its
 // attached skull shows flames over its head as a skeleton, none as a human.
@@ -1528,6 +1528,51 @@ TEST(WorldSceneMends, ASlidingWarriorsDustStaysDownInTheRainAndWhileItDrips) {
     EXPECT_GE(by_drips, 60);
     EXPECT_LE(wet_apart, by_rain / 20);
     EXPECT_LE(dust_elsewhere, by_drips / 20);
+}
+
+// Dust thrown on the cobbled road is the road's grey, off it the hill's
+// brown earth: the pixels the carrier's slide dust changes (against the
+// same view dripping, which throws none) are lifted in blue too on the
+// road, nearly as much as in red, where the earth's puff lifts red alone.
+TEST(WorldSceneMends, SlideDustOnTheRoadIsTheRoadsGrey) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    struct Puff {
+        int changed = 0;
+        double red = 0.0, green = 0.0, blue = 0.0;  // mean lift over the changed pixels
+    };
+    const auto puff = [&s](const char* with, const char* without) {
+        const auto& at = s.counts.at(std::string(with) + "_dust_at");
+        const test::PngImage& a = s.shots.at(with);
+        const test::PngImage& b = s.shots.at(without);
+        const int mx = static_cast<int>(at.at("x")), my = static_cast<int>(at.at("y")), r = static_cast<int>(at.at("r"));
+        Puff p;
+        for (int y = std::max(0, my - r); y <= std::min(a.height - 1, my + r); ++y)
+            for (int x = std::max(0, mx - r); x <= std::min(a.width - 1, mx + r); ++x) {
+                if ((x - mx) * (x - mx) + (y - my) * (y - my) > r * r) continue;
+                const uint8_t* q = a.at(x, y);
+                const uint8_t* o = b.at(x, y);
+                if (q[0] == o[0] && q[1] == o[1] && q[2] == o[2]) continue;
+                ++p.changed;
+                p.red += q[0] - o[0], p.green += q[1] - o[1], p.blue += q[2] - o[2];
+            }
+        if (p.changed > 0) p.red /= p.changed, p.green /= p.changed, p.blue /= p.changed;
+        return p;
+    };
+    ASSERT_EQ(s.counts.at("dustroad_dust_at").at("road_milli"), 1000) << "the carrier is not on the road";
+    ASSERT_EQ(s.counts.at("dustdry_dust_at").at("road_milli"), 0) << "the row stands on the road";
+    const Puff road = puff("dustroad", "dustroaddrip");
+    const Puff earth = puff("dustdry", "dustdrip");
+    std::printf("[figures] slide dust: on the road %d pixels lifted %.2f %.2f %.2f (red, green, blue); on the earth "
+                "%d lifted %.2f %.2f %.2f\n",
+                road.changed, road.red, road.green, road.blue, earth.changed, earth.red, earth.green, earth.blue);
+    ASSERT_GE(road.changed, 60);
+    ASSERT_GE(earth.changed, 60);
+    EXPECT_GT(earth.red - earth.blue, 0.0) << "the earth's dust is not brown";
+    // Grey over the grey cobbles lifts blue with red; brown dust takes blue off them.
+    EXPECT_GT(road.blue, 1.0) << "the road's dust is brown, not its grey";
+    EXPECT_LT(road.red - road.blue, earth.red - earth.blue) << "the road's dust is as brown as the earth's";
 }
 
 // The leaking brig shows its waterline orbs: the pixels the leak changes are
