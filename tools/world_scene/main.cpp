@@ -24,7 +24,7 @@
 // --eye, to look at the sea's islands from afar).
 // --libraries 1 loads the skeleton and world-kit libraries into the frame
 // batch and uploads them, as the client's start-up does.
-// The "skullfirelit", "skullhumanlit" and "rowlit" variants (with --eye)
+// The "skullfirelit", "skullhumanlit", "potlit" and "rowlit" variants (with --eye)
 // print the mends row thrall's ground before its feet as a screen box and
 // the lights standing within 1.2 m of it; "dustdry", "dustrain" and
 // "dustdrip" print where the row's sliding carrier throws its dust
@@ -168,7 +168,8 @@ struct Variant {
     bool technicolor = false;  // the player's colour grade ("gfx_technicolor") on
     int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
                    // just out of the water
-    bool on_road = false;  // with dust: the sliding carrier on the hub's road, seen from the road eye
+    bool on_road = false;
+    bool carried_pot = false;  // with mends: the row's thrall carrying a lit fire pot on its back  // with dust: the sliding carrier on the hub's road, seen from the road eye
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
 };
 constexpr int kStaged = 1, kPlain = 2;
@@ -370,6 +371,8 @@ constexpr Variant kVariants[] = {
     {.name = "skullfirelit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .skull = kStaged},
     {.name = "skullhumanlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .skull = kPlain},
     {.name = "rowlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain},
+    // The row with the frame's lights, its thrall carrying a lit fire pot.
+    {.name = "potlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .carried_pot = true},
     // The mends row as "nomends" (with --eye), its sling carrier (facing
     // the eye) sliding sideways, its slide throwing dust toward the eye:
     // "dustdry" in dry weather, "dustrain" with the snapshot's wetness byte
@@ -1485,6 +1488,17 @@ void stage_mends_shield(tw::hub_scene::HubScene& scene, bool staged) {
     }
 }
 
+// The thrall of the mends row carrying a lit fire pot (its carried
+// ordnance 3) on its back.
+constexpr uint8_t kMendsLitPot = 3;
+void stage_mends_pot(tw::hub_scene::HubScene& scene) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        tw::cf::carried_ordnance(c[1 + kMendsThrall]) = kMendsLitPot;
+    }
+}
+
 // The thrall of the mends row with flame time on its skull, a skeleton
 // (staged) or a human.
 constexpr uint8_t kMendsFlameSeconds = 40;
@@ -1984,6 +1998,7 @@ void draw(const Variant& v, double t) {
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
     if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
+    if (v.carried_pot) stage_mends_pot(r.scene);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
     // read the last settled weather).

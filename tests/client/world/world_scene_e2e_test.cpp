@@ -1410,11 +1410,11 @@ const SceneRun& skull_run() {
     static const SceneRun s = run_scene("skull", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
                                                   "0,5,-10", "--variants",
-                                                  "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,dustdry,"
+                                                  "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,potlit,dustdry,"
                                                   "dustrain,dustdrip,dustroad,dustroaddrip"});
     return s;
 }
-constexpr size_t kSkullShots = 10;
+constexpr size_t kSkullShots = 11;
 
 // Only a skeleton's skull blazes: the thrall with flame time on its
 // attached skull shows flames over its head as a skeleton, none as a human.
@@ -1479,6 +1479,28 @@ TEST(WorldSceneMends, AHumansSkullOilBurnsAtItsHipAndLightsTheGroundAtItsFeet) {
                 ground.x0, ground.x1, ground.y0, ground.y1, base, by_hip, by_skull);
     EXPECT_GE(by_skull, 1.0f);
     EXPECT_GE(by_hip, 1.3f * by_skull);
+}
+
+// A lit fire pot carried on the back burns with its own small light over the
+// chest, not as a hand torch held out before it: the one light near the
+// thrall carrying it has the pot's 7.5 m reach at the chest's height, and it
+// lifts the ground at the thrall's feet.
+TEST(WorldSceneMends, ACarriedLitFirePotGlowsOverTheChestAndLightsTheFeet) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    ASSERT_EQ(s.counts.count("potlit_thrall_light0"), 1u) << "the carried pot lights nothing";
+    EXPECT_EQ(s.counts.count("potlit_thrall_light1"), 0u);
+    const auto& pot = s.counts.at("potlit_thrall_light0");
+    EXPECT_EQ(pot.at("radius_mm"), 7500) << "not the pot's light (a hand torch reaches 12 m)";
+    EXPECT_GT(pot.at("height_mm"), 1000);
+    EXPECT_LT(pot.at("height_mm"), 1700);
+    const MendBox ground = mend_box(s.counts.at("rowlit_thrall_ground"));
+    const float by_pot = box_mean_luma(s.shots.at("potlit"), ground) - box_mean_luma(s.shots.at("rowlit"), ground);
+    std::printf("[figures] carried fire pot: its light %ld mm over the thrall's feet, reach %ld mm; the ground box "
+                "gains %.1f luma\n",
+                pot.at("height_mm"), pot.at("radius_mm"), by_pot);
+    EXPECT_GE(by_pot, 3.0f);
 }
 
 // A warrior's slide throws up dust before it in dry weather, and none in
