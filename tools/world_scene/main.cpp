@@ -40,9 +40,18 @@
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
+#include "client/platform/imgui_glue.h"
+#include "client/hud/hud_feed.h"
+#include "client/hud/hud_font.h"
+#include "client/hud/hud_play_prompts.h"
+#include "client/hud/interaction_prompts.h"
+#include "client/hud/theme.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
 #include "client/platform/png_encode.h"
 #include "client/assets/armor_sculpt_library.h"
 #include "shared/items/armor_slots.h"
+#include "shared/items/item_identity.h"
 #include "client/mesh/buildings/building_furniture.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/mesh/buildings/graveyard_hub_mesh.h"
@@ -101,6 +110,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -169,7 +179,9 @@ struct Variant {
     int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
                    // just out of the water
     bool on_road = false;
-    bool carried_pot = false;  // with mends: the row's thrall carrying a lit fire pot on its back  // with dust: the sliding carrier on the hub's road, seen from the road eye
+    bool carried_pot = false;  // with mends: the row's thrall carrying a lit fire pot on its back
+    int familiar = 0;  // kStaged / kPlain, with mends: the own warrior beside its roaming familiar, food carried or
+                       // none, the interaction prompt drawn over the frame  // with dust: the sliding carrier on the hub's road, seen from the road eye
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
 };
 constexpr int kStaged = 1, kPlain = 2;
@@ -373,6 +385,11 @@ constexpr Variant kVariants[] = {
     {.name = "rowlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain},
     // The row with the frame's lights, its thrall carrying a lit fire pot.
     {.name = "potlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .carried_pot = true},
+    // The row with the own warrior standing in it beside its roaming
+    // familiar, the interaction prompt over the frame: "feedprompt" with
+    // familiar food on the hotbar, "greetprompt" with none.
+    {.name = "feedprompt", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .familiar = kStaged},
+    {.name = "greetprompt", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .familiar = kPlain},
     // The mends row as "nomends" (with --eye), its sling carrier (facing
     // the eye) sliding sideways, its slide throwing dust toward the eye:
     // "dustdry" in dry weather, "dustrain" with the snapshot's wetness byte
@@ -553,6 +570,8 @@ tw::DrawnSpan span_since(const tw::MeshBatch& b, tw::DrawnSpanKind kind, size_t 
     return s;
 }
 
+bool setup_interface();
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -566,6 +585,9 @@ void init() {
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) g_run.failed = true;
     g_run.log.enabled = true;
+    const bool prompts = std::any_of(g_run.variants.begin(), g_run.variants.end(),
+                                     [](int i) { return kVariants[i].familiar != 0; });
+    if (prompts && !setup_interface()) g_run.failed = true;
     if (g_run.libraries) {
         tw::MeshBatch& b = g_run.world.batch;
         if (!b.own_skeleton_library.load() || !b.own_kit_library.load() ||
@@ -1488,6 +1510,104 @@ void stage_mends_shield(tw::hub_scene::HubScene& scene, bool staged) {
     }
 }
 
+// The own warrior's familiar: a ribcage cat (species 3) roaming 1 m before
+// the row's middle, toward the eye; the own warrior (player 7002) stands
+// 1.3 m east of it, food (reagent 14) on its hotbar or none.
+constexpr uint64_t kMendsOwnPlayer = 7002;
+constexpr uint8_t kMendsFamiliarSpecies = 3;
+constexpr uint16_t kMendsFamiliarId = 1000 + 32 * (kMendsOwnPlayer % 32);
+constexpr float kFamiliarBeforeRow_m = 1.0f, kOwnBesideFamiliar_m = 1.3f;
+constexpr uint8_t kFamiliarFood = 14;
+constexpr size_t kFoodHotbarPlace = 2;
+tw::Vec3 mends_familiar_at() {
+    const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
+    const float z = row.z + kFamiliarBeforeRow_m;
+    return {kMendsEyeX, tw::hub_scene::floor_at(g_run.scene, kMendsEyeX, z), z};
+}
+void stage_mends_familiar(tw::hub_scene::HubScene& scene, bool food) {
+    const tw::Vec3 pet_at = mends_familiar_at();
+    const float own_x = pet_at.x + kOwnBesideFamiliar_m;
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        tw::WorldSnapshotMsg& snap = ts->snapshot;
+        if (snap.combatants.size() < kMendsCombatants) return;
+        snap.combatants[0].pos = {own_x, tw::hub_scene::floor_at(scene, own_x, pet_at.z), pet_at.z};
+        snap.combatants[0].yaw = kFacingEye;
+        tw::GroundPetRoamerNet pet;
+        pet.id = kMendsFamiliarId;
+        pet.owner_id = kMendsOwnPlayer;
+        pet.species = kMendsFamiliarSpecies;
+        pet.position = pet_at;
+        pet.heading = kFacingEye;
+        snap.pet_roamers.assign(1, pet);
+        snap.hotbar = {};
+        if (food) {
+            tw::InventoryItem& it = snap.hotbar[kFoodHotbarPlace];
+            it.category = tw::kItemCategoryReagent;
+            it.subtype = kFamiliarFood;
+            it.count = 1;
+        }
+    }
+}
+
+// The interaction prompt over the frame, as the HUD draws it for the own
+// warrior (the scene's first combatant) of a session holding the drawn
+// snapshot (its box over the anchor and its banner at the bottom centre);
+// prints the prompt chosen and where its anchor falls.
+void draw_prompt_overlay(const Variant& v, int w, int h) {
+    Run& r = g_run;
+    static tw::ClientSession session;
+    static const tw::input::Keymap keymap;
+    const std::vector<tw::CombatantState>& c = r.scene.drawn.snapshot.combatants;
+    if (c.empty()) return;
+    session.welcomed = true;
+    session.tuning.arena = tw::ArenaId::GraveyardHub;
+    session.player_id = kMendsOwnPlayer;
+    session.entity_id = c[0].entity_id;
+    session.current.held = true;
+    session.current.snapshot = r.scene.drawn.snapshot;
+    session.pred.valid = true;
+    session.pred.state = c[0];
+    bool interact_shown = false, pickup_shown = false;
+    tw::HudFeedApp app{session, keymap, interact_shown, pickup_shown};
+    app.mouse_locked = true;
+    app.client_clock = r.moment;
+    app.view_proj = r.world.matrices.view_proj;
+    const tw::hud::InteractionPrompt prompt = tw::hud::choose_interaction_prompt(tw::gather_prompt_facts(app));
+    int x = 0, y = 0;
+    const bool seen = prompt.anchored && screen_pixel(app.view_proj, prompt.anchor, w, h, x, y);
+    std::printf("[world-scene] %s_prompt seen=%d x=%d y=%d text=%s\n", v.name, seen ? 1 : 0, x, y, prompt.text.c_str());
+    tw::imgui_glue::new_frame(w, h, 1.0 / 60.0, 1.0f);
+    tw::draw_play_prompts(app, static_cast<float>(w), static_cast<float>(h));
+    tw::imgui_glue::render();
+}
+
+// The interface, for the views that draw the HUD's prompt: the HUD font
+// read from its file (at most 8 MiB; ImGui's own font when it cannot be
+// read) and the HUD's theme.
+#ifndef TW_HUD_FONT_FILE
+#define TW_HUD_FONT_FILE ""
+#endif
+constexpr std::streamoff kMaxFontBytes = 8 << 20;
+bool setup_interface() {
+    static std::vector<uint8_t> ttf;
+    std::ifstream in(TW_HUD_FONT_FILE, std::ios::binary | std::ios::ate);
+    const std::streamoff n = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (n > 0 && n <= kMaxFontBytes) {
+        ttf.resize(static_cast<size_t>(n));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(ttf.data()), n)) ttf.clear();
+    }
+    tw::imgui_glue::FontDesc font;
+    font.ttf = ttf.empty() ? nullptr : ttf.data();
+    font.ttf_size = ttf.size();
+    font.size_px = tw::hud::kHudFontSize_px;
+    font.glyph_ranges = tw::hud::kHudGlyphRanges;
+    if (!tw::imgui_glue::setup(ttf.empty() ? nullptr : &font)) return false;
+    tw::hud::centre_glyphs_in_line(ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0]);
+    tw::ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    return true;
+}
+
 // The thrall of the mends row carrying a lit fire pot (its carried
 // ordnance 3) on its back.
 constexpr uint8_t kMendsLitPot = 3;
@@ -1999,6 +2119,7 @@ void draw(const Variant& v, double t) {
     if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
     if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
     if (v.carried_pot) stage_mends_pot(r.scene);
+    if (v.familiar != 0) stage_mends_familiar(r.scene, v.familiar == kStaged);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
     // read the last settled weather).
@@ -2646,6 +2767,7 @@ void frame() {
         r.world.fx.particles = r.particles;
         r.world.fx.ripples = r.ripples;
         draw(v, r.moment);
+        if (v.familiar != 0) draw_prompt_overlay(v, tw::app::width(), tw::app::height());
         write_variant(v);
         if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();
     }

@@ -1411,10 +1411,10 @@ const SceneRun& skull_run() {
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
                                                   "0,5,-10", "--variants",
                                                   "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,potlit,dustdry,"
-                                                  "dustrain,dustdrip,dustroad,dustroaddrip"});
+                                                  "dustrain,dustdrip,dustroad,dustroaddrip,feedprompt,greetprompt"});
     return s;
 }
-constexpr size_t kSkullShots = 11;
+constexpr size_t kSkullShots = 13;
 
 // Only a skeleton's skull blazes: the thrall with flame time on its
 // attached skull shows flames over its head as a skeleton, none as a human.
@@ -1501,6 +1501,42 @@ TEST(WorldSceneMends, ACarriedLitFirePotGlowsOverTheChestAndLightsTheFeet) {
                 "gains %.1f luma\n",
                 pot.at("height_mm"), pot.at("radius_mm"), by_pot);
     EXPECT_GE(by_pot, 3.0f);
+}
+
+// Beside its own roaming familiar a warrior carrying familiar food is asked
+// to feed it, one with none to greet it: both views draw the prompt's red
+// frame over the familiar and the banner at the bottom centre, and their
+// words differ there, where the ground below it does not.
+TEST(WorldSceneMends, AnOwnFamiliarAsksToBeFedWhileFoodIsCarried) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const test::PngImage& feed = s.shots.at("feedprompt");
+    const test::PngImage& greet = s.shots.at("greetprompt");
+    ASSERT_EQ(s.counts.at("feedprompt_prompt").at("seen"), 1);
+    // The banner: 142 to 112 px above the bottom, centred; the prompt's frame
+    // red (225, 45, 57).
+    const int cx = feed.width / 2, H = feed.height;
+    const MendBox banner{cx - 140, H - 144, cx + 140, H - 112};
+    const auto frame_red = [&banner](const test::PngImage& img) {
+        return test::count_near_colour(img, banner.x0, banner.y0, banner.x1, banner.y1, 225, 45, 57, 30);
+    };
+    int in_banner = 0, elsewhere = 0;
+    for (int y = 0; y < feed.height; ++y)
+        for (int x = 0; x < feed.width; ++x) {
+            const uint8_t* p = feed.at(x, y);
+            const uint8_t* q = greet.at(x, y);
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+            if (banner.holds(x, y)) ++in_banner;
+            else if (y > H - 110) ++elsewhere;  // the ground below the banner: no prompt there
+        }
+    std::printf("[figures] familiar prompt: frame red %d (feed) and %d (greet) in the banner; %d pixels of it differ "
+                "between them, %d on the ground below it\n",
+                frame_red(feed), frame_red(greet), in_banner, elsewhere);
+    EXPECT_GE(frame_red(feed), 40);
+    EXPECT_GE(frame_red(greet), 40);
+    EXPECT_GE(in_banner, 100) << "the prompt says the same with food and without";
+    EXPECT_LE(elsewhere, 20);
 }
 
 // A warrior's slide throws up dust before it in dry weather, and none in
