@@ -46,6 +46,9 @@
 #include "client/hud/hud_play_prompts.h"
 #include "client/hud/interaction_prompts.h"
 #include "client/hud/theme.h"
+#include "client/hud/world_interact.h"
+#include "client/session/input_ticks.h"
+#include "shared/character/pose_state_fields.h"
 #include "client/input/keymap.h"
 #include "client/session/session.h"
 #include "client/platform/png_encode.h"
@@ -181,7 +184,9 @@ struct Variant {
     bool on_road = false;
     bool carried_pot = false;  // with mends: the row's thrall carrying a lit fire pot on its back
     int familiar = 0;  // kStaged / kPlain, with mends: the own warrior beside its roaming familiar, food carried or
-                       // none, the interaction prompt drawn over the frame  // with dust: the sliding carrier on the hub's road, seen from the road eye
+                       // none, the interaction prompt drawn over the frame
+    int altar = 0;  // kStaged / kPlain: the own warrior at the account altar, seated or standing, after its
+                    // interact key, the interaction prompt drawn over the frame  // with dust: the sliding carrier on the hub's road, seen from the road eye
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
 };
 constexpr int kStaged = 1, kPlain = 2;
@@ -390,6 +395,12 @@ constexpr Variant kVariants[] = {
     // familiar food on the hotbar, "greetprompt" with none.
     {.name = "feedprompt", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .familiar = kStaged},
     {.name = "greetprompt", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .familiar = kPlain},
+    // The own warrior at the account altar, seen from 4.5 m east of it, once
+    // its interact key has been pressed, the prompt over the frame:
+    // "seatedaltar" seated (the key stands it up), "standingaltar" standing
+    // (the key opens the account panel, which hides the prompt).
+    {.name = "seatedaltar", .layers_off = 0, .lights = false, .records = false, .altar = kStaged},
+    {.name = "standingaltar", .layers_off = 0, .lights = false, .records = false, .altar = kPlain},
     // The mends row as "nomends" (with --eye), its sling carrier (facing
     // the eye) sliding sideways, its slide throwing dust toward the eye:
     // "dustdry" in dry weather, "dustrain" with the snapshot's wetness byte
@@ -586,7 +597,7 @@ void init() {
     if (g_run.rp.failed_programs != 0) g_run.failed = true;
     g_run.log.enabled = true;
     const bool prompts = std::any_of(g_run.variants.begin(), g_run.variants.end(),
-                                     [](int i) { return kVariants[i].familiar != 0; });
+                                     [](int i) { return kVariants[i].familiar != 0 || kVariants[i].altar != 0; });
     if (prompts && !setup_interface()) g_run.failed = true;
     if (g_run.libraries) {
         tw::MeshBatch& b = g_run.world.batch;
@@ -1198,7 +1209,7 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
 
 // Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
 int eye_of(const Variant& v) {
-    return v.deck_eye ? 1 : v.combat_eye ? 2 : v.on_road ? 7 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0;
+    return v.deck_eye ? 1 : v.combat_eye ? 2 : v.on_road ? 7 : v.altar != 0 ? 8 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0;
 }
 
 // The combat views: an eye 1.7 m over the hub's open water west of the
@@ -1549,6 +1560,63 @@ void stage_mends_familiar(tw::hub_scene::HubScene& scene, bool food) {
     }
 }
 
+// The own warrior at the account altar's foot (within its 2.8 m), facing
+// east toward the altar eye 4.5 m away; seated (seat 3) or standing.
+constexpr float kAltarStandX = -85.0f, kAltarStandZ = -23.5f, kFacingEast = -0.5f * tw::kPi;
+constexpr uint8_t kAltarSeat = 3;
+tw::Vec3 altar_stand_ground() {
+    return {kAltarStandX, tw::hub_scene::floor_at(g_run.scene, kAltarStandX, kAltarStandZ), kAltarStandZ};
+}
+void stage_altar(tw::hub_scene::HubScene& scene, bool seated) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.empty()) return;
+        c[0].pos = altar_stand_ground();
+        c[0].vel = {};
+        c[0].yaw = kFacingEast;
+        tw::pose_fields::set_seat(c[0], seated ? kAltarSeat : 0);
+    }
+}
+
+// The interact key of the session's own warrior through the HUD's chain;
+// the shell's steps it takes are recorded, not performed: whether it
+// opened the account panel. The place the touch pad reads is the one the
+// shell gives at the hub's stations: the altar's zone and the warrior free
+// to interact.
+bool press_interact(tw::ClientSession& session) {
+    static tw::HeldControls held;
+    static int32_t loadout = 1;
+    static const bool no_view = false;
+    held = tw::HeldControls{};
+    bool panel = false;
+    tw::WorldInteractApp a{.session = session, .held = held, .loadout_id = loadout, .rts_view = no_view,
+                           .steward_view = no_view, .world_map_open = no_view};
+    a.touch_interact_place = [&session](tw::InteractFacts&) {
+        tw::input::TouchInteractPlace t;
+        const tw::InteractView v = tw::interact_view(session, false);
+        t.may_interact = tw::interaction_allowed(v);
+        if (t.may_interact) t.account_altar = tw::is_near_account_altar(v.arena, v.self->pos);
+        return t;
+    };
+    a.can_enter_rts_view = [] { return false; };
+    a.enter_rts_view = [] {};
+    a.set_account_auth_open = [&panel](bool open) { panel = open; };
+    a.close_station_panels = [] {};
+    a.release_all_input = [] {};
+    a.set_mouse_lock = [](bool) {};
+    a.open_command_tome = [](int) {};
+    a.set_steward_view = [](bool) {};
+    a.fortress_besieged = [] { return false; };
+    a.open_market_station = [](bool) {};
+    a.open_sea_registrar = [] {};
+    a.open_merchant = [] {};
+    a.open_lift = [] {};
+    a.push_feed = [](const std::string&, ImVec4) {};
+    tw::trigger_full_gameplay_interact(a);
+    std::printf("[world-scene] altar_key panel=%d interact_press=%d\n", panel ? 1 : 0, static_cast<int>(held.interact_press));
+    return panel;
+}
+
 // The interaction prompt over the frame, as the HUD draws it for the own
 // warrior (the scene's first combatant) of a session holding the drawn
 // snapshot (its box over the anchor and its banner at the bottom centre);
@@ -1572,6 +1640,7 @@ void draw_prompt_overlay(const Variant& v, int w, int h) {
     app.mouse_locked = true;
     app.client_clock = r.moment;
     app.view_proj = r.world.matrices.view_proj;
+    if (v.altar != 0) app.account_auth_open = press_interact(session);
     const tw::hud::InteractionPrompt prompt = tw::hud::choose_interaction_prompt(tw::gather_prompt_facts(app));
     int x = 0, y = 0;
     const bool seen = prompt.anchored && screen_pixel(app.view_proj, prompt.anchor, w, h, x, y);
@@ -2120,6 +2189,7 @@ void draw(const Variant& v, double t) {
     if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
     if (v.carried_pot) stage_mends_pot(r.scene);
     if (v.familiar != 0) stage_mends_familiar(r.scene, v.familiar == kStaged);
+    if (v.altar != 0) stage_altar(r.scene, v.altar == kStaged);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
     // read the last settled weather).
@@ -2171,6 +2241,12 @@ void draw(const Variant& v, double t) {
             const tw::Vec3 at = road_dust_ground();
             r.view_eye = tw::Vec3{at.x, tw::hub_scene::floor_at(r.scene, at.x, at.z + kMendsRowAhead_m), at.z + kMendsRowAhead_m} +
                          tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
+            r.view_look = at + tw::Vec3{0.0f, kMendsLookHeight_m, 0.0f};
+        }
+        if (v.altar != 0) {
+            const tw::Vec3 at = altar_stand_ground();
+            const float ex = at.x + kMendsRowAhead_m;
+            r.view_eye = tw::Vec3{ex, tw::hub_scene::floor_at(r.scene, ex, at.z) + kMendsEyeHeight_m, at.z};
             r.view_look = at + tw::Vec3{0.0f, kMendsLookHeight_m, 0.0f};
         }
         if (v.leak != 0) {
@@ -2767,7 +2843,7 @@ void frame() {
         r.world.fx.particles = r.particles;
         r.world.fx.ripples = r.ripples;
         draw(v, r.moment);
-        if (v.familiar != 0) draw_prompt_overlay(v, tw::app::width(), tw::app::height());
+        if (v.familiar != 0 || v.altar != 0) draw_prompt_overlay(v, tw::app::width(), tw::app::height());
         write_variant(v);
         if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();
     }

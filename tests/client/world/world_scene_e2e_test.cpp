@@ -1411,10 +1411,11 @@ const SceneRun& skull_run() {
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
                                                   "0,5,-10", "--variants",
                                                   "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,potlit,dustdry,"
-                                                  "dustrain,dustdrip,dustroad,dustroaddrip,feedprompt,greetprompt"});
+                                                  "dustrain,dustdrip,dustroad,dustroaddrip,feedprompt,greetprompt,"
+                                                  "seatedaltar,standingaltar"});
     return s;
 }
-constexpr size_t kSkullShots = 13;
+constexpr size_t kSkullShots = 15;
 
 // Only a skeleton's skull blazes: the thrall with flame time on its
 // attached skull shows flames over its head as a skeleton, none as a human.
@@ -1503,6 +1504,31 @@ TEST(WorldSceneMends, ACarriedLitFirePotGlowsOverTheChestAndLightsTheFeet) {
     EXPECT_GE(by_pot, 3.0f);
 }
 
+// The interaction prompt's banner: 144 to 112 px above the bottom, 140 px
+// either side of the middle.
+MendBox prompt_banner(const test::PngImage& img) {
+    const int cx = img.width / 2, h = img.height;
+    return {cx - 140, h - 144, cx + 140, h - 112};
+}
+// The pixels that differ between two views in the banner, and on the ground
+// below it (no prompt there).
+struct BannerChanges {
+    int in_banner = 0, below = 0;
+};
+BannerChanges banner_changes(const test::PngImage& a, const test::PngImage& b) {
+    const MendBox banner = prompt_banner(a);
+    BannerChanges c;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+            if (banner.holds(x, y)) ++c.in_banner;
+            else if (y > banner.y1 + 2) ++c.below;
+        }
+    return c;
+}
+
 // Beside its own roaming familiar a warrior carrying familiar food is asked
 // to feed it, one with none to greet it: both views draw the prompt's red
 // frame over the familiar and the banner at the bottom centre, and their
@@ -1514,22 +1540,12 @@ TEST(WorldSceneMends, AnOwnFamiliarAsksToBeFedWhileFoodIsCarried) {
     const test::PngImage& feed = s.shots.at("feedprompt");
     const test::PngImage& greet = s.shots.at("greetprompt");
     ASSERT_EQ(s.counts.at("feedprompt_prompt").at("seen"), 1);
-    // The banner: 142 to 112 px above the bottom, centred; the prompt's frame
-    // red (225, 45, 57).
-    const int cx = feed.width / 2, H = feed.height;
-    const MendBox banner{cx - 140, H - 144, cx + 140, H - 112};
+    // The prompt's frame red (225, 45, 57).
+    const MendBox banner = prompt_banner(feed);
     const auto frame_red = [&banner](const test::PngImage& img) {
         return test::count_near_colour(img, banner.x0, banner.y0, banner.x1, banner.y1, 225, 45, 57, 30);
     };
-    int in_banner = 0, elsewhere = 0;
-    for (int y = 0; y < feed.height; ++y)
-        for (int x = 0; x < feed.width; ++x) {
-            const uint8_t* p = feed.at(x, y);
-            const uint8_t* q = greet.at(x, y);
-            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
-            if (banner.holds(x, y)) ++in_banner;
-            else if (y > H - 110) ++elsewhere;  // the ground below the banner: no prompt there
-        }
+    const auto [in_banner, elsewhere] = banner_changes(feed, greet);
     std::printf("[figures] familiar prompt: frame red %d (feed) and %d (greet) in the banner; %d pixels of it differ "
                 "between them, %d on the ground below it\n",
                 frame_red(feed), frame_red(greet), in_banner, elsewhere);
@@ -1537,6 +1553,25 @@ TEST(WorldSceneMends, AnOwnFamiliarAsksToBeFedWhileFoodIsCarried) {
     EXPECT_GE(frame_red(greet), 40);
     EXPECT_GE(in_banner, 100) << "the prompt says the same with food and without";
     EXPECT_LE(elsewhere, 20);
+}
+
+// A seated warrior before the account altar presses the interact key and
+// stands up (the plain interact) rather than opening the account panel: the
+// prompt's banner still stands at the bottom centre after the key, where
+// for a standing warrior the key opens the panel and the prompt is gone
+// (the seated pose alone changes some 180 pixels of the band).
+TEST(WorldSceneMends, ASeatedWarriorAtTheAltarStandsUpAndKeepsItsPrompt) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const test::PngImage& seated = s.shots.at("seatedaltar");
+    const test::PngImage& standing = s.shots.at("standingaltar");
+    const auto [in_banner, below] = banner_changes(seated, standing);
+    std::printf("[figures] altar: %d pixels of the banner differ seated against standing after the key, %d on the "
+                "ground below it\n",
+                in_banner, below);
+    EXPECT_GE(in_banner, 1000) << "the seated warrior's key opened the account panel";
+    EXPECT_LE(below, 20);
 }
 
 // A warrior's slide throws up dust before it in dry weather, and none in
