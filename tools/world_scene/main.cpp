@@ -47,6 +47,10 @@
 #include "client/hud/interaction_prompts.h"
 #include "client/hud/theme.h"
 #include "client/hud/world_interact.h"
+#include "client/hud/corner_readouts.h"
+#include "client/hud/hud_frame.h"
+#include "client/main/client_app.h"
+#include "client/main/input_routing.h"
 #include "client/session/input_ticks.h"
 #include "shared/character/pose_state_fields.h"
 #include "client/input/keymap.h"
@@ -113,6 +117,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -186,7 +191,9 @@ struct Variant {
     int familiar = 0;  // kStaged / kPlain, with mends: the own warrior beside its roaming familiar, food carried or
                        // none, the interaction prompt drawn over the frame
     int altar = 0;  // kStaged / kPlain: the own warrior at the account altar, seated or standing, after its
-                    // interact key, the interaction prompt drawn over the frame  // with dust: the sliding carrier on the hub's road, seen from the road eye
+                    // interact key, the interaction prompt drawn over the frame
+    int siege = 0;  // kStaged / kPlain, with mends: the own warrior at a guild fortress's command point pressing the
+                    // interact key, raiders ashore on its island or none, the HUD's feed drawn over the frame  // with dust: the sliding carrier on the hub's road, seen from the road eye
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
 };
 constexpr int kStaged = 1, kPlain = 2;
@@ -401,6 +408,13 @@ constexpr Variant kVariants[] = {
     // (the key opens the account panel, which hides the prompt).
     {.name = "seatedaltar", .layers_off = 0, .lights = false, .records = false, .altar = kStaged},
     {.name = "standingaltar", .layers_off = 0, .lights = false, .records = false, .altar = kPlain},
+    // The row, the session's region a guild fortress, its own warrior at the
+    // fortress's command point pressing the interact key, the feed over the
+    // frame: "siegeraiders" with two raiders ashore on the island record (the
+    // key says the fortress is under siege), "siegecalm" with none (the key
+    // takes the steward view; no line).
+    {.name = "siegeraiders", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .siege = kStaged},
+    {.name = "siegecalm", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .siege = kPlain},
     // The mends row as "nomends" (with --eye), its sling carrier (facing
     // the eye) sliding sideways, its slide throwing dust toward the eye:
     // "dustdry" in dry weather, "dustrain" with the snapshot's wetness byte
@@ -597,7 +611,9 @@ void init() {
     if (g_run.rp.failed_programs != 0) g_run.failed = true;
     g_run.log.enabled = true;
     const bool prompts = std::any_of(g_run.variants.begin(), g_run.variants.end(),
-                                     [](int i) { return kVariants[i].familiar != 0 || kVariants[i].altar != 0; });
+                                     [](int i) {
+                                         return kVariants[i].familiar != 0 || kVariants[i].altar != 0 || kVariants[i].siege != 0;
+                                     });
     if (prompts && !setup_interface()) g_run.failed = true;
     if (g_run.libraries) {
         tw::MeshBatch& b = g_run.world.batch;
@@ -1564,6 +1580,7 @@ void stage_mends_familiar(tw::hub_scene::HubScene& scene, bool food) {
 // east toward the altar eye 4.5 m away; seated (seat 3) or standing.
 constexpr float kAltarStandX = -85.0f, kAltarStandZ = -23.5f, kFacingEast = -0.5f * tw::kPi;
 constexpr uint8_t kAltarSeat = 3;
+constexpr uint8_t kSiegeRaiders = 2;
 tw::Vec3 altar_stand_ground() {
     return {kAltarStandX, tw::hub_scene::floor_at(g_run.scene, kAltarStandX, kAltarStandZ), kAltarStandZ};
 }
@@ -1580,10 +1597,12 @@ void stage_altar(tw::hub_scene::HubScene& scene, bool seated) {
 
 // The interact key of the session's own warrior through the HUD's chain;
 // the shell's steps it takes are recorded, not performed: whether it
-// opened the account panel. The place the touch pad reads is the one the
-// shell gives at the hub's stations: the altar's zone and the warrior free
-// to interact.
-bool press_interact(tw::ClientSession& session) {
+// opened the account panel or toggled the steward view, and the feed lines
+// it pushed. The place the touch pad reads is the one the shell gives at
+// the hub's stations (the altar's zone) or at a fortress's command point,
+// the warrior free to interact; whether the fortress is besieged is the
+// shell's own test of its session.
+bool press_interact(tw::ClientSession& session, bool command_point, std::deque<tw::FeedEntry>& feed) {
     static tw::HeldControls held;
     static int32_t loadout = 1;
     static const bool no_view = false;
@@ -1591,11 +1610,12 @@ bool press_interact(tw::ClientSession& session) {
     bool panel = false;
     tw::WorldInteractApp a{.session = session, .held = held, .loadout_id = loadout, .rts_view = no_view,
                            .steward_view = no_view, .world_map_open = no_view};
-    a.touch_interact_place = [&session](tw::InteractFacts&) {
+    a.touch_interact_place = [&session, command_point](tw::InteractFacts&) {
         tw::input::TouchInteractPlace t;
         const tw::InteractView v = tw::interact_view(session, false);
         t.may_interact = tw::interaction_allowed(v);
         if (t.may_interact) t.account_altar = tw::is_near_account_altar(v.arena, v.self->pos);
+        t.command_point = t.may_interact && command_point;
         return t;
     };
     a.can_enter_rts_view = [] { return false; };
@@ -1605,15 +1625,20 @@ bool press_interact(tw::ClientSession& session) {
     a.release_all_input = [] {};
     a.set_mouse_lock = [](bool) {};
     a.open_command_tome = [](int) {};
-    a.set_steward_view = [](bool) {};
-    a.fortress_besieged = [] { return false; };
+    bool steward = false;
+    a.set_steward_view = [&steward](bool on) { steward = on; };
+    a.fortress_besieged = [&session] {
+        tw::g_app.session.current = session.current;
+        return tw::interact_siege_active(tw::g_app);
+    };
     a.open_market_station = [](bool) {};
     a.open_sea_registrar = [] {};
     a.open_merchant = [] {};
     a.open_lift = [] {};
-    a.push_feed = [](const std::string&, ImVec4) {};
+    a.push_feed = [&feed](const std::string& text, ImVec4 colour) { tw::hud::push_feed_entry(feed, text, colour); };
     tw::trigger_full_gameplay_interact(a);
-    std::printf("[world-scene] altar_key panel=%d interact_press=%d\n", panel ? 1 : 0, static_cast<int>(held.interact_press));
+    std::printf("[world-scene] interact_key panel=%d interact_press=%d steward=%d feed=%zu\n", panel ? 1 : 0,
+                static_cast<int>(held.interact_press), steward ? 1 : 0, feed.size());
     return panel;
 }
 
@@ -1640,13 +1665,25 @@ void draw_prompt_overlay(const Variant& v, int w, int h) {
     app.mouse_locked = true;
     app.client_clock = r.moment;
     app.view_proj = r.world.matrices.view_proj;
-    if (v.altar != 0) app.account_auth_open = press_interact(session);
+    std::deque<tw::FeedEntry> feed;
+    if (v.siege != 0) {
+        session.tuning.arena = tw::ArenaId::GuildFortress;
+        session.current.snapshot.has_personal_island = 1;
+        session.current.snapshot.personal_island.island_status[tw::kIslandStatusIntruders] =
+            v.siege == kStaged ? kSiegeRaiders : 0;
+    }
+    if (v.altar != 0 || v.siege != 0) app.account_auth_open = press_interact(session, v.siege != 0, feed);
     const tw::hud::InteractionPrompt prompt = tw::hud::choose_interaction_prompt(tw::gather_prompt_facts(app));
     int x = 0, y = 0;
     const bool seen = prompt.anchored && screen_pixel(app.view_proj, prompt.anchor, w, h, x, y);
     std::printf("[world-scene] %s_prompt seen=%d x=%d y=%d text=%s\n", v.name, seen ? 1 : 0, x, y, prompt.text.c_str());
     tw::imgui_glue::new_frame(w, h, 1.0 / 60.0, 1.0f);
     tw::draw_play_prompts(app, static_cast<float>(w), static_cast<float>(h));
+    if (!feed.empty()) {
+        const tw::hud::HudFrame f = tw::hud::begin_hud_frame(ImVec2(static_cast<float>(w), static_cast<float>(h)), true,
+                                                             session.tuning.arena, r.moment);
+        tw::hud::draw_event_feed(f, feed, tw::hud::kFeedTopWithoutQa);
+    }
     tw::imgui_glue::render();
 }
 
@@ -2843,7 +2880,7 @@ void frame() {
         r.world.fx.particles = r.particles;
         r.world.fx.ripples = r.ripples;
         draw(v, r.moment);
-        if (v.familiar != 0 || v.altar != 0) draw_prompt_overlay(v, tw::app::width(), tw::app::height());
+        if (v.familiar != 0 || v.altar != 0 || v.siege != 0) draw_prompt_overlay(v, tw::app::width(), tw::app::height());
         write_variant(v);
         if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();
     }

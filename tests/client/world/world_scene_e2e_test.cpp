@@ -1412,10 +1412,10 @@ const SceneRun& skull_run() {
                                                   "0,5,-10", "--variants",
                                                   "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,potlit,dustdry,"
                                                   "dustrain,dustdrip,dustroad,dustroaddrip,feedprompt,greetprompt,"
-                                                  "seatedaltar,standingaltar"});
+                                                  "seatedaltar,standingaltar,siegeraiders,siegecalm"});
     return s;
 }
-constexpr size_t kSkullShots = 15;
+constexpr size_t kSkullShots = 17;
 
 // Only a skeleton's skull blazes: the thrall with flame time on its
 // attached skull shows flames over its head as a skeleton, none as a human.
@@ -1572,6 +1572,26 @@ TEST(WorldSceneMends, ASeatedWarriorAtTheAltarStandsUpAndKeepsItsPrompt) {
                 in_banner, below);
     EXPECT_GE(in_banner, 1000) << "the seated warrior's key opened the account panel";
     EXPECT_LE(below, 20);
+}
+
+// At a guild fortress's command point with raiders ashore on its island
+// the interact key says the fortress is under siege: the feed's line stands
+// at the top left in its red (255, 87, 71); with no raiders the key takes
+// the steward view and the feed says nothing.
+TEST(WorldSceneMends, RaidersAshoreMakeTheCommandPointSayUnderSiege) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const auto siege_red = [](const test::PngImage& img) {
+        return test::count_near_colour(img, 0, 0, img.width / 2, img.height / 6, 255, 87, 71, 40);
+    };
+    const int raiders = siege_red(s.shots.at("siegeraiders"));
+    const int calm = siege_red(s.shots.at("siegecalm"));
+    std::printf("[figures] siege: %d pixels of the siege line's red at the top left with raiders ashore, %d with "
+                "none\n",
+                raiders, calm);
+    EXPECT_GE(raiders, 150) << "raiders ashore do not make a siege";
+    EXPECT_LE(calm, 10);
 }
 
 // A warrior's slide throws up dust before it in dry weather, and none in
