@@ -32,10 +32,12 @@
 // --eye, to look at the sea's islands from afar).
 // --libraries 1 loads the skeleton and world-kit libraries into the frame
 // batch and uploads them, as the client's start-up does.
-// The "skullfirelit", "skullhumanlit" and "rowlit" variants (with --eye)
+// The "skullfirelit", "skullhumanlit", "potlit" and "rowlit" variants (with --eye)
 // print the mends row thrall's ground before its feet as a screen box and
 // the lights standing within 1.2 m of it; "dustdry", "dustrain" and
-// "dustdrip" print where the row's sliding carrier throws its dust. The
+// "dustdrip" print where the row's sliding carrier throws its dust
+// ("dustroad" and "dustroaddrip" with the carrier on the road, seen from
+// along it, and the road's weight there). The
 // "instep" variant gives every kelp stalk and reef fish the first one's
 // phase after the frame is built.
 // --swatch G,R,G,B,R,G,B (up to eight, with --eye) adds a swatch to the
@@ -50,9 +52,25 @@
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
+#include "client/platform/imgui_glue.h"
+#include "client/hud/hud_feed.h"
+#include "client/hud/hud_font.h"
+#include "client/hud/hud_play_prompts.h"
+#include "client/hud/interaction_prompts.h"
+#include "client/hud/theme.h"
+#include "client/hud/world_interact.h"
+#include "client/hud/corner_readouts.h"
+#include "client/hud/hud_frame.h"
+#include "client/main/client_app.h"
+#include "client/main/input_routing.h"
+#include "client/session/input_ticks.h"
+#include "shared/character/pose_state_fields.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
 #include "client/platform/png_encode.h"
 #include "client/assets/armor_sculpt_library.h"
 #include "shared/items/armor_slots.h"
+#include "shared/items/item_identity.h"
 #include "client/mesh/buildings/building_furniture.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/mesh/buildings/graveyard_hub_mesh.h"
@@ -106,6 +124,7 @@
 #include "shared/scene/arena_stations.h"
 #include "shared/world/building_spec.h"
 #include "shared/world/graveyard_cavern.h"
+#include "shared/world/home_island.h"
 #include "shared/world/terrain_noise.h"
 
 #include <algorithm>
@@ -114,6 +133,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -182,6 +203,14 @@ struct Variant {
     bool technicolor = false;  // the player's colour grade ("gfx_technicolor") on
     int dust = 0;  // kDustDry / kDustRain / kDustDrip: the mends row's sling carrier sliding, dry, in the rain, or
                    // just out of the water
+    bool on_road = false;
+    bool carried_pot = false;  // with mends: the row's thrall carrying a lit fire pot on its back
+    int familiar = 0;  // kStaged / kPlain, with mends: the own warrior beside its roaming familiar, food carried or
+                       // none, the interaction prompt drawn over the frame
+    int altar = 0;  // kStaged / kPlain: the own warrior at the account altar, seated or standing, after its
+                    // interact key, the interaction prompt drawn over the frame
+    int siege = 0;  // kStaged / kPlain, with mends: the own warrior at a guild fortress's command point pressing the
+                    // interact key, raiders ashore on its island or none, the HUD's feed drawn over the frame  // with dust: the sliding carrier on the hub's road, seen from the road eye
     bool in_step = false;  // every kelp stalk and every reef fish given the first one's phase
     int chest = 0;      // kStaged / kPlain: a warrior beside the mid-hill vault chest bursting from it, or standing
     int ruin = 0;       // kStaged / kPlain: a derelict market stall before the eye, burnt through or unburnt
@@ -407,6 +436,26 @@ constexpr Variant kVariants[] = {
     {.name = "skullfirelit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .skull = kStaged},
     {.name = "skullhumanlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .skull = kPlain},
     {.name = "rowlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain},
+    // The row with the frame's lights, its thrall carrying a lit fire pot.
+    {.name = "potlit", .layers_off = 0, .lights = true, .records = false, .mends = kPlain, .carried_pot = true},
+    // The row with the own warrior standing in it beside its roaming
+    // familiar, the interaction prompt over the frame: "feedprompt" with
+    // familiar food on the hotbar, "greetprompt" with none.
+    {.name = "feedprompt", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .familiar = kStaged},
+    {.name = "greetprompt", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .familiar = kPlain},
+    // The own warrior at the account altar, seen from 4.5 m east of it, once
+    // its interact key has been pressed, the prompt over the frame:
+    // "seatedaltar" seated (the key stands it up), "standingaltar" standing
+    // (the key opens the account panel, which hides the prompt).
+    {.name = "seatedaltar", .layers_off = 0, .lights = false, .records = false, .altar = kStaged},
+    {.name = "standingaltar", .layers_off = 0, .lights = false, .records = false, .altar = kPlain},
+    // The row, the session's region a guild fortress, its own warrior at the
+    // fortress's command point pressing the interact key, the feed over the
+    // frame: "siegeraiders" with two raiders ashore on the island record (the
+    // key says the fortress is under siege), "siegecalm" with none (the key
+    // takes the steward view; no line).
+    {.name = "siegeraiders", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .siege = kStaged},
+    {.name = "siegecalm", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .siege = kPlain},
     // The mends row as "nomends" (with --eye), its sling carrier (facing
     // the eye) sliding sideways, its slide throwing dust toward the eye:
     // "dustdry" in dry weather, "dustrain" with the snapshot's wetness byte
@@ -415,6 +464,13 @@ constexpr Variant kVariants[] = {
     {.name = "dustdry", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDry},
     {.name = "dustrain", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustRain},
     {.name = "dustdrip", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDrip},
+    // The same carrier sliding on the cobbled road east of the row, seen
+    // from 4.5 m along the road: "dustroad" dry (its dust the road's grey),
+    // "dustroaddrip" just out of the water (no dust).
+    {.name = "dustroad", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDry,
+     .on_road = true},
+    {.name = "dustroaddrip", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .dust = kDustDrip,
+     .on_road = true},
     // The frame as "full" with every kelp stalk and every reef fish given
     // the first one's phase, as though the forest swayed and the school
     // beat in step.
@@ -643,6 +699,8 @@ tw::DrawnSpan span_since(const tw::MeshBatch& b, tw::DrawnSpanKind kind, size_t 
     return s;
 }
 
+bool setup_interface();
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -656,6 +714,11 @@ void init() {
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) g_run.failed = true;
     g_run.log.enabled = true;
+    const bool prompts = std::any_of(g_run.variants.begin(), g_run.variants.end(),
+                                     [](int i) {
+                                         return kVariants[i].familiar != 0 || kVariants[i].altar != 0 || kVariants[i].siege != 0;
+                                     });
+    if (prompts && !setup_interface()) g_run.failed = true;
     if (g_run.libraries) {
         tw::MeshBatch& b = g_run.world.batch;
         if (!b.own_skeleton_library.load() || !b.own_kit_library.load() ||
@@ -1300,6 +1363,8 @@ int eye_of(const Variant& v) {
     if (v.chest != 0) return 7;
     if (v.studio != 0) return 8;
     if (v.stairwell != 0) return 9;
+    if (v.on_road) return 10;
+    if (v.altar != 0) return 11;
     return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0;
 }
 
@@ -1656,6 +1721,193 @@ void print_mends_big_skull(const tw::Mat4& view_proj, int w, int h) {
                       screen_pixel(view_proj, at + tw::Vec3{kMendsBigSkullMark_m, 0.0f, 0.0f}, w, h, rx, ry);
     std::printf("[world-scene] mends_bigskull seen=%d x=%d y=%d r=%d\n", seen ? 1 : 0, x, y, std::abs(rx - x));
 }
+// The own warrior's familiar: a ribcage cat (species 3) roaming 1 m before
+// the row's middle, toward the eye; the own warrior (player 7002) stands
+// 1.3 m east of it, food (reagent 14) on its hotbar or none.
+constexpr uint64_t kMendsOwnPlayer = 7002;
+constexpr uint8_t kMendsFamiliarSpecies = 3;
+constexpr uint16_t kMendsFamiliarId = 1000 + 32 * (kMendsOwnPlayer % 32);
+constexpr float kFamiliarBeforeRow_m = 1.0f, kOwnBesideFamiliar_m = 1.3f;
+constexpr uint8_t kFamiliarFood = 14;
+constexpr size_t kFoodHotbarPlace = 2;
+tw::Vec3 mends_familiar_at() {
+    const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
+    const float z = row.z + kFamiliarBeforeRow_m;
+    return {kMendsEyeX, tw::hub_scene::floor_at(g_run.scene, kMendsEyeX, z), z};
+}
+void stage_mends_familiar(tw::hub_scene::HubScene& scene, bool food) {
+    const tw::Vec3 pet_at = mends_familiar_at();
+    const float own_x = pet_at.x + kOwnBesideFamiliar_m;
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        tw::WorldSnapshotMsg& snap = ts->snapshot;
+        if (snap.combatants.size() < kMendsCombatants) return;
+        snap.combatants[0].pos = {own_x, tw::hub_scene::floor_at(scene, own_x, pet_at.z), pet_at.z};
+        snap.combatants[0].yaw = kFacingEye;
+        tw::GroundPetRoamerNet pet;
+        pet.id = kMendsFamiliarId;
+        pet.owner_id = kMendsOwnPlayer;
+        pet.species = kMendsFamiliarSpecies;
+        pet.position = pet_at;
+        pet.heading = kFacingEye;
+        snap.pet_roamers.assign(1, pet);
+        snap.hotbar = {};
+        if (food) {
+            tw::InventoryItem& it = snap.hotbar[kFoodHotbarPlace];
+            it.category = tw::kItemCategoryReagent;
+            it.subtype = kFamiliarFood;
+            it.count = 1;
+        }
+    }
+}
+
+// The own warrior at the account altar's foot (within its 2.8 m), facing
+// east toward the altar eye 4.5 m away; seated (seat 3) or standing.
+constexpr float kAltarStandX = -85.0f, kAltarStandZ = -23.5f, kFacingEast = -0.5f * tw::kPi;
+constexpr uint8_t kAltarSeat = 3;
+constexpr uint8_t kSiegeRaiders = 2;
+tw::Vec3 altar_stand_ground() {
+    return {kAltarStandX, tw::hub_scene::floor_at(g_run.scene, kAltarStandX, kAltarStandZ), kAltarStandZ};
+}
+void stage_altar(tw::hub_scene::HubScene& scene, bool seated) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.empty()) return;
+        c[0].pos = altar_stand_ground();
+        c[0].vel = {};
+        c[0].yaw = kFacingEast;
+        tw::pose_fields::set_seat(c[0], seated ? kAltarSeat : 0);
+    }
+}
+
+// The interact key of the session's own warrior through the HUD's chain;
+// the shell's steps it takes are recorded, not performed: whether it
+// opened the account panel or toggled the steward view, and the feed lines
+// it pushed. The place the touch pad reads is the one the shell gives at
+// the hub's stations (the altar's zone) or at a fortress's command point,
+// the warrior free to interact; whether the fortress is besieged is the
+// shell's own test of its session.
+bool press_interact(tw::ClientSession& session, bool command_point, std::deque<tw::FeedEntry>& feed) {
+    static tw::HeldControls held;
+    static int32_t loadout = 1;
+    static const bool no_view = false;
+    held = tw::HeldControls{};
+    bool panel = false;
+    tw::WorldInteractApp a{.session = session, .held = held, .loadout_id = loadout, .rts_view = no_view,
+                           .steward_view = no_view, .world_map_open = no_view};
+    a.touch_interact_place = [&session, command_point](tw::InteractFacts&) {
+        tw::input::TouchInteractPlace t;
+        const tw::InteractView v = tw::interact_view(session, false);
+        t.may_interact = tw::interaction_allowed(v);
+        if (t.may_interact) t.account_altar = tw::is_near_account_altar(v.arena, v.self->pos);
+        t.command_point = t.may_interact && command_point;
+        return t;
+    };
+    a.can_enter_rts_view = [] { return false; };
+    a.enter_rts_view = [] {};
+    a.set_account_auth_open = [&panel](bool open) { panel = open; };
+    a.close_station_panels = [] {};
+    a.release_all_input = [] {};
+    a.set_mouse_lock = [](bool) {};
+    a.open_command_tome = [](int) {};
+    bool steward = false;
+    a.set_steward_view = [&steward](bool on) { steward = on; };
+    a.fortress_besieged = [&session] {
+        tw::g_app.session.current = session.current;
+        return tw::interact_siege_active(tw::g_app);
+    };
+    a.open_market_station = [](bool) {};
+    a.open_sea_registrar = [] {};
+    a.open_merchant = [] {};
+    a.open_lift = [] {};
+    a.push_feed = [&feed](const std::string& text, ImVec4 colour) { tw::hud::push_feed_entry(feed, text, colour); };
+    tw::trigger_full_gameplay_interact(a);
+    std::printf("[world-scene] interact_key panel=%d interact_press=%d steward=%d feed=%zu\n", panel ? 1 : 0,
+                static_cast<int>(held.interact_press), steward ? 1 : 0, feed.size());
+    return panel;
+}
+
+// The interaction prompt over the frame, as the HUD draws it for the own
+// warrior (the scene's first combatant) of a session holding the drawn
+// snapshot (its box over the anchor and its banner at the bottom centre);
+// prints the prompt chosen and where its anchor falls.
+void draw_prompt_overlay(const Variant& v, int w, int h) {
+    Run& r = g_run;
+    static tw::ClientSession session;
+    static const tw::input::Keymap keymap;
+    const std::vector<tw::CombatantState>& c = r.scene.drawn.snapshot.combatants;
+    if (c.empty()) return;
+    session.welcomed = true;
+    session.tuning.arena = tw::ArenaId::GraveyardHub;
+    session.player_id = kMendsOwnPlayer;
+    session.entity_id = c[0].entity_id;
+    session.current.held = true;
+    session.current.snapshot = r.scene.drawn.snapshot;
+    session.pred.valid = true;
+    session.pred.state = c[0];
+    bool interact_shown = false, pickup_shown = false;
+    tw::HudFeedApp app{session, keymap, interact_shown, pickup_shown};
+    app.mouse_locked = true;
+    app.client_clock = r.moment;
+    app.view_proj = r.world.matrices.view_proj;
+    std::deque<tw::FeedEntry> feed;
+    if (v.siege != 0) {
+        session.tuning.arena = tw::ArenaId::GuildFortress;
+        session.current.snapshot.has_personal_island = 1;
+        session.current.snapshot.personal_island.island_status[tw::kIslandStatusIntruders] =
+            v.siege == kStaged ? kSiegeRaiders : 0;
+    }
+    if (v.altar != 0 || v.siege != 0) app.account_auth_open = press_interact(session, v.siege != 0, feed);
+    const tw::hud::InteractionPrompt prompt = tw::hud::choose_interaction_prompt(tw::gather_prompt_facts(app));
+    int x = 0, y = 0;
+    const bool seen = prompt.anchored && screen_pixel(app.view_proj, prompt.anchor, w, h, x, y);
+    std::printf("[world-scene] %s_prompt seen=%d x=%d y=%d text=%s\n", v.name, seen ? 1 : 0, x, y, prompt.text.c_str());
+    tw::imgui_glue::new_frame(w, h, 1.0 / 60.0, 1.0f);
+    tw::draw_play_prompts(app, static_cast<float>(w), static_cast<float>(h));
+    if (!feed.empty()) {
+        const tw::hud::HudFrame f = tw::hud::begin_hud_frame(ImVec2(static_cast<float>(w), static_cast<float>(h)), true,
+                                                             session.tuning.arena, r.moment);
+        tw::hud::draw_event_feed(f, feed, tw::hud::kFeedTopWithoutQa);
+    }
+    tw::imgui_glue::render();
+}
+
+// The interface, for the views that draw the HUD's prompt: the HUD font
+// read from its file (at most 8 MiB; ImGui's own font when it cannot be
+// read) and the HUD's theme.
+#ifndef TW_HUD_FONT_FILE
+#define TW_HUD_FONT_FILE ""
+#endif
+constexpr std::streamoff kMaxFontBytes = 8 << 20;
+bool setup_interface() {
+    static std::vector<uint8_t> ttf;
+    std::ifstream in(TW_HUD_FONT_FILE, std::ios::binary | std::ios::ate);
+    const std::streamoff n = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (n > 0 && n <= kMaxFontBytes) {
+        ttf.resize(static_cast<size_t>(n));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(ttf.data()), n)) ttf.clear();
+    }
+    tw::imgui_glue::FontDesc font;
+    font.ttf = ttf.empty() ? nullptr : ttf.data();
+    font.ttf_size = ttf.size();
+    font.size_px = tw::hud::kHudFontSize_px;
+    font.glyph_ranges = tw::hud::kHudGlyphRanges;
+    if (!tw::imgui_glue::setup(ttf.empty() ? nullptr : &font)) return false;
+    tw::hud::centre_glyphs_in_line(ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0]);
+    tw::ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    return true;
+}
+
+// The thrall of the mends row carrying a lit fire pot (its carried
+// ordnance 3) on its back.
+constexpr uint8_t kMendsLitPot = 3;
+void stage_mends_pot(tw::hub_scene::HubScene& scene) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        tw::cf::carried_ordnance(c[1 + kMendsThrall]) = kMendsLitPot;
+    }
+}
 
 // The thrall of the mends row with flame time on its skull, a skeleton
 // (staged) or a human.
@@ -1679,12 +1931,20 @@ constexpr uint8_t kMendsSlideLevel = 1;
 constexpr float kMendsSlideSpeed_mps = 3.0f;
 constexpr uint8_t kWeatherSoaked = 255, kWeatherDry = 0;
 constexpr float kWeatherByteScale = 1.0f / 255.0f;
-void stage_mends_dust(tw::hub_scene::HubScene& scene, int dust) {
+// The road carrier's place: on the cobbled road that runs past the hill's
+// top east of the row (its road-or-plaza weight 1 there); the road eye
+// stands 4.5 m south of it, 1.8 m up, looking at its middle.
+constexpr float kRoadDustX = -54.0f, kRoadDustZ = -25.5f;
+tw::Vec3 road_dust_ground() {
+    return {kRoadDustX, tw::hub_scene::floor_at(g_run.scene, kRoadDustX, kRoadDustZ), kRoadDustZ};
+}
+void stage_mends_dust(tw::hub_scene::HubScene& scene, int dust, bool on_road) {
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
         ts->snapshot.weather_wetness = dust == kDustRain ? kWeatherSoaked : kWeatherDry;
         std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
         if (dust == 0 || c.size() < kMendsCombatants) continue;
         tw::CombatantState& slider = c[1 + kMendsDustWarrior];
+        if (on_road) slider.pos = road_dust_ground();
         tw::cf::slide_level(slider) = kMendsSlideLevel;
         slider.vel = {kMendsSlideSpeed_mps, 0.0f, 0.0f};
     }
@@ -1842,8 +2102,9 @@ void print_mends_dust(const char* variant, const tw::WaterRippleManager& ripples
     int x = 0, y = 0, rx = 0, ry = 0;
     const bool seen = screen_pixel(view_proj, at, w, h, x, y) &&
                       screen_pixel(view_proj, at + tw::Vec3{kDustMarkRadius_m, 0.0f, 0.0f}, w, h, rx, ry);
-    std::printf("[world-scene] %s_dust_at seen=%d x=%d y=%d r=%d wade_wetness_milli=%ld\n", variant, seen ? 1 : 0, x, y,
-                std::abs(rx - x), std::lround(ripples.wade_wetness(slider.entity_id) * 1000.0f));
+    std::printf("[world-scene] %s_dust_at seen=%d x=%d y=%d r=%d wade_wetness_milli=%ld road_milli=%ld\n", variant,
+                seen ? 1 : 0, x, y, std::abs(rx - x), std::lround(ripples.wade_wetness(slider.entity_id) * 1000.0f),
+                std::lround(tw::starter_island_road_or_plaza_weight(at.x, at.z) * 1000.0f));
 }
 
 // The leak view: an eye 7 m over the hub's open water west of the harbour,
@@ -2498,10 +2759,13 @@ void draw(const Variant& v, double t) {
     if (v.big_bot != 0) stage_mends_big_bot(r.scene, v.big_bot == kStaged);
     if (v.vr_gauge != 0) stage_vr_gauge(r.scene);
     if (v.shield != 0) stage_mends_shield(r.scene, v.shield == kStaged);
+    if (v.carried_pot) stage_mends_pot(r.scene);
+    if (v.familiar != 0) stage_mends_familiar(r.scene, v.familiar == kStaged);
+    if (v.altar != 0) stage_altar(r.scene, v.altar == kStaged);
     // Every variant's weather is its own snapshot's: the bytes, and the
     // weather the frame before would have settled from them (the warriors
     // read the last settled weather).
-    stage_mends_dust(r.scene, v.dust);
+    stage_mends_dust(r.scene, v.dust, v.on_road);
     r.world.weather.now.wetness = static_cast<float>(r.scene.drawn.snapshot.weather_wetness) * kWeatherByteScale;
     if (v.dust == kDustDrip) stage_mends_drips(r.scene, r.world.fx.ripples, t);
     r.scene.playout.ships.clear();
@@ -2558,6 +2822,18 @@ void draw(const Variant& v, double t) {
             r.view_look = {kMendsEyeX, row.y + kMendsLookHeight_m, row.z};
         }
         if (v.vr_gauge != 0) r.view_look = vr_gauge_warrior_at() + tw::Vec3{0.0f, kVrGaugeLookHeight_m, 0.0f};
+        if (v.on_road) {
+            const tw::Vec3 at = road_dust_ground();
+            r.view_eye = tw::Vec3{at.x, tw::hub_scene::floor_at(r.scene, at.x, at.z + kMendsRowAhead_m), at.z + kMendsRowAhead_m} +
+                         tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
+            r.view_look = at + tw::Vec3{0.0f, kMendsLookHeight_m, 0.0f};
+        }
+        if (v.altar != 0) {
+            const tw::Vec3 at = altar_stand_ground();
+            const float ex = at.x + kMendsRowAhead_m;
+            r.view_eye = tw::Vec3{ex, tw::hub_scene::floor_at(r.scene, ex, at.z) + kMendsEyeHeight_m, at.z};
+            r.view_look = at + tw::Vec3{0.0f, kMendsLookHeight_m, 0.0f};
+        }
         if (v.leak != 0) {
             r.view_eye = kLeakEye;
             r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};
@@ -3061,7 +3337,7 @@ void write_variant(const Variant& v) {
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
     if (v.showcase == kShowcaseCreatures || v.showcase == kShowcaseCreaturesLeap)
         print_steed_jaw(v.name, s.matrices.view_proj, w, h);
-    if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
+    if (v.mends != 0 && !v.on_road) print_mends_row(s.matrices.view_proj, w, h);  // the row as the row's eye sees it
     if (v.shield != 0) print_mends_shield(s.matrices.view_proj, w, h);
     if (v.big_bot != 0) print_mends_big_skull(s.matrices.view_proj, w, h);
     if (v.mends != 0 && v.lights) print_thrall_ground(v.name, s.fx.lights, s.matrices.view_proj, w, h);
@@ -3180,6 +3456,7 @@ void frame() {
         r.world.fx.particles = r.particles;
         r.world.fx.ripples = r.ripples;
         draw(v, r.moment);
+        if (v.familiar != 0 || v.altar != 0 || v.siege != 0) draw_prompt_overlay(v, tw::app::width(), tw::app::height());
         write_variant(v);
         if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();
     }

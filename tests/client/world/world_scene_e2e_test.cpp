@@ -1455,11 +1455,12 @@ const SceneRun& skull_run() {
     static const SceneRun s = run_scene("skull", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
                                                   "0,5,-10", "--variants",
-                                                  "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,dustdry,"
-                                                  "dustrain,dustdrip"});
+                                                  "skullfire,skullhuman,skullfirelit,skullhumanlit,rowlit,potlit,dustdry,"
+                                                  "dustrain,dustdrip,dustroad,dustroaddrip,feedprompt,greetprompt,"
+                                                  "seatedaltar,standingaltar,siegeraiders,siegecalm"});
     return s;
 }
-constexpr size_t kSkullShots = 8;
+constexpr size_t kSkullShots = 17;
 
 // Only a skeleton's skull blazes: the thrall with flame time on its
 // attached skull shows flames over its head as a skeleton, none as a human.
@@ -1526,6 +1527,118 @@ TEST(WorldSceneMends, AHumansSkullOilBurnsAtItsHipAndLightsTheGroundAtItsFeet) {
     EXPECT_GE(by_hip, 1.3f * by_skull);
 }
 
+// A lit fire pot carried on the back burns with its own small light over the
+// chest, not as a hand torch held out before it: the one light near the
+// thrall carrying it has the pot's 7.5 m reach at the chest's height, and it
+// lifts the ground at the thrall's feet.
+TEST(WorldSceneMends, ACarriedLitFirePotGlowsOverTheChestAndLightsTheFeet) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    ASSERT_EQ(s.counts.count("potlit_thrall_light0"), 1u) << "the carried pot lights nothing";
+    EXPECT_EQ(s.counts.count("potlit_thrall_light1"), 0u);
+    const auto& pot = s.counts.at("potlit_thrall_light0");
+    EXPECT_EQ(pot.at("radius_mm"), 7500) << "not the pot's light (a hand torch reaches 12 m)";
+    EXPECT_GT(pot.at("height_mm"), 1000);
+    EXPECT_LT(pot.at("height_mm"), 1700);
+    const MendBox ground = mend_box(s.counts.at("rowlit_thrall_ground"));
+    const float by_pot = box_mean_luma(s.shots.at("potlit"), ground) - box_mean_luma(s.shots.at("rowlit"), ground);
+    std::printf("[figures] carried fire pot: its light %ld mm over the thrall's feet, reach %ld mm; the ground box "
+                "gains %.1f luma\n",
+                pot.at("height_mm"), pot.at("radius_mm"), by_pot);
+    EXPECT_GE(by_pot, 3.0f);
+}
+
+// The interaction prompt's banner: 144 to 112 px above the bottom, 140 px
+// either side of the middle.
+MendBox prompt_banner(const test::PngImage& img) {
+    const int cx = img.width / 2, h = img.height;
+    return {cx - 140, h - 144, cx + 140, h - 112};
+}
+// The pixels that differ between two views in the banner, and on the ground
+// below it (no prompt there).
+struct BannerChanges {
+    int in_banner = 0, below = 0;
+};
+BannerChanges banner_changes(const test::PngImage& a, const test::PngImage& b) {
+    const MendBox banner = prompt_banner(a);
+    BannerChanges c;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+            if (banner.holds(x, y)) ++c.in_banner;
+            else if (y > banner.y1 + 2) ++c.below;
+        }
+    return c;
+}
+
+// Beside its own roaming familiar a warrior carrying familiar food is asked
+// to feed it, one with none to greet it: both views draw the prompt's red
+// frame over the familiar and the banner at the bottom centre, and their
+// words differ there, where the ground below it does not.
+TEST(WorldSceneMends, AnOwnFamiliarAsksToBeFedWhileFoodIsCarried) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const test::PngImage& feed = s.shots.at("feedprompt");
+    const test::PngImage& greet = s.shots.at("greetprompt");
+    ASSERT_EQ(s.counts.at("feedprompt_prompt").at("seen"), 1);
+    // The prompt's frame red (225, 45, 57).
+    const MendBox banner = prompt_banner(feed);
+    const auto frame_red = [&banner](const test::PngImage& img) {
+        return test::count_near_colour(img, banner.x0, banner.y0, banner.x1, banner.y1, 225, 45, 57, 30);
+    };
+    const auto [in_banner, elsewhere] = banner_changes(feed, greet);
+    std::printf("[figures] familiar prompt: frame red %d (feed) and %d (greet) in the banner; %d pixels of it differ "
+                "between them, %d on the ground below it\n",
+                frame_red(feed), frame_red(greet), in_banner, elsewhere);
+    EXPECT_GE(frame_red(feed), 40);
+    EXPECT_GE(frame_red(greet), 40);
+    EXPECT_GE(in_banner, 100) << "the prompt says the same with food and without";
+    EXPECT_LE(elsewhere, 20);
+}
+
+// A seated warrior before the account altar presses the interact key and
+// stands up (the plain interact) rather than opening the account panel: the
+// prompt's banner still stands at the bottom centre after the key, where
+// for a standing warrior the key opens the panel and the prompt is gone
+// (the seated pose alone changes some 180 pixels of the band).
+TEST(WorldSceneMends, ASeatedWarriorAtTheAltarStandsUpAndKeepsItsPrompt) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const test::PngImage& seated = s.shots.at("seatedaltar");
+    const test::PngImage& standing = s.shots.at("standingaltar");
+    const auto [in_banner, below] = banner_changes(seated, standing);
+    std::printf("[figures] altar: %d pixels of the banner differ seated against standing after the key, %d on the "
+                "ground below it\n",
+                in_banner, below);
+    EXPECT_GE(in_banner, 1000) << "the seated warrior's key opened the account panel";
+    EXPECT_LE(below, 20);
+}
+
+// At a guild fortress's command point with raiders ashore on its island
+// the interact key says the fortress is under siege: the feed's line stands
+// at the top left in its red (255, 87, 71); with no raiders the key takes
+// the steward view and the feed says nothing.
+TEST(WorldSceneMends, RaidersAshoreMakeTheCommandPointSayUnderSiege) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    const auto siege_red = [](const test::PngImage& img) {
+        return test::count_near_colour(img, 0, 0, img.width / 2, img.height / 6, 255, 87, 71, 40);
+    };
+    const int raiders = siege_red(s.shots.at("siegeraiders"));
+    const int calm = siege_red(s.shots.at("siegecalm"));
+    std::printf("[figures] siege: %d pixels of the siege line's red at the top left with raiders ashore, %d with "
+                "none\n",
+                raiders, calm);
+    EXPECT_GE(raiders, 150) << "raiders ashore do not make a siege";
+    EXPECT_LE(calm, 10);
+}
+
 // A warrior's slide throws up dust before it in dry weather, and none in
 // the rain (the snapshot's wetness byte at 255) or while the water it just
 // left still drips off it: the frame draws the slide's two dust puffs dry
@@ -1573,6 +1686,51 @@ TEST(WorldSceneMends, ASlidingWarriorsDustStaysDownInTheRainAndWhileItDrips) {
     EXPECT_GE(by_drips, 60);
     EXPECT_LE(wet_apart, by_rain / 20);
     EXPECT_LE(dust_elsewhere, by_drips / 20);
+}
+
+// Dust thrown on the cobbled road is the road's grey, off it the hill's
+// brown earth: the pixels the carrier's slide dust changes (against the
+// same view dripping, which throws none) are lifted in blue too on the
+// road, nearly as much as in red, where the earth's puff lifts red alone.
+TEST(WorldSceneMends, SlideDustOnTheRoadIsTheRoadsGrey) {
+    const SceneRun& s = skull_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kSkullShots) << s.run.log;
+    struct Puff {
+        int changed = 0;
+        double red = 0.0, green = 0.0, blue = 0.0;  // mean lift over the changed pixels
+    };
+    const auto puff = [&s](const char* with, const char* without) {
+        const auto& at = s.counts.at(std::string(with) + "_dust_at");
+        const test::PngImage& a = s.shots.at(with);
+        const test::PngImage& b = s.shots.at(without);
+        const int mx = static_cast<int>(at.at("x")), my = static_cast<int>(at.at("y")), r = static_cast<int>(at.at("r"));
+        Puff p;
+        for (int y = std::max(0, my - r); y <= std::min(a.height - 1, my + r); ++y)
+            for (int x = std::max(0, mx - r); x <= std::min(a.width - 1, mx + r); ++x) {
+                if ((x - mx) * (x - mx) + (y - my) * (y - my) > r * r) continue;
+                const uint8_t* q = a.at(x, y);
+                const uint8_t* o = b.at(x, y);
+                if (q[0] == o[0] && q[1] == o[1] && q[2] == o[2]) continue;
+                ++p.changed;
+                p.red += q[0] - o[0], p.green += q[1] - o[1], p.blue += q[2] - o[2];
+            }
+        if (p.changed > 0) p.red /= p.changed, p.green /= p.changed, p.blue /= p.changed;
+        return p;
+    };
+    ASSERT_EQ(s.counts.at("dustroad_dust_at").at("road_milli"), 1000) << "the carrier is not on the road";
+    ASSERT_EQ(s.counts.at("dustdry_dust_at").at("road_milli"), 0) << "the row stands on the road";
+    const Puff road = puff("dustroad", "dustroaddrip");
+    const Puff earth = puff("dustdry", "dustdrip");
+    std::printf("[figures] slide dust: on the road %d pixels lifted %.2f %.2f %.2f (red, green, blue); on the earth "
+                "%d lifted %.2f %.2f %.2f\n",
+                road.changed, road.red, road.green, road.blue, earth.changed, earth.red, earth.green, earth.blue);
+    ASSERT_GE(road.changed, 60);
+    ASSERT_GE(earth.changed, 60);
+    EXPECT_GT(earth.red - earth.blue, 0.0) << "the earth's dust is not brown";
+    // Grey over the grey cobbles lifts blue with red; brown dust takes blue off them.
+    EXPECT_GT(road.blue, 1.0) << "the road's dust is brown, not its grey";
+    EXPECT_LT(road.red - road.blue, earth.red - earth.blue) << "the road's dust is as brown as the earth's";
 }
 
 // The leaking brig shows its waterline orbs: the pixels the leak changes are
