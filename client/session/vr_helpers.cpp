@@ -109,7 +109,7 @@ float sample_third_person_camera_floor_y(bool use_layout, const ProcgenLayout* l
 }
 
 bool vr_skull_detached(const CombatantState& state) {
-    return (cf::severed_mask(state) & (1u << static_cast<unsigned>(BoneId::Skull))) != 0;
+    return (cf::status_flags(state) & cf::kStatusHeadless) != 0;
 }
 
 bool vr_hand_pushes_door(const VrHandSample& hand, const Vec3& origin, const std::vector<HingedDoorDef>& doors,

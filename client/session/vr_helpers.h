@@ -45,8 +45,9 @@ float sample_third_person_camera_floor_y(bool use_layout, const ProcgenLayout* l
                                          uint64_t seed, bool skip, float y, float x, float z,
                                          const std::vector<DestructibleBuildingNet>* buildings);
 
-// Whether the own skull is off the body (its severed-part bit): in VR the
-// view is then carried by the skull.
+// Whether the own warrior fights on headless (the headless bit of its flag
+// byte, which the blow that takes the head sets and its death clears): in VR
+// the view is then carried by the skull.
 bool vr_skull_detached(const CombatantState& state);
 
 // The tracked controllers in the world this frame: the right hand's aim

@@ -141,12 +141,13 @@ constexpr float kVrEyeStanding_m = 1.62f;
 constexpr float kVrEyeAhead_m = 0.13f;
 CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s, float body_yaw, float camera_yaw,
                                   float camera_pitch, bool turned, float dt);
-// In VR with the own skull knocked off, the eye rides the skull: the nearest
+// In VR while the own warrior fights on headless (`vr_skull_detached`), the
+// eye rides its knocked-off skull: the nearest
 // loose skull of the drawn snapshot to the body, or while none is listed a
 // stand-in 1.65 m ahead of the body along `warrior_yaw` (the warrior's own,
 // not turned by a ship) and 0.16 m up, facing back at it and tipped over.
 // The stabilised skull camera (the camera's yaw as the fallback) replaces
-// the eye and target. True when it did (the skull is off).
+// the eye and target. True when it did (the warrior is headless).
 constexpr float kVrSkullStandInAhead_m = 1.65f;
 constexpr float kVrSkullStandInLift_m = 0.16f;
 constexpr Quat kVrSkullStandInTilt{0.43837115f, 0.0f, 0.0f, 0.89879405f};  // 52 degrees about x

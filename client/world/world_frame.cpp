@@ -679,8 +679,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         // drawn: this frame's blends choose its pose and whether it is seen
         // from inside its head, and the camera in the pass reads the same.
         // (They read its weapon, draw and phase, which the prediction or the
-        // drawn record give the body as they are.)
+        // drawn record give the body as they are.) Under the open tome (drawn
+        // over the world in VR only) neither the sights nor the camera run.
         for (const CombatantState& c : ci.drawn->combatants) {
+            if (in.tome_open) break;
             if (c.entity_id == 0 || c.entity_id != in.local_entity) continue;
             step_sight_blends(st.sights, in.predicted != nullptr ? *in.predicted : c, in.account_blend, in.dt);
             break;
@@ -730,12 +732,14 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.vr_seachart = in.vr_seachart;
         ci.sight_smooth_pose = sight_draws_smooth_pose(st.sights);
         // The camera follows the own warrior when the pass reaches it (its
-        // eye is the one the headset's forearm gauge faces).
-        ci.own_camera = [&st, &in, &rig_blended, drawn_snap = ci.drawn](const CombatantState& placed,
-                                                                        const ShipState* ship) {
-            rig_blended = true;
-            return follow_own_warrior(st, in, *drawn_snap, placed, ship);
-        };
+        // eye is the one the headset's forearm gauge faces); under the open
+        // tome the eye and target stay where the frame put them above.
+        if (!in.tome_open)
+            ci.own_camera = [&st, &in, &rig_blended, drawn_snap = ci.drawn](const CombatantState& placed,
+                                                                            const ShipState* ship) {
+                rig_blended = true;
+                return follow_own_warrior(st, in, *drawn_snap, placed, ship);
+            };
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
         RecordsInputs ri;

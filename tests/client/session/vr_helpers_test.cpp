@@ -226,13 +226,18 @@ TEST(VrHelpers, HandDoorPushRules) {
     EXPECT_FALSE(vr_hand_pushes_door(h, origin, {door, door, door, door}, open));
 }
 
-// The own skull is off when its severed-part bit is set, and only then.
-TEST(VrHelpers, SkullDetachedIsTheSkullsSeveredBit) {
+// The own skull carries the VR eye while the warrior fights on headless (the
+// flag byte's headless bit the blow that takes the head sets), and only then:
+// a severed skull alone (a fallen warrior's, once its death cleared the flag)
+// leaves the eye in the body.
+TEST(VrHelpers, SkullDetachedIsTheHeadlessFlag) {
     CombatantState s;
     EXPECT_FALSE(vr_skull_detached(s));
-    s.missing_bones = static_cast<uint16_t>(~(1u << static_cast<unsigned>(BoneId::Skull)));
-    EXPECT_FALSE(vr_skull_detached(s)) << "every other part off";
     s.missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+    EXPECT_FALSE(vr_skull_detached(s)) << "the skull severed, the flag clear";
+    s.flags = static_cast<uint8_t>(~cf::kStatusHeadless);
+    EXPECT_FALSE(vr_skull_detached(s)) << "every other flag set";
+    s.flags = cf::kStatusHeadless;
     EXPECT_TRUE(vr_skull_detached(s));
 }
 

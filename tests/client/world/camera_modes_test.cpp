@@ -554,7 +554,7 @@ TEST(VrCamera, ADetachedSkullCarriesTheEye) {
     pose.eye = {9.0f, 9.0f, 9.0f};
     EXPECT_FALSE(apply_vr_detached_skull_camera(pose, s, 0.0f, 0.0f, 0.0f, nullptr));
     EXPECT_TRUE(pose.eye == (Vec3{9.0f, 9.0f, 9.0f})) << "the skull on: the eye stays";
-    s.missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+    s.flags |= cf::kStatusHeadless;
     // No skull listed: the stand-in ahead of a body facing -z looks back along +z.
     ASSERT_TRUE(apply_vr_detached_skull_camera(pose, s, 0.0f, 0.0f, 0.0f, nullptr));
     EXPECT_NEAR(pose.eye.x, 2.0f, 1e-5f);

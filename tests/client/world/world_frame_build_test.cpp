@@ -608,22 +608,44 @@ TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
 }
 
 // In VR the camera tells the frame when the own knocked-off skull carries
-// the eye (the stereo preview's vignette deepens then); with the skull on, or
-// outside VR, it does not.
+// the eye (the stereo preview's vignette deepens then): while the warrior
+// fights on headless; with the skull on, a severed skull without the
+// headless flag, or outside VR, it does not.
 TEST(WorldFrameBuild, TheVrCameraSaysWhenTheSkullCarriesTheEye) {
     struct Case {
         const char* name;
-        bool vr, skull_off, want;
+        bool vr, headless, severed, want;
     };
-    for (const Case& c : {Case{"VR, skull off", true, true, true}, Case{"VR, skull on", true, false, false},
-                          Case{"no headset, skull off", false, true, false}}) {
+    for (const Case& c : {Case{"VR, headless", true, true, true, true}, Case{"VR, skull on", true, false, false, false},
+                          Case{"VR, skull severed, not headless", true, false, true, false},
+                          Case{"no headset, headless", false, true, true, false}}) {
         SCOPED_TRACE(c.name);
         WfbHubFrame f;
-        if (c.skull_off) f.ts.snapshot.combatants[0].missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+        CombatantState& me = f.ts.snapshot.combatants[0];
+        if (c.headless) me.flags |= cf::kStatusHeadless;
+        if (c.severed) me.missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
         f.in.vr = c.vr;
         f.st.camera.vr_decap_stabilized = !c.want;  // last frame's word is not kept
         build_world_frame(f.st, f.in, f.sink);
         EXPECT_EQ(f.st.camera.vr_decap_stabilized, c.want);
+    }
+}
+
+// While the command tome is open the camera does not follow the own warrior,
+// in VR too (where the world is still drawn behind the tome): the eye and
+// target stay where the frame first put them and the sights do not ease.
+TEST(WorldFrameBuild, UnderTheOpenTomeTheCameraDoesNotFollowTheWarrior) {
+    for (const bool tome : {true, false}) {
+        SCOPED_TRACE(tome ? "tome open" : "tome closed");
+        WfbHubFrame f;
+        f.in.vr = true;
+        f.in.tome_open = tome;
+        f.in.clock_s = 3.0;
+        f.st.sights.bow = 0.5f;  // no bow drawn: the sight eases out only while the camera runs
+        build_world_frame(f.st, f.in, f.sink);
+        const CameraPose earlier = default_camera_pose(f.in.clock_s);
+        EXPECT_EQ(f.st.pose.eye == earlier.eye && f.st.pose.target == earlier.target, tome);
+        EXPECT_EQ(f.st.sights.bow == 0.5f, tome);
     }
 }
 
@@ -700,7 +722,7 @@ TEST(WorldFrameBuild, TheVrBodyIsWholeWhileTheCameraRidesTheSkull) {
                 CombatantState& me = f.ts.snapshot.combatants[0];
                 me.phase = c.phase;
                 me.hp = 100.0f;
-                if (c.skull_off) me.missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+                if (c.skull_off) me.flags |= cf::kStatusHeadless;
                 f.in.max_health = max_health;
             });
         };
