@@ -650,7 +650,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The warriors.
     st.pose = in.pocket_mode ? pocket_camera_pose(in.clock_s, in.pocket != nullptr ? in.pocket->view_yaw : 0.0f)
                              : default_camera_pose(in.clock_s);
-    bool rig_blended = false;  // the command rig's blend, applied once a frame
     // The helm blend eases every frame: toward 1 while the predicted own
     // warrior steers the ship it stands on, else back toward 0.
     const bool at_helm = pf != nullptr && pf->drawn != nullptr && in.predicted != nullptr &&
@@ -735,9 +734,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         // eye is the one the headset's forearm gauge faces); under the open
         // tome the eye and target stay where the frame put them above.
         if (!in.tome_open)
-            ci.own_camera = [&st, &in, &rig_blended, drawn_snap = ci.drawn](const CombatantState& placed,
-                                                                            const ShipState* ship) {
-                rig_blended = true;
+            ci.own_camera = [&st, &in, drawn_snap = ci.drawn](const CombatantState& placed, const ShipState* ship) {
                 return follow_own_warrior(st, in, *drawn_snap, placed, ship);
             };
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
@@ -765,8 +762,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         }
     }
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
-    // Without the own warrior the rig blends over the default camera.
-    if (in.camera_blend && !rig_blended) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
     add_frame_megafauna(st, in, ships, drawn);
     // The frame's splash droplets join the dust pool (before the impact dust
     // asks it for room); the blue and dim sparks as spinning boxes among the

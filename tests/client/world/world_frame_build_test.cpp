@@ -2024,6 +2024,17 @@ TEST(WorldFrameBuild, TheDownedShotIsLaidOverTheCommandRig) {
     EXPECT_LT(length_sq(standing->st.pose.eye - far_eye), 1e-6f) << "the rig's eye stands over a standing warrior";
     const auto downed = frame(CombatPhase::Downed);
     EXPECT_GT(length_sq(downed->st.pose.eye - far_eye), 100.0f) << "the downed shot lies over the rig";
+    // The rig is a step of the camera that follows the own warrior: under the
+    // open tome, or with no own warrior in the snapshot, none of it runs.
+    for (const bool tome : {true, false}) {
+        auto f = std::make_unique<WfbHubFrame>();
+        f->in.tome_open = tome;
+        if (!tome) f->in.local_entity = 0;  // no own warrior in the snapshot
+        int calls = 0;
+        f->in.camera_blend = [&](Vec3&, Vec3&, bool&) { ++calls; };
+        build_world_frame(f->st, f->in, f->sink);
+        EXPECT_EQ(calls, 0) << (tome ? "under the open tome" : "without the own warrior");
+    }
 }
 
 // A first-person warrior rising from the grave is filmed by the rising
