@@ -435,6 +435,27 @@ TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
     EXPECT_EQ(sim->personal_island.buildings[0].integrity_pct, 100);
 }
 
+// A building's fire goes with it: one demolished or left behind by the
+// island's reconfiguration while it burnt sets nothing alight in the next
+// building that takes its id.
+TEST(IslandBuildings, AGoneBuildingsFireDoesNotPassToTheNextOfItsId) {
+    for (const bool demolished : {true, false}) {
+        SCOPED_TRACE(demolished ? "demolished" : "island configured afresh");
+        auto sim = island();
+        IslandBuildingNet hot = smithy(6);
+        hot.destructible_word = 1u << 2;
+        ASSERT_TRUE(sim->add_island_building(hot));
+        ASSERT_NE(sim->building_fire_of(6, false), nullptr);
+        if (demolished) ASSERT_TRUE(sim->remove_destructible_building_by_id(6, false, 0));
+        else sim->configure_personal_island(kOwner, "Cay", 0, 0);
+        ASSERT_TRUE(sim->add_island_building(smithy(6)));
+        EXPECT_EQ(sim->building_fire_of(6, false), nullptr);
+        const WorldSnapshotMsg snap = sim->build_snapshot(0, kMaxSnapshotCombatants);
+        ASSERT_EQ(snap.destructible_buildings.size(), 1u);
+        EXPECT_EQ(snap.destructible_buildings[0].burning_parts, 0) << "the new building does not burn";
+    }
+}
+
 TEST(BuildingRepair, AFullRepairReadsAndClearsTheFireBesideTheRecord) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(3)));
