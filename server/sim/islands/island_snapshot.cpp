@@ -26,7 +26,7 @@ void ArenaSim::snap_island_and_buildings(WorldSnapshotMsg& out) const {
     // scorch, the one byte the fire raises and repairs lower.
     for (size_t i = 0; i < out.destructible_buildings.size(); ++i) {
         DestructibleBuildingNet& d = out.destructible_buildings[i];
-        d.burning_parts = buildings[i].fire.burning_parts;
+        d.burning_parts = i < buildings.size() ? buildings[i].fire.burning_parts : uint16_t{0};
         d.fire_heat = std::min(d.layout_fraction, kMaxBuildingFireHeat);
     }
     copy_capped(rts_workers, out.rts_workers, kMaxIslandWorkers);
