@@ -78,9 +78,8 @@ int32_t rts_goal_cell(float v) {
 }
 
 uint16_t rts_burning_parts(const ArenaSim& sim, uint16_t id) {
-    for (const BuildingFireState& f : sim.building_fires)
-        if (f.id == id) return f.burning_parts;
-    return 0;
+    const BuildingFireState* f = sim.building_fire_of(id);
+    return f == nullptr ? 0 : f->burning_parts;
 }
 
 // Underground buildings have no bodies: nobody walks into them from above. A

@@ -161,7 +161,7 @@ public:
     bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
                                     uint64_t attacker_player_id);
     void sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& record);
-    // The island building's burning parts, kept on in the building fires of its live building.
+    // The island building's burning parts, kept on in the fire of its live building.
     void restore_island_building_fire(const IslandBuildingNet& building);
     // Full repair of a building; false when no building has the id or it is burning.
     bool repair_destructible_building(uint16_t id);
@@ -170,9 +170,14 @@ public:
                                     uint8_t part) const;
     // Empties the region's building list and destroys its bodies (destructible_buildings.cpp).
     void clear_destructible_buildings();
-    // Rebuilds the solid parts of the buildings whose layout changed (and drops
-    // those of buildings that are gone); with `bump`, a change moves the revision.
+    // Rebuilds the solid parts of the buildings whose layout changed and the
+    // record list; with `bump`, a change moves the revision.
     void sync_dirty_destructible_buildings(bool bump);
+    // The building slot with the id, or null.
+    DestructibleBuildingSlot* building_slot_of(uint16_t id);
+    const DestructibleBuildingSlot* building_slot_of(uint16_t id) const;
+    // Remakes building_nets from the slots, in slot order.
+    void refresh_building_nets();
     // Seeds the list for the region's arena (the hub's five buildings, a biome
     // island's settlement, a fortress's towers, keep and gate, a personal
     // island's buildings) and gives them their bodies.
@@ -422,7 +427,10 @@ public:
     bool ignite_tar_patch_at(const Vec3& point, float radius, uint64_t igniter, uint64_t player);
     bool can_ignite_structure_for(uint64_t player) const;
     bool can_damage_or_ignite_building(const DestructibleBuildingNet& building, uint64_t player) const;
+    // The fire kept by the building with the id: null when no building has
+    // it, or when it has not burnt and `create` is false.
     BuildingFireState* building_fire_of(uint16_t id, bool create);
+    const BuildingFireState* building_fire_of(uint16_t id) const;
     void step_wildlife();
     // Startles every settled bat roost within radius of point (traps springing);
     // how many.

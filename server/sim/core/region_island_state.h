@@ -130,24 +130,30 @@ struct RegionIslandState {
     std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
     std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
     std::vector<BrandedSkullTurnInEvent> skull_turnins;
-    std::vector<DestructibleBuildingNet> building_nets;
-    // The solid parts of each building, by building id, with the layout they
-    // were made from: rebuilt only when the parts, the repair under way, the
-    // unfinished/ruined/masonry flags or the material change.
-    struct BuildingBodies {
-        struct Key {
+    // One destructible building: its record, the solid parts made from it
+    // (destroyed with the slot), the layout those parts were made from and
+    // the fire it has kept. The bodies are rebuilt only when the parts, the
+    // repair under way, the unfinished/ruined/masonry flags or the material
+    // change.
+    struct DestructibleBuildingSlot {
+        struct LayoutKey {
             uint32_t part_levels = 0;
             uint8_t repair_progress = 0;
             uint8_t flags = 0;
             uint8_t material = 0;
-            bool operator==(const Key&) const = default;
+            bool operator==(const LayoutKey&) const = default;
         };
+        DestructibleBuildingNet net{};
         std::vector<phys::BodyId> bodies;
-        Key key{};
+        LayoutKey key{};
         uint8_t scorch8 = 0;   // scorch / 8 when last synced
         bool built = false;
+        BuildingFireState fire{};
     };
-    std::unordered_map<uint16_t, BuildingBodies> building_bodies;
+    std::vector<DestructibleBuildingSlot> buildings;
+    // Every slot's record in slot order, remade after every change: what
+    // snapshots, movers and rays read.
+    std::vector<DestructibleBuildingNet> building_nets;
     // Shapes point at their metas: only grows until the list is cleared.
     std::deque<RegionWorldState::StaticShapeMeta> building_shape_metas;
     uint32_t destructible_building_revision = 0;   // changes with the list or a building's look

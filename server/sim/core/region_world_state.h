@@ -52,7 +52,6 @@ struct RegionWorldState {
     WeatherTracker weather_tracker{};
     WeatherSample weather_now{};
     double fire_step_ms = 0.0;   // wall-clock time of the last grid step (telemetry)
-    std::vector<BuildingFireState> building_fires;   // fire in building parts, by building id
     LivingFloraSim flora{};
     int32_t flora_clock_offset = 0;
     std::vector<phys::BodyId> flora_trunk_bodies;

@@ -192,7 +192,7 @@ void ArenaSim::init_skeletal_mounts_for_arena() {
 
 void ArenaSim::reset_fire_and_wildlife() {
     fire.reset();
-    building_fires.clear();
+    for (DestructibleBuildingSlot& slot : buildings) slot.fire = BuildingFireState{};
     if (arena == ArenaId::GuildFortress) add_fortress_flammable_structures();
     {
         const IslandBiome biome = active_island_biome();

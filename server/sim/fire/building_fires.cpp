@@ -38,12 +38,6 @@ constexpr float kBfWholeDouse_m = 2.6f;
 
 float bf_size(const DestructibleBuildingNet& b) { return std::max(b.half_extents.x, b.half_extents.z); }
 
-int bf_building_index(const ArenaSim& sim, uint16_t id) {
-    for (size_t i = 0; i < sim.building_nets.size(); ++i)
-        if (sim.building_nets[i].id == id) return static_cast<int>(i);
-    return -1;
-}
-
 // The mask of the part slots that may keep burning on this building.
 uint16_t bf_flammable_mask(const ArenaSim& sim, const DestructibleBuildingNet& b, const procgen::BuildingSpec& spec) {
     uint16_t m = 0;
@@ -62,13 +56,15 @@ void bf_put_out(DestructibleBuildingNet& b, BuildingFireState& f) {
 }  // namespace
 
 BuildingFireState* ArenaSim::building_fire_of(uint16_t id, bool create) {
-    for (BuildingFireState& f : building_fires)
-        if (f.id == id) return &f;
-    if (!create) return nullptr;
-    BuildingFireState f;
-    f.id = id;
-    building_fires.push_back(f);
-    return &building_fires.back();
+    DestructibleBuildingSlot* slot = building_slot_of(id);
+    if (slot == nullptr || (!slot->fire.kept && !create)) return nullptr;
+    slot->fire.kept = true;
+    return &slot->fire;
+}
+
+const BuildingFireState* ArenaSim::building_fire_of(uint16_t id) const {
+    const DestructibleBuildingSlot* slot = building_slot_of(id);
+    return slot == nullptr || !slot->fire.kept ? nullptr : &slot->fire;
 }
 
 bool ArenaSim::can_ignite_structure_for(uint64_t player) const {
@@ -87,13 +83,15 @@ bool ArenaSim::can_damage_or_ignite_building(const DestructibleBuildingNet& b, u
 }
 
 void ArenaSim::step_destructible_building_fires(float dt) {
-    if (building_nets.empty()) return;
+    if (buildings.empty()) return;
     // 1. Timber buildings catch from their burning structures.
     for (const FlammableStructure& s : fire.structures) {
         if (s.burning == 0) continue;
-        for (DestructibleBuildingNet& b : building_nets) {
+        for (DestructibleBuildingSlot& slot : buildings) {
+            DestructibleBuildingNet& b = slot.net;
             if (b.id != s.id || b.material != 0) continue;
-            BuildingFireState* f = building_fire_of(b.id, true);
+            BuildingFireState* f = &slot.fire;
+            f->kept = true;
             if (f->burning_parts != 0) continue;
             f->burning_parts = 1;
             b.layout_fraction = std::max(b.layout_fraction, kBfCaughtFromStructureScorch);
@@ -103,23 +101,18 @@ void ArenaSim::step_destructible_building_fires(float dt) {
         }
     }
     // 2. Every burning building in turn.
-    for (size_t i = 0; i < building_fires.size(); ++i) {
-        if (building_fires[i].burning_parts == 0) continue;
-        const uint16_t id = building_fires[i].id;
-        const int index = bf_building_index(*this, id);
-        if (index < 0) {
-            building_fires[i].burning_parts = 0;
-            continue;
-        }
-        DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        if (buildings[i].fire.burning_parts == 0) continue;
+        const uint16_t id = buildings[i].net.id;
+        DestructibleBuildingNet& b = buildings[i].net;
+        BuildingFireState& f = buildings[i].fire;
         if (fire.weather >= kBuildingFireRainOut) {
-            bf_put_out(b, building_fires[i]);
+            bf_put_out(b, f);
             sync_personal_island_from_destructible_slot(b);
             continue;
         }
         const procgen::BuildingSpec spec = region_building_spec(*this, b);
         const uint16_t may_burn = bf_flammable_mask(*this, b, spec);
-        BuildingFireState& f = building_fires[i];
         f.burning_parts = static_cast<uint16_t>(f.burning_parts & may_burn);
         if (f.burning_parts == 0) {
             // Nothing left that may burn: the fire is out, but only rain or
@@ -157,18 +150,16 @@ void ArenaSim::step_destructible_building_fires(float dt) {
                 break;
             }
         }
-        const int again = bf_building_index(*this, id);
-        if (again >= 0) sync_personal_island_from_destructible_slot(building_nets[static_cast<size_t>(again)]);
+        sync_personal_island_from_destructible_slot(buildings[i].net);
     }
-    std::erase_if(building_fires, [this](const BuildingFireState& f) {
-        return f.burning_parts == 0 && bf_building_index(*this, f.id) < 0;
-    });
+    refresh_building_nets();
 }
 
 bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint64_t player, bool force) {
-    if (building_nets.empty() || (!force && fire.weather >= kBuildingFireRefuseWetness)) return false;
+    if (buildings.empty() || (!force && fire.weather >= kBuildingFireRefuseWetness)) return false;
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
-    for (DestructibleBuildingNet& b : building_nets) {
+    for (DestructibleBuildingSlot& building : buildings) {
+        DestructibleBuildingNet& b = building.net;
         if (!can_damage_or_ignite_building(b, player)) continue;
         const float dx = point.x - b.position.x, dz = point.z - b.position.z;
         if (std::fabs(dx) > bf_size(b) + kBfReachPad_m || std::fabs(dz) > bf_size(b) + kBfReachPad_m) continue;
@@ -183,7 +174,8 @@ bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint
             continue;
         const int slot = procgen::hit_test_building_part_slot(spec, point, b.position, b.yaw);
         if (slot < 0 || slot > 15 || !is_building_slot_flammable(b, spec, static_cast<uint8_t>(slot))) continue;
-        BuildingFireState* f = building_fire_of(b.id, true);
+        BuildingFireState* f = &building.fire;
+        f->kept = true;
         const bool was_out = f->burning_parts == 0;
         f->burning_parts = static_cast<uint16_t>(f->burning_parts | (1u << slot));
         b.layout_fraction = std::max(b.layout_fraction, kBfCaughtAtPartScorch);
@@ -193,6 +185,7 @@ bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint
         if (was_out && player != 0 && arena == ArenaId::PersonalIsland && player != personal_island.owner_id)
             record_personal_island_crime(player, personal_island.owner_id, kBfArsonCrime, b.position);
         sync_personal_island_from_destructible_slot(b);
+        refresh_building_nets();
         return true;
     }
     return false;
@@ -200,8 +193,9 @@ bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint
 
 int ArenaSim::douse_building_fires_near(const Vec3& centre, float radius) {
     int put_out = 0;
-    for (DestructibleBuildingNet& b : building_nets) {
-        BuildingFireState* f = building_fire_of(b.id, false);
+    for (DestructibleBuildingSlot& building : buildings) {
+        DestructibleBuildingNet& b = building.net;
+        BuildingFireState* f = building.fire.kept ? &building.fire : nullptr;
         const bool burning = (b.flags & kBuildingFlagOnFire) != 0 || (f != nullptr && f->burning_parts != 0);
         if (!burning) continue;
         const float d = std::hypot(centre.x - b.position.x, centre.z - b.position.z);
@@ -228,6 +222,7 @@ int ArenaSim::douse_building_fires_near(const Vec3& centre, float radius) {
             if (s.id == b.id) s.burning = 0;
         sync_personal_island_from_destructible_slot(b);
     }
+    refresh_building_nets();
     return put_out;
 }
 

@@ -79,7 +79,8 @@ bool ArenaSim::damage_fortress_gate(uint64_t player_id, float damage) {
 
 void ArenaSim::sync_fortress_gate_to_destructible_slot() {
     if (arena != ArenaId::GuildFortress) return;
-    for (DestructibleBuildingNet& b : building_nets) {
+    for (DestructibleBuildingSlot& slot : buildings) {
+        DestructibleBuildingNet& b = slot.net;
         if (b.kind != kFortressGateKindCode) continue;
         const float ratio = fortress_gate_max_hit_points > 0.0f
                                 ? std::clamp(fortress_gate_hit_points / fortress_gate_max_hit_points, 0.0f, 1.0f)
@@ -96,11 +97,12 @@ bool ArenaSim::repair_fortress_gate() {
     if (arena != ArenaId::GuildFortress) return false;
     // 1. A building is mended when a part is broken, scorched or burning
     // (the burning parts, whatever its on-fire flag says).
-    // The burning parts live beside the record, where the fire step keeps
+    // The burning parts are the slot's fire's, where the fire step keeps
     // them: the repair puts those out too. The char is the record's scorch.
     bool changed = false;
-    for (DestructibleBuildingNet& b : building_nets) {
-        BuildingFireState* flames = building_fire_of(b.id, false);
+    for (DestructibleBuildingSlot& slot : buildings) {
+        DestructibleBuildingNet& b = slot.net;
+        BuildingFireState* flames = &slot.fire;
         const bool burning = b.burning_parts != 0 || (flames != nullptr && flames->burning_parts != 0);
         const bool charred = b.layout_fraction != 0;
         if (b.destructible_value == kBuildingAllPartsIntact && !charred && !burning) continue;

@@ -128,7 +128,7 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     // 4. The flora keeps clear of it.
     flora.sync_building_exclusions(fire.structures, personal_island.buildings);
     // 5. Its destructible slot, with whatever of it burns.
-    building_nets.push_back(live);
+    buildings.emplace_back().net = live;
     restore_island_building_fire(b);
     sync_dirty_destructible_buildings(true);
     return true;
@@ -342,8 +342,9 @@ bool ArenaSim::operate_rts_gatehouse(uint64_t player_id, uint16_t gate_id, uint3
         if (b.integrity_pct < kGateOpenMinIntegrityPct) return false;
         const uint8_t was_shut = (b.status_flags & kIslandFlagHalted) != 0 ? 1 : 0;
         b.status_flags = static_cast<uint8_t>(b.status_flags ^ kIslandFlagHalted);
-        for (DestructibleBuildingNet& d : building_nets)
-            if (d.id == b.id) d.flags = static_cast<uint8_t>(d.flags ^ kIslandFlagHalted);
+        for (DestructibleBuildingSlot& d : buildings)
+            if (d.net.id == b.id) d.net.flags = static_cast<uint8_t>(d.net.flags ^ kIslandFlagHalted);
+        refresh_building_nets();
         set_passage_open(was_shut);
         return true;
     }
@@ -442,8 +443,8 @@ bool ArenaSim::deliver_island_crate(uint16_t building_id, uint8_t units, bool co
     IslandBuildingNet* b = island_building(personal_island, building_id);
     if (b == nullptr) return false;
     DestructibleBuildingNet* slot = nullptr;
-    for (DestructibleBuildingNet& d : building_nets)
-        if (d.id == building_id) slot = &d;
+    for (DestructibleBuildingSlot& d : buildings)
+        if (d.net.id == building_id) slot = &d.net;
     constexpr uint8_t kUpgradeClears =
         kIslandFlagOnFire | kIslandFlagHalted | kIslandFlagRuined | kIslandFlagCutStoneUpgrade;
     if (completes_upgrade) {

@@ -136,7 +136,7 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 if (d.id == msg.building_id) b = &d;
             if (b == nullptr) return refuse("Target building not found");
             if (b->material != kIslandMaterialTimber) return refuse("Building is already masonry stone");
-            // Which parts burn the region keeps in its building-fire list.
+            // Which parts burn the building slot's fire keeps.
             const BuildingFireState* burning = building_fire_of(b->id, false);
             if (b->burning_parts != 0 || (burning != nullptr && burning->burning_parts != 0) ||
                 (b->flags & kIslandFlagOnFire) != 0)
@@ -147,7 +147,8 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
             if (arena == ArenaId::PersonalIsland && personal_island.active != 0) {
                 if (!deliver_island_crate(id, 1, true)) return false;
             } else {
-                for (DestructibleBuildingNet& d : building_nets) {
+                for (DestructibleBuildingSlot& slot : buildings) {
+                    DestructibleBuildingNet& d = slot.net;
                     if (d.id != id) continue;
                     d.material = kIslandMaterialCutStone;
                     d.flags = static_cast<uint8_t>((d.flags & ~(kIslandFlagOnFire | kIslandFlagHalted |
@@ -252,7 +253,7 @@ bool ArenaSim::rts_build(const IslandRtsCommandMsg& msg, std::string* reason,
     if (arena == ArenaId::PersonalIsland) {
         if (!add_island_building(b)) return false;
     } else {
-        building_nets.push_back(destructible_record_of_island_building(b));
+        buildings.emplace_back().net = destructible_record_of_island_building(b);
         sync_dirty_destructible_buildings(true);
     }
     // 7.

@@ -66,12 +66,11 @@ float horiz2(const Vec3& a, const Vec3& b) {
     return dx * dx + dz * dz;
 }
 
-// Burning parts (the region's building-fire list keeps them) or the on-fire
-// flag; a structure fire of the same id counts too.
+// Burning parts (the building's fire keeps them) or the on-fire flag; a
+// structure fire of the same id counts too.
 bool record_burns(const ArenaSim& sim, const DestructibleBuildingNet& b) {
     if ((b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0) return true;
-    for (const BuildingFireState& f : sim.building_fires)
-        if (f.id == b.id && f.burning_parts != 0) return true;
+    if (const BuildingFireState* f = sim.building_fire_of(b.id); f != nullptr && f->burning_parts != 0) return true;
     for (const FlammableStructure& f : sim.fire.structures)
         if (f.id == b.id && f.burning != 0) return true;
     return false;
@@ -90,9 +89,8 @@ bool record_needs_repair(const DestructibleBuildingNet& b, bool with_marks) {
 
 DestructibleBuildingNet* building_by_id(ArenaSim& sim, uint16_t id) {
     if (id == 0) return nullptr;
-    for (DestructibleBuildingNet& b : sim.building_nets)
-        if (b.id == id) return &b;
-    return nullptr;
+    ArenaSim::DestructibleBuildingSlot* slot = sim.building_slot_of(id);
+    return slot == nullptr ? nullptr : &slot->net;
 }
 
 FlammableStructure* flammable_by_id(ArenaSim& sim, uint16_t id) {
@@ -192,7 +190,8 @@ void ArenaSim::step_idle_rts_worker(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& r
     const DestructibleBuildingNet* fire_at = nullptr;
     const DestructibleBuildingNet* repair_at = nullptr;
     float fire_d = reach * reach, repair_d = reach * reach;
-    for (const DestructibleBuildingNet& b : building_nets) {
+    for (const DestructibleBuildingSlot& slot : buildings) {
+        const DestructibleBuildingNet& b = slot.net;
         if (b.material == kUndergroundMaterial) continue;
         const float d = horiz2(b.position, at);
         if (record_burns(*this, b)) {
@@ -347,8 +346,8 @@ void ArenaSim::step_rts_worker_deliver(RtsWorkerSnapshotNet& w, RtsWorkerRuntime
 }
 
 // 7. Fighting a building fire at its lowest-numbered burning part (the
-// region's building-fire list holds which parts burn; the first part when
-// the building burns by its flag alone).
+// building slot's fire holds which parts burn; the first part when the
+// building burns by its flag alone).
 void ArenaSim::step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at) {
     if (w.cargo != material_byte(PeonMaterialKind::Water)) {
         w.cargo = material_byte(PeonMaterialKind::Water);
@@ -359,9 +358,9 @@ void ArenaSim::step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at) {
         b = building_by_id(*this, w.worker_word);
         if (b != nullptr && !record_burns(*this, *b)) b = nullptr;
     } else {
-        for (DestructibleBuildingNet& x : building_nets) {
-            if (record_burns(*this, x)) {
-                b = &x;
+        for (DestructibleBuildingSlot& slot : buildings) {
+            if (record_burns(*this, slot.net)) {
+                b = &slot.net;
                 break;
             }
         }
@@ -419,9 +418,10 @@ void ArenaSim::douse_fire_cells_near(const Vec3& centre, float radius) {
 void ArenaSim::step_rts_worker_repair(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt) {
     DestructibleBuildingNet* b = building_by_id(*this, w.worker_word);
     if (w.worker_word == 0) {
-        for (DestructibleBuildingNet& x : building_nets) {
+        for (DestructibleBuildingSlot& slot : buildings) {
+            const DestructibleBuildingNet& x = slot.net;
             if (x.material != kUndergroundMaterial && record_needs_repair(x, true)) {
-                b = &x;
+                b = &slot.net;
                 break;
             }
         }
@@ -532,6 +532,7 @@ void ArenaSim::rts_worker_repair_step(RtsWorkerSnapshotNet& w, RtsWorkerRuntime&
         }
         event_byte = static_cast<uint8_t>(id & 0xFFu);
     }
+    refresh_building_nets();
     DestructibleBuildingNet* again = building_by_id(*this, id);
     if (again == nullptr) return;
     sync_personal_island_from_destructible_slot(*again);

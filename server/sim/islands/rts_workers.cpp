@@ -140,8 +140,7 @@ void collect_arena_dropoff_depots(ArenaId arena, IslandBiome, uint64_t, const Pr
         for (const DepotPoint& d : kIslandDepots) out.push_back({d.id, Vec3{d.pos.x, y0, d.pos.z}});
     }
     // A whole, unburnt storehouse-style building is a depot too. Which parts
-    // burn the region keeps in its building-fire list, out of this list's
-    // reach; the on-fire flag is raised when any part catches and drops only
+    // burn the building slots' fires keep, out of this list's reach; the on-fire flag is raised when any part catches and drops only
     // when the last goes out, so it stands for them here.
     for (const DestructibleBuildingNet& b : buildings) {
         if (b.destructible_byte != kBuildingRepairIdle || (b.flags & kDepotOnFireFlag) != 0) continue;

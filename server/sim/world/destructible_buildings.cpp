@@ -52,9 +52,14 @@ constexpr float kRemovalTimberSpeed_mps = 3.6f;
 const Quat kUpright{0.0f, 0.0f, 0.0f, 1.0f};
 
 int building_index_by_id(const ArenaSim& sim, uint16_t id) {
-    for (size_t i = 0; i < sim.building_nets.size(); ++i)
-        if (sim.building_nets[i].id == id) return static_cast<int>(i);
+    for (size_t i = 0; i < sim.buildings.size(); ++i)
+        if (sim.buildings[i].net.id == id) return static_cast<int>(i);
     return -1;
+}
+
+void add_building_slot(ArenaSim& sim, const DestructibleBuildingNet& record) {
+    ArenaSim::DestructibleBuildingSlot& slot = sim.buildings.emplace_back();
+    slot.net = record;
 }
 
 int slot_of_entity(const ArenaSim& sim, uint64_t entity_id) {
@@ -147,14 +152,14 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
     // burning part fell is no longer on fire (and may be repaired at once).
     // One on fire by its flag alone has no part burning once anything falls.
     {
-        DestructibleBuildingNet& live = sim.building_nets[index];
+        DestructibleBuildingNet& live = sim.buildings[index].net;
         BuildingFireState* f = sim.building_fire_of(live.id, false);
         if (f != nullptr) f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
         if (f == nullptr || f->burning_parts == 0) live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
         // The island building carries the burning parts too: the fallen ones leave it now.
         sim.sync_personal_island_from_destructible_slot(live);
     }
-    const DestructibleBuildingNet b = sim.building_nets[index];
+    const DestructibleBuildingNet b = sim.buildings[index].net;
     for (int n = 0; n < 16; ++n) {
         if ((mask & (1u << n)) == 0) continue;
         const Vec3 centre = procgen::building_part_world_center(plan, static_cast<uint8_t>(n), b.position, b.yaw);
@@ -207,7 +212,7 @@ void db_seed_hub_buildings(ArenaSim& sim) {
     };
     uint16_t id = 1;
     for (const Seed& s : kHubBuildings)
-        sim.building_nets.push_back(db_whole_building(id++, s.kind, s.style, 0, s.at, s.size, s.yaw));
+        add_building_slot(sim, db_whole_building(id++, s.kind, s.style, 0, s.at, s.size, s.yaw));
 }
 
 // A biome island's settlement: its first 16 buildings, as the shared layout
@@ -232,7 +237,7 @@ void db_seed_settlement_buildings(ArenaSim& sim) {
         if (sp.damage.integrity_hp != 0) r.destructible_word = sp.damage.integrity_hp;
         r.destructible_byte = sp.damage.build_progress;
         r.layout_fraction = sp.damage.weathering_byte;
-        sim.building_nets.push_back(r);
+        add_building_slot(sim, r);
     }
 }
 
@@ -253,7 +258,7 @@ void db_seed_fortress_buildings(ArenaSim& sim) {
         {4, kFortressGateKindCode, 9, 1, 0.0f, 10.0f, {4.2f, 1.92f, 1.55f}},
     };
     for (const Seed& s : kFortressBuildings)
-        sim.building_nets.push_back(db_whole_building(s.id, s.kind, s.style, s.material, Vec3{s.x, y0, s.z}, s.size, 0.0f));
+        add_building_slot(sim, db_whole_building(s.id, s.kind, s.style, s.material, Vec3{s.x, y0, s.z}, s.size, 0.0f));
     sim.sync_fortress_gate_to_destructible_slot();
 }
 
@@ -306,7 +311,7 @@ DestructibleBuildingNet destructible_record_of_island_building(const IslandBuild
 bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint64_t attacker_entity_id) {
     const int index = building_index_by_id(*this, id);
     if (index < 0) return false;
-    const DestructibleBuildingNet b = building_nets[static_cast<size_t>(index)];
+    const DestructibleBuildingNet b = buildings[static_cast<size_t>(index)].net;
     if (debris) {
         for (const auto& d : kRemovalTimberDir) {
             const Vec3 at{b.position.x + kRemovalTimberOut_m * d[0], b.position.y + 0.35f,
@@ -317,7 +322,8 @@ bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint
         }
         emit(kBuildingPartDestroyedEvent, attacker_entity_id, b.id, b.position, 0, 1.0f, {});
     }
-    building_nets.erase(building_nets.begin() + index);
+    for (phys::BodyId& body : buildings[static_cast<size_t>(index)].bodies) destroy_body(body);
+    buildings.erase(buildings.begin() + index);
     if (arena == ArenaId::PersonalIsland) {
         auto& list = personal_island.buildings;
         list.erase(std::remove_if(list.begin(), list.end(), [id](const IslandBuildingNet& ib) { return ib.id == id; }),
@@ -327,7 +333,8 @@ bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint
     fl.erase(std::remove_if(fl.begin(), fl.end(), [id](const FlammableStructure& f) { return f.id == id; }), fl.end());
     paid_building_costs.erase(id);
     flora.sync_building_exclusions(fire.structures, personal_island.buildings);
-    sync_dirty_destructible_buildings(true);
+    sync_dirty_destructible_buildings(false);
+    ++destructible_building_revision;
     return true;
 }
 
@@ -336,7 +343,7 @@ bool ArenaSim::damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t lev
     if (slot > 15 || levels == 0) return false;
     const int index = building_index_by_id(*this, id);
     if (index < 0) return false;
-    DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
+    DestructibleBuildingNet& b = buildings[static_cast<size_t>(index)].net;
     if (b.material == kUndergroundMaterial || !building_damage_allowed(*this, attacker_player_id)) return false;
     const procgen::BuildingSpec plan = region_building_spec(*this, b);
     uint32_t parts = plan.damage.part_levels;
@@ -362,7 +369,7 @@ bool ArenaSim::damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t lev
         apply_destroyed_part_effects(*this, static_cast<size_t>(index), plan, destroyed, attacker_entity_id);
     } else {
         sync_dirty_destructible_buildings(true);
-        const DestructibleBuildingNet& struck = building_nets[static_cast<size_t>(index)];
+        const DestructibleBuildingNet& struck = buildings[static_cast<size_t>(index)].net;
         const Vec3 c = procgen::building_part_world_center(plan, slot, struck.position, struck.yaw);
         emit(kBuildingPartHitEvent, attacker_entity_id, id, c, 1, 1.5f, {});
     }
@@ -372,10 +379,10 @@ bool ArenaSim::damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t lev
 bool ArenaSim::repair_destructible_building(uint16_t id) {
     const int index = building_index_by_id(*this, id);
     if (index < 0) return false;
-    DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
+    DestructibleBuildingNet& b = buildings[static_cast<size_t>(index)].net;
     FlammableStructure* f = flammable_structure_by_id(*this, id);
-    // The burning parts live beside the record (the fire step's); the char
-    // is the record's own scorch.
+    // The burning parts are the slot's fire's (the fire step keeps them); the
+    // char is the record's own scorch.
     const BuildingFireState* flames = building_fire_of(id, false);
     if ((b.flags & kBuildingFlagOnFire) != 0 || (flames != nullptr && flames->burning_parts != 0) ||
         (f != nullptr && f->burning != 0))
@@ -409,35 +416,40 @@ bool ArenaSim::is_building_slot_flammable(const DestructibleBuildingNet& b, cons
 }
 
 void ArenaSim::clear_destructible_buildings() {
-    for (auto& [id, bodies] : building_bodies)
-        for (phys::BodyId& body : bodies.bodies) destroy_body(body);
-    building_bodies.clear();
+    for (DestructibleBuildingSlot& slot : buildings)
+        for (phys::BodyId& body : slot.bodies) destroy_body(body);
+    buildings.clear();
     building_nets.clear();
     building_shape_metas.clear();
     ++destructible_building_revision;
 }
 
+ArenaSim::DestructibleBuildingSlot* ArenaSim::building_slot_of(uint16_t id) {
+    const int index = building_index_by_id(*this, id);
+    return index < 0 ? nullptr : &buildings[static_cast<size_t>(index)];
+}
+
+const ArenaSim::DestructibleBuildingSlot* ArenaSim::building_slot_of(uint16_t id) const {
+    const int index = building_index_by_id(*this, id);
+    return index < 0 ? nullptr : &buildings[static_cast<size_t>(index)];
+}
+
+void ArenaSim::refresh_building_nets() {
+    building_nets.resize(buildings.size());
+    for (size_t i = 0; i < buildings.size(); ++i) building_nets[i] = buildings[i].net;
+}
+
 void ArenaSim::sync_dirty_destructible_buildings(bool bump) {
     bool changed = false;
-    // Bodies of buildings that are gone go with them.
-    for (auto it = building_bodies.begin(); it != building_bodies.end();) {
-        if (building_index_by_id(*this, it->first) >= 0) {
-            ++it;
-            continue;
-        }
-        for (phys::BodyId& body : it->second.bodies) destroy_body(body);
-        it = building_bodies.erase(it);
-        changed = true;
-    }
     const bool world_ok = phys::world_is_valid(world);
-    for (const DestructibleBuildingNet& b : building_nets) {
-        BuildingBodies& bb = building_bodies[b.id];
-        const BuildingBodies::Key key{b.destructible_value, b.destructible_byte,
-                                      static_cast<uint8_t>(b.flags & kBuildingLayoutFlags), b.material};
+    for (DestructibleBuildingSlot& slot : buildings) {
+        const DestructibleBuildingNet& b = slot.net;
+        const DestructibleBuildingSlot::LayoutKey key{b.destructible_value, b.destructible_byte,
+                                                      static_cast<uint8_t>(b.flags & kBuildingLayoutFlags), b.material};
         const uint8_t scorch8 = static_cast<uint8_t>(b.layout_fraction / kBuildingScorchStep);
-        if (!bb.built || !(bb.key == key)) {
-            for (phys::BodyId& body : bb.bodies) destroy_body(body);
-            bb.bodies.clear();
+        if (!slot.built || !(slot.key == key)) {
+            for (phys::BodyId& body : slot.bodies) destroy_body(body);
+            slot.bodies.clear();
             if (world_ok && b.material != kUndergroundMaterial) {
                 const procgen::GeneratedBuildingLayout layout =
                     procgen::solve_building_layout(region_building_spec(*this, b));
@@ -445,18 +457,19 @@ void ArenaSim::sync_dirty_destructible_buildings(bool bump) {
                     building_shape_metas.push_back(building_part_mark(part));
                     const phys::BodyId body = make_static_box(world, part.center, part.rotation, part.half,
                                                               kBuildingPartFriction, &building_shape_metas.back());
-                    if (body) bb.bodies.push_back(body);
+                    if (body) slot.bodies.push_back(body);
                 }
             }
-            bb.key = key;
-            bb.scorch8 = scorch8;
-            bb.built = true;
+            slot.key = key;
+            slot.scorch8 = scorch8;
+            slot.built = true;
             changed = true;
-        } else if (bb.scorch8 != scorch8) {
-            bb.scorch8 = scorch8;
+        } else if (slot.scorch8 != scorch8) {
+            slot.scorch8 = scorch8;
             changed = true;
         }
     }
+    refresh_building_nets();
     if (changed && bump) ++destructible_building_revision;
 }
 
@@ -468,7 +481,7 @@ void ArenaSim::seed_destructible_buildings_for_arena() {
         case ArenaId::GuildFortress: db_seed_fortress_buildings(*this); break;
         case ArenaId::PersonalIsland:
             for (const IslandBuildingNet& ib : personal_island.buildings) {
-                building_nets.push_back(destructible_record_of_island_building(ib));
+                add_building_slot(*this, destructible_record_of_island_building(ib));
                 restore_island_building_fire(ib);
             }
             break;
@@ -478,7 +491,7 @@ void ArenaSim::seed_destructible_buildings_for_arena() {
 }
 
 // The island building's burning parts go on burning in its live building:
-// they are kept beside the live record, in the building fires.
+// they are kept in the fire of its building slot.
 void ArenaSim::restore_island_building_fire(const IslandBuildingNet& b) {
     if (b.destructible_word == 0 || b.kind == kUndergroundBunkerKind) return;
     BuildingFireState* f = building_fire_of(b.id, true);
@@ -494,7 +507,7 @@ void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBui
         // The island building holds the damage state in its own order: part
         // levels, burning parts, build progress, scorch, integrity. The live
         // record's word is its integrity and its hit-point field the maximum,
-        // and its burning parts are kept beside it in the building fires.
+        // and its burning parts are kept in the fire of its slot.
         const BuildingFireState* flames = building_fire_of(r.id, false);
         ib.destructible_value = r.destructible_value;
         ib.destructible_word = static_cast<uint16_t>(r.burning_parts | (flames != nullptr ? flames->burning_parts : 0));

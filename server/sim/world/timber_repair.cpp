@@ -108,7 +108,8 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
             // charred frame alone.
             const BuildingFireState* fire_of = building_fire_of(f.id, false);
             const bool house_burns = fire_of != nullptr && fire_of->burning_parts != 0;
-            for (DestructibleBuildingNet& b : building_nets) {
+            for (DestructibleBuildingSlot& slot : buildings) {
+                DestructibleBuildingNet& b = slot.net;
                 if (b.id != f.id || house_burns) continue;
                 b.destructible_value = kAllPartsIntact;
                 b.destructible_word = kBuildingWholeHp;
@@ -196,8 +197,8 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
 // a rebuild under way goes 32 steps on, else the next part is mended.
 bool ArenaSim::build_with_carried_materials(CombatantSlot& s, const Vec3& me) {
     if (s.resource_counts.timber == 0 && s.resource_counts.stone == 0 && s.resource_counts.ore == 0) return false;
-    for (size_t i = 0; i < building_nets.size(); ++i) {
-        DestructibleBuildingNet& b = building_nets[i];
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        DestructibleBuildingNet& b = buildings[i].net;
         if (b.material == kTrMaterialUnderground || (b.flags & kBuildingFlagOnFire) != 0) continue;
         if (const BuildingFireState* f = building_fire_of(b.id, false); f != nullptr && f->burning_parts != 0) continue;
         const float reach = std::max(b.half_extents.x, b.half_extents.z) + kTrBuildReachPad_m;
@@ -238,7 +239,7 @@ bool ArenaSim::build_with_carried_materials(CombatantSlot& s, const Vec3& me) {
                 if (gate) restore_fortress_gate_whole();
             }
         }
-        if (DestructibleBuildingNet* again = i < building_nets.size() ? &building_nets[i] : nullptr) {
+        if (DestructibleBuildingNet* again = i < buildings.size() ? &buildings[i].net : nullptr) {
             // The island record and the solid parts follow the unit at once.
             sync_personal_island_from_destructible_slot(*again);
             sync_dirty_destructible_buildings(true);

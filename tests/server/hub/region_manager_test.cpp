@@ -513,9 +513,9 @@ TEST(RegionMakers, GuildFortressDeed) {
     hub.deeded_landmasses.push_back(deed);
     // The fortress keeps its towers, keep and gate (and their fire structures)
     // through its island configuration; the gate shows the gate's 500 of 500.
-    ASSERT_EQ(fort.building_nets.size(), 4u);
-    EXPECT_EQ(fort.building_nets[3].kind, kFortressGateKindCode);
-    EXPECT_EQ(fort.building_nets[3].destructible_word, 1000);
+    ASSERT_EQ(fort.buildings.size(), 4u);
+    EXPECT_EQ(fort.buildings[3].net.kind, kFortressGateKindCode);
+    EXPECT_EQ(fort.buildings[3].net.destructible_word, 1000);
     ASSERT_EQ(fort.fire.structures.size(), 3u);
     EXPECT_STREQ(fort.fire.structures[2].name, "Cut-Stone Keep");
     EXPECT_EQ(fort.fire.structures[0].owner_guild, state.guild_hash);

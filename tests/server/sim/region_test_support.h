@@ -56,6 +56,35 @@ inline int count_events(const ArenaSim& sim, uint8_t kind) {
     return n;
 }
 
+// The region's buildings go, their bodies with them, with no rebuild yet
+// (the revision and the shape records stay).
+inline void clear_test_buildings(ArenaSim& sim) {
+    for (ArenaSim::DestructibleBuildingSlot& slot : sim.buildings)
+        for (const phys::BodyId body : slot.bodies)
+            if (body && phys::body_is_valid(body)) phys::destroy_body(body);
+    sim.buildings.clear();
+    sim.refresh_building_nets();
+}
+
+// A building slot holding the record, its bodies not made yet.
+inline DestructibleBuildingNet& add_test_building(ArenaSim& sim, const DestructibleBuildingNet& b) {
+    sim.buildings.emplace_back().net = b;
+    sim.refresh_building_nets();
+    return sim.buildings.back().net;
+}
+
+// No building burns or has burnt.
+inline void clear_test_building_fires(ArenaSim& sim) {
+    for (ArenaSim::DestructibleBuildingSlot& slot : sim.buildings) slot.fire = BuildingFireState{};
+}
+
+// The solid parts of every building of the region.
+inline size_t building_body_count(const ArenaSim& sim) {
+    size_t n = 0;
+    for (const ArenaSim::DestructibleBuildingSlot& slot : sim.buildings) n += slot.bodies.size();
+    return n;
+}
+
 // A place in the hub away from every station, seat, node and water.
 inline constexpr Vec3 kQuietHubSpot{-20.0f, 60.0f, -70.0f};
 

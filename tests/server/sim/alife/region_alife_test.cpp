@@ -15,6 +15,9 @@ namespace tw {
 namespace {
 
 using region_test::make_region;
+using region_test::add_test_building;
+using region_test::clear_test_buildings;
+using region_test::clear_test_building_fires;
 using region_test::place_player;
 
 // The pack x positions after one A-Life call on `tick`.
@@ -271,7 +274,7 @@ TEST(RegionFlowObstacles, CustomBoxesWallsAndClearing) {
 TEST(RegionRtsFlow, FramesHashAndRebuilds) {
     auto sim = make_region();
     ASSERT_EQ(sim->arena, ArenaId::GraveyardHub);
-    sim->building_nets.clear();
+    clear_test_buildings(*sim);
     // The hub's east frame: origin (-64, -16); its west frame beyond x -38.
     const Vec3 goal{10.0f, 0.0f, 40.0f};
     const FlowFieldGrid<64>* g = sim->ensure_rts_flow_field_for_goal(goal);
@@ -313,8 +316,8 @@ TEST(RegionRtsFlow, FramesHashAndRebuilds) {
 // rebuilds it, and a record touched without the revision moving does not.
 TEST(RegionRtsFlow, TheBuildingRevisionDecidesWhenBuildingsAreRedrawn) {
     auto sim = make_region();
-    sim->building_nets.clear();
-    sim->building_fires.clear();
+    clear_test_buildings(*sim);
+    clear_test_building_fires(*sim);
     DestructibleBuildingNet b;
     b.id = 41;
     b.kind = 2;
@@ -322,13 +325,13 @@ TEST(RegionRtsFlow, TheBuildingRevisionDecidesWhenBuildingsAreRedrawn) {
     b.half_extents = Vec3{4.0f, 3.0f, 4.0f};
     b.destructible_value = 0xFFFFFFFFu;
     b.destructible_byte = 255;
-    sim->building_nets.push_back(b);
+    add_test_building(*sim, b);
     const Vec3 goal{0.0f, 0.0f, 40.0f};
     ASSERT_NE(sim->ensure_rts_flow_field_for_goal(goal), nullptr);
     ASSERT_EQ(sim->rts_flow_fields.entries().front().building_revision, sim->destructible_building_revision);
     const uint64_t rebuilds = sim->rts_flow_fields.rebuilds();
     // The scorch byte creeps up between two body rebuilds: no new field.
-    sim->building_nets[0].layout_fraction = 40;
+    sim->buildings[0].net.layout_fraction = 40;
     sim->ensure_rts_flow_field_for_goal(goal);
     EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds) << "the revision did not move";
     // The bodies are rebuilt and the revision moves on: a new field.
@@ -340,8 +343,8 @@ TEST(RegionRtsFlow, TheBuildingRevisionDecidesWhenBuildingsAreRedrawn) {
 
 TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
     auto sim = make_region();
-    sim->building_nets.clear();
-    sim->building_fires.clear();
+    clear_test_buildings(*sim);
+    clear_test_building_fires(*sim);
     DestructibleBuildingNet b;
     b.id = 41;
     b.kind = 2;
@@ -350,7 +353,7 @@ TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
     b.destructible_value = 0xFFFFFFFFu;
     b.destructible_byte = 255;
     b.hit_points = 1000;
-    sim->building_nets.push_back(b);
+    add_test_building(*sim, b);
     const Vec3 goal{0.0f, 0.0f, 40.0f};
     const FlowFieldGrid<64>* g = sim->ensure_rts_flow_field_for_goal(goal);
     ASSERT_NE(g, nullptr);
@@ -359,18 +362,16 @@ TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
     EXPECT_GT(blocked, 8) << "the building's ground walls";
     // Its parts catching fire change the hash and add costly circles.
     const uint64_t rebuilds = sim->rts_flow_fields.rebuilds();
-    BuildingFireState f;
-    f.id = 41;
-    f.burning_parts = 1u << 10;   // a roof half, over the open floor inside
-    sim->building_fires.push_back(f);
+    sim->building_fire_of(41, true)->burning_parts = 1u << 10;   // a roof half, over the open floor inside
     g = sim->ensure_rts_flow_field_for_goal(goal);
     EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds + 1);
     int costly = 0;
     for (uint8_t c : g->cost) costly += c == kFlowCostBurning ? 1 : 0;
     EXPECT_GT(costly, 0);
     // An underground building draws nothing: it has no walls above ground.
-    sim->building_nets[0].material = 2;
-    sim->building_fires.clear();
+    sim->buildings[0].net.material = 2;
+    sim->refresh_building_nets();
+    clear_test_building_fires(*sim);
     g = sim->ensure_rts_flow_field_for_goal(goal);
     for (uint8_t c : g->cost) ASSERT_EQ(c, kFlowCostOpen);
 }
@@ -379,8 +380,8 @@ TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
 // region: a worker's field goes round them as round a whole building's walls.
 TEST(RegionRtsFlow, ARuinsStandingWallsStillBlockTheField) {
     auto sim = make_region();
-    sim->building_nets.clear();
-    sim->building_fires.clear();
+    clear_test_buildings(*sim);
+    clear_test_building_fires(*sim);
     DestructibleBuildingNet b;
     b.id = 41;
     b.kind = 2;
@@ -390,7 +391,7 @@ TEST(RegionRtsFlow, ARuinsStandingWallsStillBlockTheField) {
     b.destructible_value = 0xFFFFFFFFu;
     b.destructible_byte = 255;
     b.hit_points = 1000;
-    sim->building_nets.push_back(b);
+    add_test_building(*sim, b);
     // The ruin's collision parts: some of them span a walker's body band.
     const procgen::BuildingSpec spec = region_building_spec(*sim, b);
     const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(spec);

@@ -10,6 +10,7 @@ namespace tw {
 namespace {
 
 using region_test::make_region;
+using region_test::add_test_building;
 using region_test::place_player;
 
 // A finished timber building (state 0) of id 7 at the origin, every part intact.
@@ -30,7 +31,7 @@ DestructibleBuildingNet timber_building() {
 // The centre of a part slot of the region's first building and the slot the
 // hit test gives for it.
 Vec3 part_point(const ArenaSim& sim, uint8_t want_slot, int& slot) {
-    const DestructibleBuildingNet& b = sim.building_nets[0];
+    const DestructibleBuildingNet& b = sim.buildings[0].net;
     const procgen::BuildingSpec spec =
         make_destructible_building_spec(b, sim.arena, static_cast<IslandBiome>(0), sim.world_seed(), 0.0f);
     const Vec3 c = procgen::building_part_world_center(spec, want_slot, b.position, b.yaw);
@@ -39,14 +40,14 @@ Vec3 part_point(const ArenaSim& sim, uint8_t want_slot, int& slot) {
 }
 
 int level_of(const ArenaSim& sim, int slot) {
-    return static_cast<int>((sim.building_nets[0].destructible_value >> (2 * slot)) & 3u);
+    return static_cast<int>((sim.buildings[0].net.destructible_value >> (2 * slot)) & 3u);
 }
 
 std::unique_ptr<ArenaSim> island_with(const DestructibleBuildingNet& b) {
     auto sim = make_region();
     sim->clear_destructible_buildings();   // not the hub's
     sim->arena = ArenaId::PersonalIsland;
-    sim->building_nets.push_back(b);
+    add_test_building(*sim, b);
     return sim;
 }
 
@@ -78,7 +79,7 @@ TEST(StruckBuildings, BlowsThatDoNotBite) {
         const Vec3 p = part_point(*sim, 0, slot);
         EXPECT_FALSE(sim->damage_building_at_point(p, 0.0f, true, true, true, true, 1, 0));
         EXPECT_TRUE(sim->events.empty());
-        EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
+        EXPECT_EQ(sim->buildings[0].net.destructible_value, 0xFFFFFFFFu);
     }
     {   // A flagless blow on a stone part raises the impact event on the building only.
         DestructibleBuildingNet b = timber_building();
@@ -180,7 +181,7 @@ TEST(StruckBuildings, TheMaterialByteDecidesWhatIsStruck) {
         int slot = -1;
         const Vec3 p = part_point(*sim, 0, slot);
         EXPECT_EQ(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, 0), c.struck) << c.name;
-        EXPECT_EQ(sim->building_nets[0].destructible_value != 0xFFFFFFFFu, c.struck) << c.name;
+        EXPECT_EQ(sim->buildings[0].net.destructible_value != 0xFFFFFFFFu, c.struck) << c.name;
     }
 }
 
@@ -200,7 +201,7 @@ TEST(StruckBuildings, AVisitorsBlowOnAnIslandBuildingReachesTheIslandRecord) {
     int slot = -1;
     const Vec3 p = part_point(*sim, 0, slot);
     ASSERT_TRUE(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, 77));
-    EXPECT_EQ(sim->personal_island.buildings[0].destructible_value, sim->building_nets[0].destructible_value);
+    EXPECT_EQ(sim->personal_island.buildings[0].destructible_value, sim->buildings[0].net.destructible_value);
     EXPECT_NE(sim->personal_island.buildings[0].destructible_value, 0xFFFFFFFFu);
     ASSERT_EQ(sim->island_crimes.size(), 1u);
     EXPECT_EQ(sim->island_crimes[0].player_id, 77u);

@@ -102,11 +102,7 @@ TEST(RegionRecord, EveryLiveBodyIsOneTheRegionTracks) {
     const int tracked = static_cast<int>(sim->static_bodies.size() + sim->flora_trunk_bodies.size() +
                                          sim->ships.size() + sim->loose_props.size() +
                                          sim->weak_strut_bodies.size()) +
-                        (sim->starter_mine_seal_body ? 1 : 0) + [&] {
-                            int n = 0;
-                            for (const auto& [id, b] : sim->building_bodies) n += static_cast<int>(b.bodies.size());
-                            return n;
-                        }();
+                        (sim->starter_mine_seal_body ? 1 : 0) + static_cast<int>(region_test::building_body_count(*sim));
     EXPECT_EQ(phys::world_body_count(sim->world), tracked);
     sim->rebuild_static_world();
     sim->rebuild_static_world();

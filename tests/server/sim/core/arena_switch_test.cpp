@@ -27,7 +27,7 @@ Counts counts(const ArenaSim& sim) {
     c.trunks = sim.flora_trunk_bodies.size();
     c.ships = sim.ships.size();
     c.struts = sim.weak_strut_bodies.size();
-    for (const auto& [id, b] : sim.building_bodies) c.buildings += b.bodies.size();
+    c.buildings = region_test::building_body_count(sim);
     c.mounts = sim.mounts.size();
     c.seal = phys::body_is_valid(sim.starter_mine_seal_body);
     c.bodies = phys::world_body_count(sim.world);

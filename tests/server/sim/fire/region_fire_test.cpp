@@ -240,8 +240,8 @@ std::unique_ptr<ArenaSim> rft_island_with_smithy(uint8_t material) {
 
 TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) {
     auto sim = rft_island_with_smithy(0);
-    ASSERT_EQ(sim->building_nets.size(), 1u);
-    const DestructibleBuildingNet& b = sim->building_nets[0];
+    ASSERT_EQ(sim->buildings.size(), 1u);
+    const DestructibleBuildingNet& b = sim->buildings[0].net;
     const Vec3 wall = b.position + Vec3{0.5f, 1.0f, 2.7f};   // the back wall, slot 1
     ArenaSim::CombatantSlot& arsonist = place_player(*sim, 0, Vec3{40.0f, 0.0f, 40.0f});
     sim->tick = 1;
@@ -257,12 +257,12 @@ TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) 
         sim->step_destructible_building_fires(1.0f / 60.0f);
     }
     EXPECT_EQ(std::popcount(f->burning_parts), 2);
-    EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
+    EXPECT_EQ(sim->buildings[0].net.destructible_value, 0xFFFFFFFFu);
     for (int i = 0; i < 50; ++i) {
         ++sim->tick;
         sim->step_destructible_building_fires(1.0f / 60.0f);
     }
-    EXPECT_NE(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
+    EXPECT_NE(sim->buildings[0].net.destructible_value, 0xFFFFFFFFu);
     // Rain at 0.59 keeps it burning, at 0.6 puts it out.
     sim->fire.weather = 0.59f;
     sim->step_destructible_building_fires(1.0f / 60.0f);
@@ -270,12 +270,12 @@ TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) 
     sim->fire.weather = 0.6f;
     sim->step_destructible_building_fires(1.0f / 60.0f);
     EXPECT_EQ(f->burning_parts, 0u);
-    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
 }
 
 TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
     auto sim = rft_island_with_smithy(0);
-    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const DestructibleBuildingNet& b = sim->buildings[0].net;
     const Vec3 wall = b.position + Vec3{0.5f, 1.0f, 2.7f};   // the back wall, slot 1
     const auto sent = [&] {
         WorldSnapshotMsg snap;
@@ -298,14 +298,14 @@ TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::popcount(sent().burning_parts), 2);
     EXPECT_EQ(sent().burning_parts, f->burning_parts);
-    EXPECT_EQ(sent().fire_heat, sim->building_nets[0].layout_fraction);
+    EXPECT_EQ(sent().fire_heat, sim->buildings[0].net.layout_fraction);
     EXPECT_EQ(sent().fire_heat, 16u + 2u * 28u);
     // Put out by rain: no part burns, the heat stays for the smoulder.
     sim->fire.weather = 0.6f;
     sim->step_destructible_building_fires(1.0f / 60.0f);
     EXPECT_EQ(sent().burning_parts, 0u);
     EXPECT_EQ(sent().fire_heat, 16u + 2u * 28u);
-    EXPECT_EQ(sent().fire_heat, sim->building_nets[0].layout_fraction);
+    EXPECT_EQ(sent().fire_heat, sim->buildings[0].net.layout_fraction);
 }
 
 // The fire chars the building's own record: the scorch byte the repairs
@@ -315,7 +315,7 @@ TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
 // client makes from the record it is sent is charred by the same byte.
 TEST(BuildingFires, TheFireRaisesTheRecordsOwnScorchAndTheClientsSpecReadsIt) {
     auto sim = rft_island_with_smithy(0);
-    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const DestructibleBuildingNet& b = sim->buildings[0].net;
     const Vec3 wall = b.position + Vec3{0.5f, 1.0f, 2.7f};   // the back wall, slot 1
     sim->tick = 1;
     ASSERT_TRUE(sim->ignite_building_part_at(wall, 11, 0, false));
@@ -326,7 +326,7 @@ TEST(BuildingFires, TheFireRaisesTheRecordsOwnScorchAndTheClientsSpecReadsIt) {
         ++sim->tick;
         sim->step_destructible_building_fires(1.0f / 60.0f);
     }
-    EXPECT_EQ(sim->building_nets[0].layout_fraction, 16 + 2 * 28);
+    EXPECT_EQ(sim->buildings[0].net.layout_fraction, 16 + 2 * 28);
     EXPECT_EQ(sim->personal_island.buildings[0].layout_fraction, 16 + 2 * 28);
     WorldSnapshotMsg snap;
     sim->build_snapshot_into(0, 64, snap);
@@ -344,14 +344,14 @@ TEST(BuildingFires, TheFireRaisesTheRecordsOwnScorchAndTheClientsSpecReadsIt) {
     for (const Case& c : {Case{0, 18 + 2}, Case{17, 18 + 2}, Case{240, 242}, Case{243, 245}, Case{244, 245},
                           Case{245, 245}}) {
         auto hot = rft_island_with_smithy(0);
-        hot->building_nets[0].layout_fraction = c.from;
+        hot->buildings[0].net.layout_fraction = c.from;
         FlammableStructure fs;
-        fs.id = hot->building_nets[0].id;
+        fs.id = hot->buildings[0].net.id;
         fs.burning = 1;
         hot->fire.structures = {fs};
         hot->tick = 6;   // a sixth tick: caught from the frame (at least 18) and charred once
         hot->step_destructible_building_fires(1.0f / 60.0f);
-        EXPECT_EQ(hot->building_nets[0].layout_fraction, c.after_one_step) << "from " << int(c.from);
+        EXPECT_EQ(hot->buildings[0].net.layout_fraction, c.after_one_step) << "from " << int(c.from);
     }
 }
 
@@ -361,7 +361,7 @@ TEST(BuildingFires, TheFireRaisesTheRecordsOwnScorchAndTheClientsSpecReadsIt) {
 // next level lost.
 TEST(BuildingFires, AFireLeftWithNothingToBurnGoesOutKeepingItsTimers) {
     auto sim = rft_island_with_smithy(0);
-    DestructibleBuildingNet& b = sim->building_nets[0];
+    DestructibleBuildingNet& b = sim->buildings[0].net;
     b.destructible_value &= ~(3u << (2 * 1));   // the back wall, slot 1, is down
     BuildingFireState* f = sim->building_fire_of(b.id, true);
     f->burning_parts = 1u << 1;
@@ -388,7 +388,7 @@ TEST(BuildingFires, AFireLeftWithNothingToBurnGoesOutKeepingItsTimers) {
 // but the foundation where the ground falls away beneath it.
 TEST(BuildingFires, AFlameCatchesWithinTheStandingBuildingsBoxOnly) {
     auto smithy = rft_island_with_smithy(0);
-    const DestructibleBuildingNet& b = smithy->building_nets[0];
+    const DestructibleBuildingNet& b = smithy->buildings[0].net;
     const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(region_building_spec(*smithy, b));
     struct Case { const char* name; float y; bool lit; };
     for (const Case& c : std::initializer_list<Case>{
@@ -408,7 +408,7 @@ TEST(BuildingFires, AFlameAtEachFlammablePartsCentreLightsThatPart) {
     int roofs = 0;
     for (uint8_t slot = 0; slot < 16; ++slot) {
         auto sim = rft_island_with_smithy(0);
-        const DestructibleBuildingNet& b = sim->building_nets[0];
+        const DestructibleBuildingNet& b = sim->buildings[0].net;
         const procgen::BuildingSpec spec = region_building_spec(*sim, b);
         if (!sim->is_building_slot_flammable(b, spec, slot)) continue;
         const Vec3 at = procgen::building_part_world_center(spec, slot, b.position, b.yaw);
@@ -425,15 +425,15 @@ TEST(BuildingFires, AFlameAtEachFlammablePartsCentreLightsThatPart) {
 
 TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
     auto sim = rft_island_with_smithy(0);
-    const Vec3 wall = sim->building_nets[0].position + Vec3{0.5f, 1.0f, 2.7f};
+    const Vec3 wall = sim->buildings[0].net.position + Vec3{0.5f, 1.0f, 2.7f};
     sim->fire.weather = 0.55f;
     EXPECT_FALSE(sim->ignite_building_part_at(wall, 1, 0, false));
     EXPECT_TRUE(sim->ignite_building_part_at(wall, 1, 0, true)) << "forced";
     sim->fire.weather = 0.0f;
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0.0f, 0.0f, 4.0f});
     EXPECT_TRUE(sim->douse_with_bucket(s.state.player_id));
-    EXPECT_EQ(sim->building_fire_of(sim->building_nets[0].id, false)->burning_parts, 0u);
-    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(sim->building_fire_of(sim->buildings[0].net.id, false)->burning_parts, 0u);
+    EXPECT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
 }
 
 // A flame held to a building hands its force on: in the wet only a forced
@@ -442,10 +442,10 @@ TEST(BuildingFires, AForcedFlameSetsABuildingAlightInTheWet) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "forced" : "plain");
         auto sim = rft_island_with_smithy(0);
-        const Vec3 wall = sim->building_nets[0].position + Vec3{0.5f, 1.0f, 2.7f};
+        const Vec3 wall = sim->buildings[0].net.position + Vec3{0.5f, 1.0f, 2.7f};
         sim->fire.weather = 0.55f;
         sim->ignite_fire_at(wall, 1, 0, force);
-        const BuildingFireState* f = sim->building_fire_of(sim->building_nets[0].id, false);
+        const BuildingFireState* f = sim->building_fire_of(sim->buildings[0].net.id, false);
         EXPECT_EQ(f != nullptr && f->burning_parts != 0, force);
     }
 }
@@ -455,9 +455,9 @@ TEST(BuildingFires, AForcedFlameSetsABuildingAlightInTheWet) {
 TEST(BuildingFires, ADousedBuildingDoesNotCatchAgainFromItsOwnFrame) {
     auto sim = rft_island_with_smithy(0);
     FlammableStructure fs;
-    fs.id = sim->building_nets[0].id;
-    fs.center = sim->building_nets[0].position;
-    fs.half_extents = sim->building_nets[0].half_extents;
+    fs.id = sim->buildings[0].net.id;
+    fs.center = sim->buildings[0].net.position;
+    fs.half_extents = sim->buildings[0].net.half_extents;
     fs.burning = 1;
     sim->fire.structures = {fs};
     sim->step_destructible_building_fires(1.0f / 60.0f);
@@ -467,14 +467,14 @@ TEST(BuildingFires, ADousedBuildingDoesNotCatchAgainFromItsOwnFrame) {
     EXPECT_EQ(sim->fire.structures[0].burning, 0);
     sim->step_destructible_building_fires(1.0f / 60.0f);
     EXPECT_EQ(sim->building_fire_of(fs.id, false)->burning_parts, 0u);
-    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
 }
 
 TEST(BuildingFires, OnlyTimberCatchesFromABurningStructure) {
     for (uint8_t material : {uint8_t{0}, uint8_t{1}}) {
         auto sim = rft_island_with_smithy(material);
         FlammableStructure fs;
-        fs.id = sim->building_nets[0].id;
+        fs.id = sim->buildings[0].net.id;
         fs.burning = 1;
         sim->fire.structures = {fs};
         sim->step_destructible_building_fires(1.0f / 60.0f);

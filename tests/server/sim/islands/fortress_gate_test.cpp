@@ -33,12 +33,12 @@ const DestructibleBuildingNet& gate_building(const ArenaSim& sim) {
     for (const DestructibleBuildingNet& b : sim.building_nets)
         if (b.kind == kFortressGateKindCode) return b;
     ADD_FAILURE() << "no gate building";
-    return sim.building_nets.front();
+    return sim.buildings.front().net;
 }
 
 TEST(FortressGate, TheFortressIsSeededWithTowersKeepAndGate) {
     auto sim = fortress(500, 500);
-    ASSERT_EQ(sim->building_nets.size(), 4u);
+    ASSERT_EQ(sim->buildings.size(), 4u);
     const float y0 = sim->layout.chambers.empty() ? 0.0f : sim->layout.chambers[0].floor_y;
     struct Want {
         uint16_t id;
@@ -50,7 +50,7 @@ TEST(FortressGate, TheFortressIsSeededWithTowersKeepAndGate) {
                          {3, 211, 8, 1, {0.0f, y0, -15.5f}},
                          {4, 208, 9, 1, {0.0f, y0, 10.0f}}};
     for (size_t i = 0; i < 4; ++i) {
-        const DestructibleBuildingNet& b = sim->building_nets[i];
+        const DestructibleBuildingNet& b = sim->buildings[i].net;
         EXPECT_EQ(b.id, want[i].id);
         EXPECT_EQ(b.kind, want[i].kind);
         EXPECT_EQ(b.spec_kind, want[i].style);
@@ -58,7 +58,7 @@ TEST(FortressGate, TheFortressIsSeededWithTowersKeepAndGate) {
         EXPECT_EQ(b.position, want[i].at);
         EXPECT_EQ(b.destructible_word, 1000);
     }
-    EXPECT_EQ(sim->building_nets[3].half_extents, (Vec3{4.2f, 1.92f, 1.55f}));
+    EXPECT_EQ(sim->buildings[3].net.half_extents, (Vec3{4.2f, 1.92f, 1.55f}));
 }
 
 TEST(FortressGate, TheGateShowsOnItsBuilding) {
@@ -120,13 +120,13 @@ TEST(FortressGate, BlowsDuringASiege) {
 TEST(FortressGate, RepairRestoresBuildingsAndGate) {
     auto sim = fortress(500, 500);
     EXPECT_FALSE(sim->repair_fortress_gate()) << "a whole fortress with a full gate";
-    EXPECT_EQ(sim->building_nets[0].destructible_word, 1000);
+    EXPECT_EQ(sim->buildings[0].net.destructible_word, 1000);
 
-    sim->building_nets[0].destructible_value = building_with_part_level(kBuildingAllPartsIntact, 2, 0);
-    sim->building_nets[0].flags = kBuildingFlagDamaged;
+    sim->buildings[0].net.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 2, 0);
+    sim->buildings[0].net.flags = kBuildingFlagDamaged;
     ASSERT_TRUE(sim->repair_fortress_gate());
-    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
-    EXPECT_EQ(sim->building_nets[0].flags, 0);
+    EXPECT_EQ(sim->buildings[0].net.destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->buildings[0].net.flags, 0);
 
     auto breached = fortress(0, 400);
     ASSERT_TRUE(breached->repair_fortress_gate());
@@ -150,7 +150,7 @@ TEST(FortressGate, RepairMendsBrokenScorchedAndBurningBuildings) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = fortress(500, 500);
-        DestructibleBuildingNet& b = sim->building_nets[0];
+        DestructibleBuildingNet& b = sim->buildings[0].net;
         b.destructible_value = c.levels;
         b.layout_fraction = c.scorch;
         b.burning_parts = c.burning;
@@ -171,7 +171,7 @@ TEST(FortressGate, RepairPutsOutTheFireItself) {
     // the repair puts its fire out and clears its char, and the fire step
     // then takes nothing more from it.
     auto sim = fortress(500, 500);
-    DestructibleBuildingNet& tower = sim->building_nets[0];
+    DestructibleBuildingNet& tower = sim->buildings[0].net;
     BuildingFireState* fire = sim->building_fire_of(tower.id, true);
     fire->burning_parts = (1u << 3) | (1u << 7);
     tower.layout_fraction = 60;   // its char

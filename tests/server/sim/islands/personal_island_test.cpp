@@ -262,9 +262,9 @@ TEST(PersonalIsland, AFortressOfficerCommandsFromTheStrategyTableUnderSiege) {
     IslandRtsCommandMsg upgrade;
     upgrade.command = static_cast<uint8_t>(IslandRtsCommand::UpgradeToMasonry);
     upgrade.building_id = 1;
-    ASSERT_EQ(sim->building_nets[0].material, 0);
+    ASSERT_EQ(sim->buildings[0].net.material, 0);
     EXPECT_TRUE(sim->handle_island_rts_command(id, upgrade, &why, nullptr)) << why;
-    EXPECT_EQ(sim->building_nets[0].material, 1);
+    EXPECT_EQ(sim->buildings[0].net.material, 1);
 }
 
 TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
@@ -288,8 +288,8 @@ TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
     ASSERT_EQ(p.slate_roads.size(), 1u);
     EXPECT_FLOAT_EQ(p.slate_roads[0].width, 2.0f);
     EXPECT_FLOAT_EQ(p.slate_roads[0].to.z, 0.0f) << "to the mill";
-    ASSERT_EQ(sim->building_nets.size(), 2u);
-    EXPECT_EQ(sim->building_nets.back().destructible_byte, 40) << "a foundation's rebuild starts at 40";
+    ASSERT_EQ(sim->buildings.size(), 2u);
+    EXPECT_EQ(sim->buildings.back().net.destructible_byte, 40) << "a foundation's rebuild starts at 40";
     EXPECT_STREQ(sim->fire.structures.back().name, "Smithy");
 
     struct Refusal {
@@ -497,8 +497,8 @@ TEST(IslandActions, ACrateChangesTheLiveBuildingAtOnce) {
     EXPECT_EQ(live->destructible_byte, 255);
     EXPECT_EQ(live->flags & kIslandFlagScaffolding, 0);
 
-    for (DestructibleBuildingNet& d : sim->building_nets)
-        if (d.id == id) d.burning_parts = 0x0003;
+    for (ArenaSim::DestructibleBuildingSlot& d : sim->buildings)
+        if (d.net.id == id) d.net.burning_parts = 0x0003;
     const uint32_t mid = sim->destructible_building_revision;
     ASSERT_TRUE(sim->deliver_island_crate(id, 1, true));
     for (const DestructibleBuildingNet& d : sim->building_nets)
@@ -674,7 +674,7 @@ TEST(IslandActions, BellBunkerBatchesAndCrates) {
     const uint16_t id = sim->personal_island.buildings.back().id;
     ASSERT_TRUE(sim->deliver_island_crate(id, 1, false));
     EXPECT_EQ(sim->personal_island.buildings.back().destructible_byte, 85);
-    EXPECT_EQ(sim->building_nets.back().destructible_byte, 85);
+    EXPECT_EQ(sim->buildings.back().net.destructible_byte, 85);
     ASSERT_TRUE(sim->deliver_island_crate(id, 2, false));
     EXPECT_EQ(sim->personal_island.buildings.back().construction_stage, kIslandStageConstructed);
     EXPECT_EQ(sim->personal_island.buildings.back().destructible_byte, 255);

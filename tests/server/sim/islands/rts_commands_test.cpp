@@ -167,10 +167,12 @@ TEST(RtsCommands, RaidedFoundationsUpgradesAndSalvageRefusals) {
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse));
     EXPECT_EQ(why, "Target building not found");
     up.building_id = id;
-    sim->building_nets.back().flags |= kIslandFlagOnFire;
+    sim->buildings.back().net.flags |= kIslandFlagOnFire;
+    sim->refresh_building_nets();
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse));
     EXPECT_EQ(why, "Extinguish active fire before upgrading to Cut Stone");
-    sim->building_nets.back().flags &= static_cast<uint8_t>(~kIslandFlagOnFire);
+    sim->buildings.back().net.flags &= static_cast<uint8_t>(~kIslandFlagOnFire);
+    sim->refresh_building_nets();
     const rts::RtsResourceStockpile before = sim->rts_stockpile;
     ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse)) << why;
     EXPECT_EQ(sim->personal_island.buildings.back().material, 1);
@@ -313,11 +315,12 @@ TEST(RtsCommands, AFortressGuardMustersAtTheFirstGuardHouse) {
          }) {
         SCOPED_TRACE(c.name);
         FortressCard f;
-        std::vector<DestructibleBuildingNet>& b = f.sim->building_nets;
-        ASSERT_EQ(b[1].spec_kind, 10);
-        ASSERT_EQ(b[2].spec_kind, 8);
-        if (!c.barracks) b[1].spec_kind = 3;
-        if (!c.tower) b[2].spec_kind = 3;
+        std::vector<ArenaSim::DestructibleBuildingSlot>& b = f.sim->buildings;
+        ASSERT_EQ(b[1].net.spec_kind, 10);
+        ASSERT_EQ(b[2].net.spec_kind, 8);
+        if (!c.barracks) b[1].net.spec_kind = 3;
+        if (!c.tower) b[2].net.spec_kind = 3;
+        f.sim->refresh_building_nets();
         IslandRtsCommandMsg train;
         train.command = static_cast<uint8_t>(IslandRtsCommand::TrainWorker);
         train.worker_role = c.role;
@@ -325,8 +328,8 @@ TEST(RtsCommands, AFortressGuardMustersAtTheFirstGuardHouse) {
         ASSERT_EQ(f.sim->rts_workers.size(), 1u);
         const float floor = f.sim->layout.chambers.empty() ? 0.0f : f.sim->layout.chambers[0].floor_y;
         const Vec3 want = c.house < 0 ? Vec3{-2.5f, floor + 0.05f, -3.5f}
-                                      : Vec3{b[c.house].position.x, b[c.house].position.y + 0.05f,
-                                             b[c.house].position.z + b[c.house].half_extents.z + 1.0f};
+                                      : Vec3{b[c.house].net.position.x, b[c.house].net.position.y + 0.05f,
+                                             b[c.house].net.position.z + b[c.house].net.half_extents.z + 1.0f};
         EXPECT_EQ(f.sim->rts_workers[0].position, want);
         const ArenaSim::CombatantSlot* bot = nullptr;
         for (const ArenaSim::CombatantSlot& s : f.sim->slots)
@@ -348,12 +351,13 @@ TEST(RtsCommands, AMasonryUpgradeWaitsForEveryFireToGoOut) {
          }) {
         SCOPED_TRACE(c.name);
         FortressCard f;
-        DestructibleBuildingNet& d = f.sim->building_nets[0];
+        DestructibleBuildingNet& d = f.sim->buildings[0].net;
         ASSERT_EQ(d.material, kIslandMaterialTimber);
         d.burning_parts = c.burning_parts;
         if (c.fire_list != 0) f.sim->building_fire_of(d.id, true)->burning_parts = c.fire_list;
         d.flags = c.flags;
         d.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 2, 1);
+        f.sim->refresh_building_nets();
         IslandRtsCommandMsg up;
         up.command = static_cast<uint8_t>(IslandRtsCommand::UpgradeToMasonry);
         up.building_id = d.id;

@@ -18,6 +18,7 @@ namespace tw {
 namespace {
 
 using region_test::make_region;
+using region_test::add_test_building;
 using region_test::place_player;
 using tw::testing::kDt;
 
@@ -148,8 +149,8 @@ DestructibleBuildingNet& add_building(ArenaSim& sim, uint16_t id, const Vec3& at
     b.destructible_word = 1000;
     b.destructible_byte = 255;
     b.hit_points = 1000;
-    sim.building_nets.push_back(b);
-    return sim.building_nets.back();
+    add_test_building(sim, b);
+    return sim.buildings.back().net;
 }
 
 TEST(RtsWorkerStep, ADeadWorkerLeavesAndTheNextIsStillStepped) {
@@ -207,6 +208,7 @@ TEST(RtsWorkerStep, AWholeStorehouseIsTheNearestDepot) {
     auto sim = worker_region(ArenaId::GuildFortress, {Vec3{55, 0, 55}});
     DestructibleBuildingNet& store = add_building(*sim, 7, Vec3{40.0f, 0.0f, 40.0f});
     store.spec_kind = 4;
+    sim->refresh_building_nets();
     RtsWorkerSnapshotNet& w = sim->rts_workers[0];
     w.task = kTaskDeliver;
     w.cargo = kStone;
@@ -246,7 +248,7 @@ TEST(RtsWorkerStep, DousingPutsTheFireOutAndTurnsToRepair) {
     b.flags = kBuildingFlagOnFire | kBuildingFlagDamaged;
     b.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 3, 1);
     run_workers(*sim, 0.5f);
-    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
     EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::FireDoused)), 1);
     EXPECT_EQ(sim->rts_workers[0].task, kTaskRepair) << "a wall is still down";
     EXPECT_EQ(sim->rts_workers[0].cargo, 0);
@@ -272,7 +274,7 @@ TEST(RtsWorkerStep, AFireIsFoughtAtItsLowestBurningPart) {
         w.worker_word = 1;
         run_workers(*sim, kDt);
         ASSERT_EQ(w.task, kTaskDouse) << "still on its way";
-        const procgen::BuildingSpec plan = region_building_spec(*sim, sim->building_nets[0]);
+        const procgen::BuildingSpec plan = region_building_spec(*sim, sim->buildings[0].net);
         const Vec3 part = procgen::building_part_world_center(plan, static_cast<uint8_t>(c.part), b.position, b.yaw);
         const Vec3 other = procgen::building_part_world_center(plan, c.part == 0 ? 3 : 0, b.position, b.yaw);
         const float to_part = std::hypot(w.position.x - part.x, w.position.z - part.z);
@@ -298,9 +300,9 @@ TEST(RtsWorkerStep, RepairStepsMendThePartsInOrderWithOneIntegrityFormula) {
     auto sim = repairing(ArenaId::GuildFortress, building_with_part_level(kBuildingAllPartsIntact, 9, 1));
     sim->rts_stockpile = {4, 0, 0};
     run_workers(*sim, 0.6f);
-    EXPECT_EQ(sim->building_nets[0].destructible_value, building_with_part_level(kBuildingAllPartsIntact, 9, 1));
+    EXPECT_EQ(sim->buildings[0].net.destructible_value, building_with_part_level(kBuildingAllPartsIntact, 9, 1));
     run_workers(*sim, 0.1f);
-    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const DestructibleBuildingNet& b = sim->buildings[0].net;
     EXPECT_EQ(b.destructible_value, kBuildingAllPartsIntact);
     EXPECT_EQ(b.destructible_word, 1000);
     EXPECT_EQ(b.flags & kBuildingFlagDamaged, 0);
@@ -313,8 +315,8 @@ TEST(RtsWorkerStep, RepairStepsMendThePartsInOrderWithOneIntegrityFormula) {
     auto two = repairing(ArenaId::GuildFortress, building_with_part_level(building_with_part_level(kBuildingAllPartsIntact, 0, 0), 2, 1), 1);
     two->rts_stockpile = {0, 5, 2};
     run_workers(*two, 0.7f);
-    EXPECT_EQ(two->building_nets[0].destructible_value, building_with_part_level(kBuildingAllPartsIntact, 2, 1)) << "lowest first";
-    EXPECT_EQ(two->building_nets[0].destructible_word, 100 + 46 * 900 / 48);
+    EXPECT_EQ(two->buildings[0].net.destructible_value, building_with_part_level(kBuildingAllPartsIntact, 2, 1)) << "lowest first";
+    EXPECT_EQ(two->buildings[0].net.destructible_word, 100 + 46 * 900 / 48);
     EXPECT_EQ(two->rts_stockpile.cut_stone, 4u);
 }
 
@@ -327,7 +329,7 @@ TEST(RtsWorkerStep, ARepairLowersTheOneScorchTheFireRaised) {
     sim->fortress.siege_active = 1;   // a fortress burns only under siege
     sim->rts_stockpile = {10, 10, 10};
     sim->rts_workers[0].task = kTaskIdle;
-    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const DestructibleBuildingNet& b = sim->buildings[0].net;
     const procgen::BuildingSpec plan = region_building_spec(*sim, b);
     ASSERT_TRUE(sim->ignite_building_part_at(procgen::building_part_world_center(plan, 1, b.position, b.yaw), 0, 0, false));
     sim->tick = 1;
@@ -337,26 +339,26 @@ TEST(RtsWorkerStep, ARepairLowersTheOneScorchTheFireRaised) {
     }
     sim->fire.weather = 0.6f;   // rain puts it out; the char stays
     sim->step_destructible_building_fires(kDt);
-    ASSERT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    ASSERT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
     const auto heat_sent = [&] {
         WorldSnapshotMsg snap;
         sim->build_snapshot_into(0, 64, snap);
         return snap.destructible_buildings.empty() ? -1 : int(snap.destructible_buildings[0].fire_heat);
     };
-    EXPECT_EQ(sim->building_nets[0].layout_fraction, 16 + 2 * 28) << "the fire charred the record itself";
+    EXPECT_EQ(sim->buildings[0].net.layout_fraction, 16 + 2 * 28) << "the fire charred the record itself";
     EXPECT_EQ(heat_sent(), 16 + 2 * 28);
     // The first part mended: 64 less char; the heat sent is that char.
     sim->rts_workers[0].task = kTaskRepair;
     sim->rts_workers[0].worker_word = 1;
     run_workers(*sim, 0.7f);
-    ASSERT_EQ(sim->building_nets[0].destructible_value, building_with_part_level(kBuildingAllPartsIntact, 9, 1))
+    ASSERT_EQ(sim->buildings[0].net.destructible_value, building_with_part_level(kBuildingAllPartsIntact, 9, 1))
         << "the ground wall first";
-    EXPECT_EQ(sim->building_nets[0].layout_fraction, 16 + 2 * 28 - 64);
+    EXPECT_EQ(sim->buildings[0].net.layout_fraction, 16 + 2 * 28 - 64);
     EXPECT_EQ(heat_sent(), 16 + 2 * 28 - 64);
     // The last part: whole, no char, no heat.
     run_workers(*sim, 0.7f);
-    ASSERT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
-    EXPECT_EQ(sim->building_nets[0].layout_fraction, 0);
+    ASSERT_EQ(sim->buildings[0].net.destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->buildings[0].net.layout_fraction, 0);
     EXPECT_EQ(heat_sent(), 0);
 }
 
@@ -378,7 +380,7 @@ TEST(RtsWorkerStep, AnEmptyStockpileSendsTheWorkerForMaterial) {
     run_workers(*sim, 0.7f);
     EXPECT_EQ(sim->rts_workers[0].task, kTaskTimber);
     EXPECT_EQ(sim->rts_worker_runtime[1].gather_task, kTaskTimber) << "the old gathering is forgotten";
-    EXPECT_EQ(sim->building_nets[0].destructible_value, building_with_part_level(kBuildingAllPartsIntact, 0, 1)) << "skipped";
+    EXPECT_EQ(sim->buildings[0].net.destructible_value, building_with_part_level(kBuildingAllPartsIntact, 0, 1)) << "skipped";
     // It fells at the fortress's timber node, delivers at the nearest depot
     // and goes back to the repair that sent it, which now finishes.
     sim->slots[10].state.pos = Vec3{-5.8f, 0, -8.0f};
@@ -390,14 +392,14 @@ TEST(RtsWorkerStep, AnEmptyStockpileSendsTheWorkerForMaterial) {
     EXPECT_EQ(sim->rts_workers[0].task, kTaskRepair) << "not on to gathering for good";
     EXPECT_EQ(sim->rts_workers[0].worker_word, 1);
     run_workers(*sim, 0.7f);
-    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->buildings[0].net.destructible_value, kBuildingAllPartsIntact);
     EXPECT_EQ(sim->rts_stockpile.timber, 2u);
 
     // Without a node in reach the repair goes ahead unpaid.
     auto bare = repairing(ArenaId::GuildFortress, building_with_part_level(kBuildingAllPartsIntact, 0, 1));
     bare->island_nodes.clear();
     run_workers(*bare, 0.7f);
-    EXPECT_EQ(bare->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(bare->buildings[0].net.destructible_value, kBuildingAllPartsIntact);
 }
 
 TEST(RtsWorkerStep, ARepeatedRepairOrderKeepsTheWorkGoing) {
@@ -413,9 +415,9 @@ TEST(RtsWorkerStep, ARepeatedRepairOrderKeepsTheWorkGoing) {
         ASSERT_TRUE(sim->rts_unit_order(order, nullptr));
         run_workers(*sim, 0.5f);
     }
-    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->buildings[0].net.destructible_value, kBuildingAllPartsIntact);
     // Another order starts its work afresh.
-    sim->building_nets[0].destructible_value = building_with_part_level(kBuildingAllPartsIntact, 9, 1);
+    sim->buildings[0].net.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 9, 1);
     run_workers(*sim, 0.5f);
     order.order_kind = kTaskTimber;
     order.building_id = 0;
@@ -424,14 +426,14 @@ TEST(RtsWorkerStep, ARepeatedRepairOrderKeepsTheWorkGoing) {
     order.building_id = 1;
     ASSERT_TRUE(sim->rts_unit_order(order, nullptr));
     run_workers(*sim, 0.5f);
-    EXPECT_NE(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_NE(sim->buildings[0].net.destructible_value, kBuildingAllPartsIntact);
     run_workers(*sim, 0.2f);
-    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->buildings[0].net.destructible_value, kBuildingAllPartsIntact);
 }
 
 TEST(RtsWorkerStep, ARebuildAdvancesBy34AndCompletesAbove220) {
     auto sim = repairing(ArenaId::GuildFortress, kBuildingAllPartsIntact);
-    DestructibleBuildingNet& b = sim->building_nets[0];
+    DestructibleBuildingNet& b = sim->buildings[0].net;
     b.destructible_byte = 200;
     b.destructible_word = 300;
     b.flags = kBuildingFlagUnfinished;
@@ -453,7 +455,7 @@ TEST(RtsWorkerStep, ARebuildAdvancesBy34AndCompletesAbove220) {
 // an idle one nearby, then scrubs the charred frame clean with one more step.
 TEST(RtsWorkerStep, ACharredBuildingIsMendedUntilItsCharIsGone) {
     auto sim = repairing(ArenaId::GuildFortress, kBuildingAllPartsIntact);
-    DestructibleBuildingNet& b = sim->building_nets[0];
+    DestructibleBuildingNet& b = sim->buildings[0].net;
     b.destructible_byte = 200;
     b.destructible_word = 300;
     b.flags = kBuildingFlagUnfinished | kBuildingFlagDamaged;
@@ -477,7 +479,7 @@ TEST(RtsWorkerStep, ACharredBuildingIsMendedUntilItsCharIsGone) {
     run_workers(*idle, kDt);
     EXPECT_EQ(idle->rts_workers[0].task, kTaskRepair);
     run_workers(*idle, 0.7f);
-    EXPECT_EQ(idle->building_nets[0].layout_fraction, 0);
+    EXPECT_EQ(idle->buildings[0].net.layout_fraction, 0);
     run_workers(*idle, kDt);
     EXPECT_EQ(idle->rts_workers[0].task, kTaskIdle);
 }

@@ -12,6 +12,8 @@ namespace tw {
 namespace {
 
 using region_test::make_region;
+using region_test::add_test_building;
+using region_test::clear_test_buildings;
 using region_test::place_player;
 
 // Inside the hub's colosseum bowl, on its bed, away from the trenches.
@@ -276,7 +278,7 @@ TEST(ChannelStage, TheCommanderStaysAtTheWarTableOnlyStandingStillBesideIt) {
         table.kind = 24;
         table.flags = c.table_flags;
         table.position = s.state.pos + Vec3{c.table_at_m, 0.0f, 0.0f};
-        sim->building_nets.push_back(table);
+        add_test_building(*sim, table);
         cf::enter_phase(s.state, 23, 0.0f);
         s.state.phase_timer = 1.0f;
         s.last_input.move_forward = c.stick;
@@ -358,7 +360,7 @@ TEST(ChannelStage, AFortressCommanderStaysAtItsTableThoughTheFortressHasAnIsland
         DestructibleBuildingNet table;
         table.kind = 24;
         table.position = s.state.pos + Vec3{2.0f, 0.0f, 0.0f};
-        sim->building_nets.push_back(table);
+        add_test_building(*sim, table);
         cf::enter_phase(s.state, 23, 0.0f);
         for (int tick = 0; tick < 5; ++tick) {
             sim->step_mover_and_combat(0);
@@ -371,7 +373,7 @@ TEST(ChannelStage, AFortressCommanderStaysAtItsTableThoughTheFortressHasAnIsland
         sim->arena = ArenaId::GuildFortress;
         ArenaSim::CombatantSlot& s = idle_player(*sim);
         sim->configure_personal_island(777, "Bastion", 0, 0);
-        sim->building_nets.clear();  // no War Room Table and no fallen hall: the built-in table serves
+        clear_test_buildings(*sim);  // no War Room Table and no fallen hall: the built-in table serves
         s.state.pos = Vec3{3.4f, 0.0f, -7.0f};
         cf::enter_phase(s.state, 23, 0.0f);
         sim->step_mover_and_combat(0);

@@ -21,6 +21,7 @@ namespace {
 
 using region_test::count_events;
 using region_test::make_region;
+using region_test::clear_test_building_fires;
 using region_test::place_player;
 
 constexpr uint64_t kOwner = 777;
@@ -70,8 +71,8 @@ TEST(IslandBuildings, EachBuildingStandsAsALiveRecordOfTheSameId) {
         b.hit_points = 870;
         b.yaw = 0.5f;
         ASSERT_TRUE(sim->add_island_building(b));
-        ASSERT_EQ(sim->building_nets.size(), 1u);
-        const DestructibleBuildingNet& r = sim->building_nets[0];
+        ASSERT_EQ(sim->buildings.size(), 1u);
+        const DestructibleBuildingNet& r = sim->buildings[0].net;
         EXPECT_EQ(r.id, 9);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.material, c.live_material);
@@ -96,7 +97,7 @@ TEST(IslandBuildings, TheIslandHoldsAtMost48AndNoneWithoutAPlace) {
     EXPECT_EQ(sim->personal_island.buildings.back().id, 48) << "an id of 0 becomes the count + 1";
     EXPECT_FALSE(sim->add_island_building(smithy()));
     EXPECT_EQ(sim->personal_island.buildings.size(), 48u);
-    EXPECT_EQ(sim->building_nets.size(), 48u);
+    EXPECT_EQ(sim->buildings.size(), 48u);
     EXPECT_EQ(sim->fire.structures.size(), kMaxIslandFlammableStructures);
 
     auto fresh = island();
@@ -133,7 +134,7 @@ TEST(BuildingPartDamage, AHitThatFellsNothingRaisesOneImpactAndTellsTheIsland) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
     ASSERT_TRUE(sim->damage_building_part_by_id(4, 0, 1, 42, 0));
-    const DestructibleBuildingNet& r = sim->building_nets[0];
+    const DestructibleBuildingNet& r = sim->buildings[0].net;
     EXPECT_EQ(building_part_level_of(r.destructible_value, 0), 2);
     EXPECT_EQ(r.destructible_word, 981);
     EXPECT_EQ(r.flags, kBuildingFlagDamaged);
@@ -160,9 +161,9 @@ TEST(BuildingPartDamage, AHitThatFellsNothingRaisesOneImpactAndTellsTheIsland) {
 TEST(BuildingPartDamage, TheIslandBuildingCopiesTheLiveRecordsDamageState) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(6)));
-    sim->building_nets[0].layout_fraction = 77;
+    sim->buildings[0].net.layout_fraction = 77;
     ASSERT_TRUE(sim->damage_building_part_by_id(6, 2, 1, 0, 0));
-    const DestructibleBuildingNet& r = sim->building_nets[0];
+    const DestructibleBuildingNet& r = sim->buildings[0].net;
     const IslandBuildingNet& ib = sim->personal_island.buildings[0];
     EXPECT_EQ(ib.destructible_value, r.destructible_value);
     EXPECT_EQ(ib.destructible_word, 0) << "no part burns";
@@ -186,11 +187,11 @@ TEST(BuildingPartDamage, TheIslandBuildingCarriesTheBurningPartsBesideItsIntegri
         const BuildingFireState* f = sim->building_fire_of(6, false);
         return f != nullptr ? f->burning_parts : uint16_t{0};
     };
-    const DestructibleBuildingNet& r = sim->building_nets[0];
+    const DestructibleBuildingNet& r = sim->buildings[0].net;
     const procgen::BuildingSpec plan = region_building_spec(*sim, r);
     ASSERT_TRUE(sim->ignite_building_part_at(procgen::building_part_world_center(plan, 1, r.position, r.yaw), 0, 0, false));
     EXPECT_EQ(ib.destructible_word, 1u << 1);
-    EXPECT_EQ(ib.hit_points, sim->building_nets[0].destructible_word) << "the integrity, not the fire";
+    EXPECT_EQ(ib.hit_points, sim->buildings[0].net.destructible_word) << "the integrity, not the fire";
     // Spread for a while: the island follows every part that catches.
     for (int i = 0; i < 200; ++i) {
         ++sim->tick;
@@ -203,9 +204,9 @@ TEST(BuildingPartDamage, TheIslandBuildingCarriesTheBurningPartsBesideItsIntegri
     ASSERT_TRUE(sim->damage_building_part_by_id(6, static_cast<uint8_t>(down), 3, 0, 0));
     EXPECT_EQ(ib.destructible_word & (1u << down), 0);
     EXPECT_EQ(ib.destructible_word, burning());
-    EXPECT_EQ(ib.hit_points, sim->building_nets[0].destructible_word);
+    EXPECT_EQ(ib.hit_points, sim->buildings[0].net.destructible_word);
     // Put out: nothing burns on the island either.
-    sim->douse_building_fires_near(sim->building_nets[0].position, 6.0f);
+    sim->douse_building_fires_near(sim->buildings[0].net.position, 6.0f);
     EXPECT_EQ(burning(), 0);
     EXPECT_EQ(ib.destructible_word, 0);
 }
@@ -222,7 +223,7 @@ TEST(IslandBuildings, ABuildingRecordedBurningGoesOnBurning) {
     EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
     EXPECT_EQ(sim->personal_island.buildings[0].destructible_word, hot.destructible_word);
 
-    sim->building_fires.clear();
+    clear_test_building_fires(*sim);
     sim->seed_destructible_buildings_for_arena();
     ASSERT_NE(sim->building_fire_of(6, false), nullptr);
     EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
@@ -244,7 +245,7 @@ TEST(BuildingPartDamage, FallenPartsThrowDebrisAndTheSixthRuinsTheBuilding) {
         EXPECT_EQ(count_events(*sim, 54), 1) << "one event per fallen part";
         EXPECT_EQ(count_events(*sim, 5), 0) << "and no impact";
         EXPECT_EQ(sim->loose_props.size(), props + 2) << "two pieces of debris";
-        const bool ruined = (sim->building_nets[0].flags & kBuildingFlagRuined) != 0;
+        const bool ruined = (sim->buildings[0].net.flags & kBuildingFlagRuined) != 0;
         EXPECT_EQ(ruined, i == 5) << i;
         EXPECT_EQ(sim->personal_island.buildings[0].construction_stage, i == 5 ? 2 : 1) << i;
     }
@@ -265,8 +266,8 @@ TEST(BuildingPartDamage, RefusedHitsChangeNothing) {
         b.kind = c.kind;
         ASSERT_TRUE(sim->add_island_building(b));
         EXPECT_FALSE(sim->damage_building_part_by_id(c.id, c.part, c.levels, 42, 9));
-        EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
-        EXPECT_EQ(sim->building_nets[0].flags, 0);
+        EXPECT_EQ(sim->buildings[0].net.destructible_value, 0xFFFFFFFFu);
+        EXPECT_EQ(sim->buildings[0].net.flags, 0);
         EXPECT_TRUE(sim->events.empty());
         EXPECT_TRUE(sim->island_crimes.empty());
     }
@@ -292,7 +293,7 @@ TEST(BuildingPartDamage, AVisitorDamagingTheOwnersBuildingCommitsACrime) {
 TEST(BuildingPartDamage, AFallenGroundWallTakesItsDoorsButNotTheGates) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
-    const procgen::BuildingSpec plan = region_building_spec(*sim, sim->building_nets[0]);
+    const procgen::BuildingSpec plan = region_building_spec(*sim, sim->buildings[0].net);
     const Vec3 wall = procgen::building_part_world_center(plan, 0, Vec3{}, 0.0f);
     HingedDoorRuntime near_door, gate, far_door;
     near_door.def.hinge = wall + Vec3{2.3f, 0.0f, 0.0f};
@@ -325,7 +326,7 @@ TEST(BuildingPartDamage, OnlyThoseWithinTheBuildingFallWithItsStorey) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
     const procgen::GeneratedBuildingLayout layout =
-        procgen::solve_building_layout(region_building_spec(*sim, sim->building_nets[0]));
+        procgen::solve_building_layout(region_building_spec(*sim, sim->buildings[0].net));
     ArenaSim::CombatantSlot& roof = place_player(*sim, 1, Vec3{0.0f, layout.bounds_max.y, 0.0f});
     ArenaSim::CombatantSlot& ledge = place_player(*sim, 2, Vec3{0.0f, layout.bounds_max.y + 6.0f, 0.0f});
     for (uint8_t wall : {0, 1, 2}) ASSERT_TRUE(sim->damage_building_part_by_id(4, wall, 3, 0, 0));
@@ -355,7 +356,7 @@ TEST(BuildingPartDamage, TheBreakerIsCreditedWithEveryFallButItsOwn) {
 TEST(BuildingPartDamage, AFallenBurningPartGoesOut) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(3)));
-    DestructibleBuildingNet& b = sim->building_nets[0];
+    DestructibleBuildingNet& b = sim->buildings[0].net;
     BuildingFireState* fire = sim->building_fire_of(3, true);
     fire->burning_parts = (1u << 1) | (1u << 2);
     b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
@@ -377,11 +378,11 @@ TEST(BuildingPartDamage, AFallenBurningPartGoesOut) {
     IslandBuildingNet hot = smithy(3);
     hot.status_flags = kBuildingFlagOnFire;
     ASSERT_TRUE(flagged->add_island_building(hot));
-    ASSERT_NE(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    ASSERT_NE(flagged->buildings[0].net.flags & kBuildingFlagOnFire, 0);
     ASSERT_TRUE(flagged->damage_building_part_by_id(3, 0, 1, 0, 0));
-    EXPECT_NE(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0) << "nothing fell";
+    EXPECT_NE(flagged->buildings[0].net.flags & kBuildingFlagOnFire, 0) << "nothing fell";
     ASSERT_TRUE(flagged->damage_building_part_by_id(3, 0, 2, 0, 0));
-    EXPECT_EQ(flagged->building_nets[0].flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(flagged->buildings[0].net.flags & kBuildingFlagOnFire, 0);
     EXPECT_EQ(flagged->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
 }
 
@@ -392,8 +393,8 @@ TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
     ASSERT_TRUE(sim->remove_destructible_building_by_id(4, true, 42));
     EXPECT_EQ(sim->loose_props.size(), 4u);
     EXPECT_EQ(count_events(*sim, 54), 1);
-    ASSERT_EQ(sim->building_nets.size(), 1u);
-    EXPECT_EQ(sim->building_nets[0].id, 5);
+    ASSERT_EQ(sim->buildings.size(), 1u);
+    EXPECT_EQ(sim->buildings[0].net.id, 5);
     ASSERT_EQ(sim->personal_island.buildings.size(), 1u);
     EXPECT_EQ(sim->personal_island.buildings[0].id, 5);
     ASSERT_EQ(sim->fire.structures.size(), 1u);
@@ -420,7 +421,7 @@ TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
     ASSERT_TRUE(sim->add_island_building(smithy(3)));
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 1, 3, 0, 0));
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 3, 0, 0));
-    DestructibleBuildingNet& b = sim->building_nets[0];
+    DestructibleBuildingNet& b = sim->buildings[0].net;
     b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
     EXPECT_FALSE(sim->repair_destructible_building(3));
     EXPECT_FALSE(sim->repair_destructible_building(99));
@@ -434,19 +435,41 @@ TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
     EXPECT_EQ(sim->personal_island.buildings[0].integrity_pct, 100);
 }
 
+// A building's fire goes with it: one demolished or left behind by the
+// island's reconfiguration while it burnt sets nothing alight in the next
+// building that takes its id.
+TEST(IslandBuildings, AGoneBuildingsFireDoesNotPassToTheNextOfItsId) {
+    for (const bool demolished : {true, false}) {
+        SCOPED_TRACE(demolished ? "demolished" : "island configured afresh");
+        auto sim = island();
+        IslandBuildingNet hot = smithy(6);
+        hot.destructible_word = 1u << 2;
+        ASSERT_TRUE(sim->add_island_building(hot));
+        ASSERT_NE(sim->building_fire_of(6, false), nullptr);
+        if (demolished) ASSERT_TRUE(sim->remove_destructible_building_by_id(6, false, 0));
+        else sim->configure_personal_island(kOwner, "Cay", 0, 0);
+        ASSERT_TRUE(sim->add_island_building(smithy(6)));
+        EXPECT_EQ(sim->building_fire_of(6, false), nullptr);
+        const WorldSnapshotMsg snap = sim->build_snapshot(0, kMaxSnapshotCombatants);
+        ASSERT_EQ(snap.destructible_buildings.size(), 1u);
+        EXPECT_EQ(snap.destructible_buildings[0].burning_parts, 0) << "the new building does not burn";
+    }
+}
+
 TEST(BuildingRepair, AFullRepairReadsAndClearsTheFireBesideTheRecord) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(3)));
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 2, 0, 0));
     BuildingFireState* fire = sim->building_fire_of(3, true);
     fire->burning_parts = 1u << 6;
-    sim->building_nets[0].layout_fraction = 90;   // the char of that fire
+    sim->buildings[0].net.layout_fraction = 90;   // the char of that fire
+    sim->refresh_building_nets();
     EXPECT_FALSE(sim->repair_destructible_building(3)) << "a part still burns";
     EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).destructible_buildings[0].fire_heat, 90)
         << "the heat sent is the record's scorch";
     fire->burning_parts = 0;
     ASSERT_TRUE(sim->repair_destructible_building(3));
-    EXPECT_EQ(sim->building_nets[0].layout_fraction, 0) << "the char goes with the repair";
+    EXPECT_EQ(sim->buildings[0].net.layout_fraction, 0) << "the char goes with the repair";
     EXPECT_EQ(sim->personal_island.buildings[0].layout_fraction, 0);
     EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).destructible_buildings[0].fire_heat, 0);
 }
@@ -526,10 +549,10 @@ TEST(BuildingHitTest, PointsFindTheirParts) {
 
 // Bodies a building has now, and how many parts its layout solves into.
 size_t db_body_count(const ArenaSim& sim, uint16_t id) {
-    const auto it = sim.building_bodies.find(id);
-    if (it == sim.building_bodies.end()) return 0;
+    const ArenaSim::DestructibleBuildingSlot* slot = sim.building_slot_of(id);
+    if (slot == nullptr) return 0;
     size_t n = 0;
-    for (const phys::BodyId& b : it->second.bodies) n += phys::body_is_valid(b) ? 1 : 0;
+    for (const phys::BodyId& b : slot->bodies) n += phys::body_is_valid(b) ? 1 : 0;
     return n;
 }
 
@@ -547,9 +570,9 @@ TEST(BuildingSeeding, TheHubStandsItsFiveTimberBuildingsWithTheirBodies) {
         {243, 1, {-54.0f, 0.8f, 49.5f}, {5.4f, 2.13f, 4.4f}, 0.0f},
         {244, 1, {-44.6f, 0.8f, 45.4f}, {2.1f, 1.92f, 1.85f}, -0.35f},
     };
-    ASSERT_EQ(sim->building_nets.size(), 5u);
+    ASSERT_EQ(sim->buildings.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
-        const DestructibleBuildingNet& b = sim->building_nets[i];
+        const DestructibleBuildingNet& b = sim->buildings[i].net;
         SCOPED_TRACE(static_cast<int>(rows[i].kind));
         EXPECT_EQ(b.id, i + 1);
         EXPECT_EQ(b.kind, rows[i].kind);
@@ -575,7 +598,7 @@ TEST(BuildingSeeding, TheHubStandsItsFiveTimberBuildingsWithTheirBodies) {
     // Another arena takes them all away with their bodies.
     sim->set_arena(ArenaId::TempleCourtyard);
     EXPECT_TRUE(sim->building_nets.empty());
-    EXPECT_TRUE(sim->building_bodies.empty());
+    EXPECT_TRUE(sim->buildings.empty());
 }
 
 TEST(BuildingSeeding, ABiomeIslandStandsItsSettlement) {
@@ -591,9 +614,9 @@ TEST(BuildingSeeding, ABiomeIslandStandsItsSettlement) {
             const uint64_t used = seed != 0 ? seed : biome * 977ull + 0x7E860001ull;
             const auto specs = generate_biome_island_buildings(used, static_cast<IslandBiome>(biome), 0.0f);
             SCOPED_TRACE(::testing::Message() << "biome " << int(biome) << " seed " << seed);
-            ASSERT_EQ(sim->building_nets.size(), std::min<size_t>(specs.size(), 16));
-            for (size_t i = 0; i < sim->building_nets.size(); ++i) {
-                const DestructibleBuildingNet& b = sim->building_nets[i];
+            ASSERT_EQ(sim->buildings.size(), std::min<size_t>(specs.size(), 16));
+            for (size_t i = 0; i < sim->buildings.size(); ++i) {
+                const DestructibleBuildingNet& b = sim->buildings[i].net;
                 const procgen::BuildingSpec& sp = specs[i];
                 EXPECT_EQ(b.id, i + 1);
                 EXPECT_EQ(b.kind, 224 + i);
@@ -606,7 +629,7 @@ TEST(BuildingSeeding, ABiomeIslandStandsItsSettlement) {
                 EXPECT_EQ(b.destructible_value, sp.damage.part_levels);
                 EXPECT_EQ(db_body_count(*sim, b.id), db_layout_parts(*sim, b));
             }
-            seeded += sim->building_nets.size();
+            seeded += sim->buildings.size();
         }
     }
     EXPECT_GT(seeded, 0u);
@@ -614,26 +637,26 @@ TEST(BuildingSeeding, ABiomeIslandStandsItsSettlement) {
 
 TEST(BuildingBodies, OnlyAChangedLayoutRebuildsAndScorchMovesOnlyTheRevision) {
     auto sim = make_region();
-    const auto bodies_of = [&](uint16_t id) { return sim->building_bodies.at(id).bodies; };
+    const auto bodies_of = [&](uint16_t id) { return sim->building_slot_of(id)->bodies; };
     const auto tavern = bodies_of(1), smithy = bodies_of(2);
     uint32_t rev = sim->destructible_building_revision;
     // A fallen wall: the struck building's bodies are made again, no other's.
     ASSERT_TRUE(sim->damage_building_part_by_id(1, 0, 3, 0, 0));
     EXPECT_NE(bodies_of(1), tavern);
-    EXPECT_EQ(db_body_count(*sim, 1), db_layout_parts(*sim, sim->building_nets[0]));
+    EXPECT_EQ(db_body_count(*sim, 1), db_layout_parts(*sim, sim->buildings[0].net));
     EXPECT_EQ(bodies_of(2), smithy);
     EXPECT_EQ(sim->destructible_building_revision, rev + 1);
     // Charring in steps below 8 changes nothing; a step of 8 moves the revision only.
     rev = sim->destructible_building_revision;
-    sim->building_nets[1].layout_fraction = 7;
+    sim->buildings[1].net.layout_fraction = 7;
     sim->sync_dirty_destructible_buildings(true);
     EXPECT_EQ(sim->destructible_building_revision, rev);
-    sim->building_nets[1].layout_fraction = 8;
+    sim->buildings[1].net.layout_fraction = 8;
     sim->sync_dirty_destructible_buildings(true);
     EXPECT_EQ(sim->destructible_building_revision, rev + 1);
     EXPECT_EQ(bodies_of(2), smithy);
     // Gone underground: no bodies at the next sync.
-    sim->building_nets[2].material = kUndergroundMaterial;
+    sim->buildings[2].net.material = kUndergroundMaterial;
     sim->sync_dirty_destructible_buildings(true);
     EXPECT_EQ(db_body_count(*sim, 3), 0u);
     // A removed building takes its bodies; the last one leaves an empty list, one revision on.
@@ -641,7 +664,7 @@ TEST(BuildingBodies, OnlyAChangedLayoutRebuildsAndScorchMovesOnlyTheRevision) {
     rev = sim->destructible_building_revision;
     ASSERT_TRUE(sim->remove_destructible_building_by_id(5, false, 0));
     EXPECT_TRUE(sim->building_nets.empty());
-    EXPECT_TRUE(sim->building_bodies.empty());
+    EXPECT_TRUE(sim->buildings.empty());
     EXPECT_EQ(sim->destructible_building_revision, rev + 1);
 }
 
@@ -652,7 +675,7 @@ float db_any_hit(phys::ShapeId, Vec3, Vec3, float, void* context) {
 
 TEST(BuildingBodies, AStandingWallStopsARayAndItsFallLetsItThrough) {
     auto sim = make_region();
-    const DestructibleBuildingNet tavern = sim->building_nets[0];
+    const DestructibleBuildingNet tavern = sim->buildings[0].net;
     const procgen::BuildingSpec spec = region_building_spec(*sim, tavern);
     const Vec3 wall = procgen::building_part_world_center(spec, 0, tavern.position, tavern.yaw);
     // Rays along z at chest height across the wall's width, ending at its middle.

@@ -13,6 +13,8 @@ namespace tw {
 namespace {
 
 using region_test::make_region;
+using region_test::add_test_building;
+using region_test::clear_test_buildings;
 using region_test::place_player;
 
 constexpr Vec3 kGatherSpot{-20.0f, 60.0f, -70.0f};
@@ -378,9 +380,10 @@ TEST(TimberOrRepair, ARebuildTakesTheBuildingsOwnMaterialFirstThenAnyUntilDone) 
     b.destructible_byte = 200;
     b.destructible_word = 300;
     b.flags = (1u << 3) | (1u << 4);
-    sim->building_nets = {b};
+    clear_test_buildings(*sim);
+    add_test_building(*sim, b);
     ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
-    const DestructibleBuildingNet& r = sim->building_nets[0];
+    const DestructibleBuildingNet& r = sim->buildings[0].net;
     EXPECT_EQ(s.resource_counts.stone, 0) << "cut stone for a cut-stone building";
     EXPECT_EQ(s.resource_counts.timber, 1);
     EXPECT_EQ(r.destructible_byte, 232);
@@ -392,7 +395,7 @@ TEST(TimberOrRepair, ARebuildTakesTheBuildingsOwnMaterialFirstThenAnyUntilDone) 
     EXPECT_EQ(r.flags, 0);
     EXPECT_EQ(r.destructible_word, 1000);
     // Nothing carried: no building work (and nothing here to fell).
-    sim->building_nets[0].destructible_byte = 10;
+    sim->buildings[0].net.destructible_byte = 10;
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
 }
 
@@ -414,12 +417,12 @@ TEST(TimberOrRepair, TheBuildingsSolidPartsFollowThePress) {
             b.destructible_value &= ~(3u << 10);
             b.flags = 1u << 1;
         }
-        sim->building_nets = {b};
+        clear_test_buildings(*sim);
+        add_test_building(*sim, b);
         sim->sync_dirty_destructible_buildings(true);
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
-        const DestructibleBuildingNet& r = sim->building_nets[0];
-        ASSERT_EQ(sim->building_bodies.count(r.id), 1u);
-        const ArenaSim::BuildingBodies& bb = sim->building_bodies.at(r.id);
+        const DestructibleBuildingNet& r = sim->buildings[0].net;
+        const ArenaSim::DestructibleBuildingSlot& bb = sim->buildings[0];
         EXPECT_EQ(bb.key.part_levels, r.destructible_value);
         EXPECT_EQ(bb.key.repair_progress, r.destructible_byte);
         EXPECT_EQ(r.destructible_byte, rebuild ? 132 : 255);
@@ -454,13 +457,14 @@ TEST(TimberOrRepair, AMendPaysThePartsMaterial) {
         DestructibleBuildingNet b = gg_building(c.material, c.style);
         b.destructible_value &= ~(3u << (2 * c.broken));
         b.flags = 1u << 1;
-        sim->building_nets = {b};
+        clear_test_buildings(*sim);
+        add_test_building(*sim, b);
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
         EXPECT_EQ(s.resource_counts.timber, c.want_timber);
         EXPECT_EQ(s.resource_counts.stone, c.want_stone);
         EXPECT_EQ(s.resource_counts.ore, c.want_iron);
-        EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
-        EXPECT_EQ(sim->building_nets[0].flags & (1u << 1), 0) << "whole again";
+        EXPECT_EQ(sim->buildings[0].net.destructible_value, 0xFFFFFFFFu);
+        EXPECT_EQ(sim->buildings[0].net.flags & (1u << 1), 0) << "whole again";
     }
     // Beyond half size + 2.85 m, or burning: left alone.
     for (const bool burning : {false, true}) {
@@ -471,7 +475,8 @@ TEST(TimberOrRepair, AMendPaysThePartsMaterial) {
         b.destructible_value &= ~3u;
         if (burning) b.flags = 1u << 0;
         else b.position = kGatherSpot + Vec3{4.9f, 0.0f, 0.0f};
-        sim->building_nets = {b};
+        clear_test_buildings(*sim);
+        add_test_building(*sim, b);
         EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id)) << burning;
         EXPECT_EQ(s.resource_counts.timber, 1);
     }
@@ -580,12 +585,13 @@ TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
         b.destructible_word = 400;
         b.layout_fraction = 120;                             // scorch
         b.flags = (1u << 1) | (1u << 4) | (1u << 3);
-        sim->building_nets = {b};
+        clear_test_buildings(*sim);
+        add_test_building(*sim, b);
         if (part_burns) sim->building_fire_of(77, true)->burning_parts = burning;
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
         EXPECT_EQ(s.resource_counts.timber, 0) << "one Timber either way";
         EXPECT_EQ(sim->fire.structures[0].scorched, 0);
-        const DestructibleBuildingNet& r = sim->building_nets[0];
+        const DestructibleBuildingNet& r = sim->buildings[0].net;
         if (part_burns) {
             EXPECT_EQ(r.destructible_value, b.destructible_value) << "left as it was";
             EXPECT_EQ(r.destructible_word, b.destructible_word);
@@ -608,7 +614,7 @@ TEST(TimberOrRepair, FellingOnTheOwnersIslandFillsTheIslandStockToo) {
         auto sim = make_region();
         sim->arena = ArenaId::PersonalIsland;
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
-        sim->building_nets.clear();
+        clear_test_buildings(*sim);
         sim->personal_island.active = 1;
         sim->personal_island.owner_id = owner ? s.state.player_id : 42u;
         sim->personal_island.timber = 65530;
