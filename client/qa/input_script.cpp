@@ -177,6 +177,12 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr size_t kScriptNumbersMax = 16;
+// The staged second warrior: its entity and player ids (far above any the
+// server hands out), its name, and how far ahead of the own warrior it may
+// stand.
+constexpr uint64_t kStagedPartnerEntityId = 0xFFFF'FFF0ull, kStagedPartnerPlayerId = 0xFFFF'FFF1ull;
+constexpr const char* kStagedPartnerName = "Sparring Partner";
+constexpr uint16_t kStagedPartnerAheadMin_m = 1, kStagedPartnerAheadMax_m = 30;
 constexpr const char* kAwaitVoicePrefix = "voice:";
 constexpr const char* kAwaitSailedPrefix = "sailed:";
 constexpr const char* kAwaitWalkedPrefix = "walked:";
@@ -576,7 +582,15 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
 // over every snapshot and prediction, "stage_kit" lets go;
 // "stage_reagent:place,subtype,count" holds a reagent stack of that subtype
 // whose count byte is `count` (0-255, its top bit a flag) in that place of
-// the unbanked intake, "stage_reagent" lets go. "pad_down:b" and
+// the unbanked intake, "stage_reagent" lets go;
+// "stage_zone:arena,flags,raiders" holds the arena the client believes it
+// stands in (an arena id), the snapshot's fortress flags byte and the
+// island record present with that many raiders ashore (0-255 each) over
+// every snapshot, "stage_zone" lets go and gives the session its arena back;
+// "stage_warrior:m" holds a second warrior (another player's, in no crew,
+// team or guild, named "Sparring Partner") m metres (1-30) ahead of the own
+// warrior along its aim in every snapshot, "stage_warrior" lets go; any
+// other argument to a staging step changes nothing. "pad_down:b" and
 // "pad_up:b" press and let go button b ("a", "b", "x", "y", ... as SDL
 // names them) of a virtual controller attached at the first press.
 // An admin command with its one-byte parameter, sent only when `arg` is a
@@ -677,6 +691,30 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
             st.intake_item.category = kItemCategoryReagent;
             st.intake_item.subtype = static_cast<uint8_t>(numbers[1]);
             st.intake_item.count = static_cast<uint8_t>(numbers[2]);
+        }
+    } else if (verb == "stage_zone") {
+        // An arena id, a flags byte and a raiders byte; no argument lets go
+        // and the session's own arena comes back.
+        InputScriptStage& st = g_app.input_script_stage;
+        if (arg.empty()) {
+            if (st.zone) g_app.session.tuning.arena = st.session_arena;
+            st.zone = false;
+        } else if (script_numbers(arg, numbers) && numbers.size() == 3 &&
+                   numbers[0] <= static_cast<uint16_t>(ArenaId::WhaleBelly) && numbers[1] <= UINT8_MAX &&
+                   numbers[2] <= UINT8_MAX) {
+            if (!st.zone) st.session_arena = g_app.session.tuning.arena;
+            st.zone = true;
+            st.zone_arena = static_cast<ArenaId>(numbers[0]);
+            st.zone_fortress_flags = static_cast<uint8_t>(numbers[1]);
+            st.zone_raiders = static_cast<uint8_t>(numbers[2]);
+        }
+    } else if (verb == "stage_warrior") {
+        InputScriptStage& st = g_app.input_script_stage;
+        if (arg.empty()) st.partner = false;
+        else if (script_numbers(arg, numbers) && numbers.size() == 1 && numbers[0] >= kStagedPartnerAheadMin_m &&
+                 numbers[0] <= kStagedPartnerAheadMax_m) {
+            st.partner = true;
+            st.partner_ahead_m = static_cast<uint8_t>(numbers[0]);
         }
     } else if (verb == "pad_down" || verb == "pad_up") {
         app::set_virtual_pad_button_for_test(arg.c_str(), verb == "pad_down");
@@ -1037,6 +1075,45 @@ void note_camera_rest(ClientApp& a) {
     a.input_script_view_known = true;
 }
 
+// The staged zone over the session's arena and the latest snapshot.
+void restage_zone(const InputScriptStage& st, ClientSession& s) {
+    s.tuning.arena = st.zone_arena;
+    if (!s.current.held) return;
+    WorldSnapshotMsg& snap = s.current.snapshot;
+    snap.fortress_flags = st.zone_fortress_flags;
+    snap.has_personal_island = 1;
+    snap.personal_island.island_status[kIslandStatusIntruders] = st.zone_raiders;
+}
+
+// The staged second warrior in the latest snapshot (once, however many
+// frames that snapshot is drawn): the own warrior's record as another
+// player's, ahead of where the own warrior is predicted, along its aim.
+void restage_partner(const InputScriptStage& st, ClientSession& s) {
+    if (!s.current.held || s.entity_id == 0) return;
+    std::vector<CombatantState>& list = s.current.snapshot.combatants;
+    const CombatantState* own = nullptr;
+    for (const CombatantState& c : list) {
+        if (c.entity_id == kStagedPartnerEntityId) return;
+        if (c.entity_id == s.entity_id) own = &c;
+    }
+    if (own == nullptr) return;
+    CombatantState p = *own;
+    p.entity_id = kStagedPartnerEntityId;
+    p.player_id = kStagedPartnerPlayerId;
+    p.owner_id = p.parent_ship_id = 0;
+    p.team = 0;
+    p.guild_id = p.crew_id = 0;
+    p.flags = static_cast<uint8_t>(p.flags & ~cf::kStatusBot);
+    std::memset(p.guild_tag, 0, sizeof p.guild_tag);
+    std::memset(p.name, 0, sizeof p.name);
+    std::strncpy(p.name, kStagedPartnerName, sizeof p.name - 1);
+    const Vec3 from = s.pred.valid ? s.pred.state.pos : own->pos;
+    const float yaw = s.pred.aim_yaw, ahead = static_cast<float>(st.partner_ahead_m);
+    // The aim's forward on the plan: -z at yaw 0, turning towards -x.
+    p.pos = Vec3{from.x - sin_f(yaw) * ahead, from.y, from.z - cos_f(yaw) * ahead};
+    list.push_back(p);
+}
+
 }  // namespace
 
 void restage_input_script_for_test(ClientApp& a) {
@@ -1057,6 +1134,8 @@ void restage_input_script_for_test(ClientApp& a) {
     }
     if (st.intake && s.current.held && st.intake_place < s.current.snapshot.intake.size())
         s.current.snapshot.intake[st.intake_place] = st.intake_item;
+    if (st.zone) restage_zone(st, s);
+    if (st.partner) restage_partner(st, s);
 }
 
 void run_input_script_for_test(ClientApp& a) {

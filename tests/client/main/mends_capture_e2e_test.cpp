@@ -11,6 +11,10 @@
 // engage, not which of the two ids they compare.)
 // Beside the helm the warrior says a line: its bubble stands over its head on
 // the deck, carried with the ship into the world.
+// A second run stages, on the client's side, a second player's warrior in a
+// raid sanctum sealed and open (its name tag friendly, then hostile) and the
+// steward view in a guild fortress quiet and with raiders ashore (the bar
+// shown, then gone).
 // The pictures are kept in <build>/world_shots (mends_*.png).
 #include "client_run.h"
 #include "support/png_read.h"
@@ -19,6 +23,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
@@ -70,36 +76,50 @@ constexpr int kMinBubbleTextPixels = 16;  // 110-120 in the runs with the bubble
 // green) beside it; 312 in the band beside the helm, none at it.
 constexpr int kMinFramePixels = 200, kMaxStrayFramePixels = 100;
 
-int frame_pixels(const test::PngImage& img, const MendBox& b) {
-    return test::count_near_colour(img, b.x0, b.y0, b.x1, b.y1, kFrameR, kFrameG, kFrameB, kFrameTolerance);
+int colour_pixels(const test::PngImage& img, const MendBox& b, int r, int g, int bl, int tolerance) {
+    return test::count_near_colour(img, b.x0, b.y0, b.x1, b.y1, r, g, bl, tolerance);
 }
 
-TEST(MendsCapture, AtTheHelmTheHelmRowAndTheHelmCameraEngage) {
-    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = test::fresh_client_home("tw_mends_capture_");
-    const fs::path shot = home / "mends.png";
+int frame_pixels(const test::PngImage& img, const MendBox& b) {
+    return colour_pixels(img, b, kFrameR, kFrameG, kFrameB, kFrameTolerance);
+}
+
+// One window run of `script` on a sandbox with no bots in a window of
+// `width` x `height`, its screenshots (`stem`_1.png, ...) kept in the world
+// shots under the names in `kept` and read into `pics`; the run's home is
+// `home` (removed by the caller once the checks pass).
+void run_and_keep(const fs::path& home, const char* stem, int width, int height, const char* script,
+                  const std::vector<const char*>& kept, std::vector<test::PngImage>& pics) {
+    const fs::path shot = home / (std::string(stem) + ".png");
     const test::RunResult r = test::run_client_on_sandbox(
-        TW_SERVER_BIN, 0, std::to_string(kMendShotWidth) + "x" + std::to_string(kMendShotHeight),
+        TW_SERVER_BIN, 0, std::to_string(width) + "x" + std::to_string(height),
         {"--capture-at", kMendNoTimedCapture, "--exit-after-frames", kMendRunMaxFrames, "--target-fps", "60",
          "--screenshot", shot.string()},
-        home, {{"TW_INPUT_SCRIPT", kMendScript}}, kMendRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kMendScript) << "\n" << r.out;
+        home, {{"TW_INPUT_SCRIPT", script}}, kMendRunTimeout_s);
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, script) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     fs::create_directories(TW_WORLD_SHOTS_DIR);
-    const char* kept[] = {"mends_beside_helm.png", "mends_at_helm.png"};
-    test::PngImage pics[2];
-    for (int i = 0; i < 2; ++i) {
-        const fs::path p = home / ("mends_" + std::to_string(i + 1) + ".png");
+    pics.assign(kept.size(), test::PngImage{});
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const fs::path p = home / (std::string(stem) + "_" + std::to_string(i + 1) + ".png");
         std::error_code ec;
         fs::copy_file(p, fs::path(TW_WORLD_SHOTS_DIR) / kept[i], fs::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << p << ": " << ec.message() << "\n" << r.out;
         std::string why;
         ASSERT_TRUE(test::read_stored_png(test::read_whole_file(p.string()), pics[i], why)) << why;
+        ASSERT_EQ(pics[i].width, width);
+        ASSERT_EQ(pics[i].height, height);
     }
+}
+
+TEST(MendsCapture, AtTheHelmTheHelmRowAndTheHelmCameraEngage) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_mends_capture_");
+    std::vector<test::PngImage> pics;
+    ASSERT_NO_FATAL_FAILURE(run_and_keep(home, "mends", kMendShotWidth, kMendShotHeight, kMendScript,
+                                         {"mends_beside_helm.png", "mends_at_helm.png"}, pics));
     const test::PngImage& beside = pics[0];
     const test::PngImage& at = pics[1];
-    ASSERT_EQ(at.width, kMendShotWidth);
-    ASSERT_EQ(at.height, kMendShotHeight);
     const int heading_beside = frame_pixels(beside, kHeadingStrip), heading_at = frame_pixels(at, kHeadingStrip);
     const int take_beside = frame_pixels(beside, kTakeHelmBand), take_at = frame_pixels(at, kTakeHelmBand);
     const int bubble_text =
@@ -114,6 +134,76 @@ TEST(MendsCapture, AtTheHelmTheHelmRowAndTheHelmCameraEngage) {
     EXPECT_LE(heading_beside, kMaxStrayFramePixels);
     EXPECT_GE(heading_at, kMinFramePixels) << "no heading banner at the helm";
     EXPECT_LE(take_at, kMaxStrayFramePixels) << "still offered the helm while holding it";
+    if (!HasFailure()) fs::remove_all(home);
+}
+
+// The same sandbox with two moments the server cannot be put into, staged
+// on the client's side: a second player's warrior four metres ahead while the
+// client stands in a raid sanctum, sealed (the fortress flags' raid bit) and
+// then open: its name tag is drawn a friend's green in the sealed one and a
+// stranger's red in the open one. Then, the second warrior gone, in the guild
+// fortress the O key opens the steward view, whose bar stands at the bottom;
+// with raiders ashore (the island's intruders mark, no siege flag) a steward
+// away from the war-room table is put out of it and the bar goes.
+constexpr int kZoneShotWidth = 960, kZoneShotHeight = 540;
+constexpr const char* kZoneScript =
+    "1:await:standing;2:await:camera;3:stage_warrior:4;4:stage_zone:12,8,0;14:screenshot;16:stage_zone:12,0,0;"
+    "26:screenshot;28:stage_warrior;29:stage_zone:13,0,0;34:key:O;46:screenshot;48:stage_zone:13,0,1;60:screenshot;"
+    "62:quit";
+// The name tag's friend green and stranger red, and where the second
+// warrior's tag stands at 960x540 above the crosshair: its name's line and
+// its health bar (the sparring tutor's tag stands beside it, lower and to
+// the left, outside both boxes).
+constexpr int kTagTolerance = 36;
+constexpr int kFriendR = 74, kFriendG = 222, kFriendB = 128;
+constexpr int kStrangerR = 242, kStrangerG = 68, kStrangerB = 80;
+constexpr MendBox kPartnerNameBox{428, 190, 532, 208}, kPartnerBarBox{440, 226, 520, 234};
+// In the runs: 200-230 pixels of the tag's colour, none of the other.
+constexpr int kMinTagPixels = 100, kMaxStrayTagPixels = 10;
+// The steward bar's title red where "ISLAND STEWARD [STAGE 1]" stands at the
+// bar's top left, and the feed's ejection red where its first line stands.
+constexpr int kZoneTolerance = 40;
+constexpr int kStewardTitleR = 242, kStewardTitleG = 66, kStewardTitleB = 77;
+constexpr int kEjectR = 255, kEjectG = 87, kEjectB = 71;
+constexpr MendBox kStewardTitleBox{5, 405, 200, 435}, kFeedTopBox{5, 10, 400, 50};
+// In the runs: 108 title pixels with the bar, none without; 281 feed pixels
+// after the ejection, none before.
+constexpr int kMinTitlePixels = 50, kMinEjectPixels = 100, kMaxStrayZonePixels = 5;
+
+TEST(MendsCapture, ARaidSanctumsPartyAndRaidersAshoreShowInTheWindow) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_zone_capture_");
+    std::vector<test::PngImage> pics;
+    ASSERT_NO_FATAL_FAILURE(run_and_keep(home, "zone", kZoneShotWidth, kZoneShotHeight, kZoneScript,
+                                         {"mends_sealed_sanctum_tag.png", "mends_open_sanctum_tag.png",
+                                          "mends_steward_bar.png", "mends_steward_raiders_ashore.png"},
+                                         pics));
+    int friend_px[2], stranger_px[2];
+    for (int i = 0; i < 2; ++i) {
+        friend_px[i] = colour_pixels(pics[i], kPartnerNameBox, kFriendR, kFriendG, kFriendB, kTagTolerance) +
+                       colour_pixels(pics[i], kPartnerBarBox, kFriendR, kFriendG, kFriendB, kTagTolerance);
+        stranger_px[i] =
+            colour_pixels(pics[i], kPartnerNameBox, kStrangerR, kStrangerG, kStrangerB, kTagTolerance) +
+            colour_pixels(pics[i], kPartnerBarBox, kStrangerR, kStrangerG, kStrangerB, kTagTolerance);
+    }
+    int title_px[2], eject_px[2];
+    for (int i = 0; i < 2; ++i) {
+        title_px[i] = colour_pixels(pics[2 + i], kStewardTitleBox, kStewardTitleR, kStewardTitleG, kStewardTitleB,
+                                    kZoneTolerance);
+        eject_px[i] = colour_pixels(pics[2 + i], kFeedTopBox, kEjectR, kEjectG, kEjectB, kZoneTolerance);
+    }
+    std::printf("[mends] partner tag sealed green=%d red=%d, open green=%d red=%d; steward title quiet=%d "
+                "raiders=%d, ejection line quiet=%d raiders=%d\n",
+                friend_px[0], stranger_px[0], friend_px[1], stranger_px[1], title_px[0], title_px[1], eject_px[0],
+                eject_px[1]);
+    EXPECT_GE(friend_px[0], kMinTagPixels) << "a sealed sanctum's party shows no friend's tag";
+    EXPECT_LE(stranger_px[0], kMaxStrayTagPixels) << "a sealed sanctum's party tagged a stranger";
+    EXPECT_GE(stranger_px[1], kMinTagPixels) << "an open sanctum shows no stranger's tag";
+    EXPECT_LE(friend_px[1], kMaxStrayTagPixels) << "an open sanctum tags a stranger a friend";
+    EXPECT_GE(title_px[0], kMinTitlePixels) << "no steward bar in the quiet fortress";
+    EXPECT_LE(eject_px[0], kMaxStrayZonePixels) << "ejected from a quiet fortress";
+    EXPECT_LE(title_px[1], kMaxStrayZonePixels) << "the steward bar stays with raiders ashore";
+    EXPECT_GE(eject_px[1], kMinEjectPixels) << "no ejection line with raiders ashore";
     if (!HasFailure()) fs::remove_all(home);
 }
 

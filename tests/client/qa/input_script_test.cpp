@@ -1,6 +1,8 @@
 #include "client/qa/input_script.h"
 
+#include "client/hud/name_tags.h"
 #include "client/main/client_app.h"
+#include "client/rts/rts_view.h"
 #include "client/tome/manual_texts.h"
 #include "shared/items/item_identity.h"
 #include "shared/collision/crypt_dungeon.h"
@@ -25,6 +27,8 @@ protected:
         saved_entity_ = a.session.entity_id;
         saved_current_ = a.session.current;
         saved_quests_ = a.session.panels.quests;
+        saved_pred_ = a.session.pred;
+        saved_arena_ = a.session.tuning.arena;
     }
     void TearDown() override {
         ClientApp& a = g_app;
@@ -34,6 +38,9 @@ protected:
         a.session.entity_id = saved_entity_;
         a.session.current = saved_current_;
         a.session.panels.quests = saved_quests_;
+        a.session.pred = saved_pred_;
+        a.session.tuning.arena = saved_arena_;
+        a.input_script_stage = InputScriptStage{};
     }
     // A welcomed client starting `text` from its first frame.
     static void start(const char* text, size_t steps) {
@@ -45,12 +52,24 @@ protected:
         a.welcomed_at_s = 0.0;
         a.session.welcomed = true;
     }
+    // A fresh snapshot held, its one combatant the own warrior `entity_id`.
+    static CombatantState& fresh_snapshot_with(uint64_t entity_id) {
+        ClientApp& a = g_app;
+        a.session.current.held = true;
+        a.session.current.snapshot = WorldSnapshotMsg{};
+        CombatantState me;
+        me.entity_id = entity_id;
+        a.session.current.snapshot.combatants = {me};
+        return a.session.current.snapshot.combatants.front();
+    }
 
 private:
     bool saved_welcomed_ = false;
     uint64_t saved_entity_ = 0;
     CurrentSnapshot saved_current_;
     QuestSyncMsg saved_quests_;
+    PredictionState saved_pred_;
+    ArenaId saved_arena_ = ArenaId::GraveyardHub;
 };
 
 // An await step holds the script's frame count, so the frames of the steps
@@ -116,13 +135,7 @@ TEST_F(InputScript, StagedKitAndReagentHoldOverEverySnapshot) {
     const bool saved_pred = a.session.pred.valid;
     a.session.pred.valid = false;
     a.session.entity_id = 5;
-    const auto fresh_snapshot = [&a] {
-        a.session.current.held = true;
-        a.session.current.snapshot = WorldSnapshotMsg{};
-        CombatantState me;
-        me.entity_id = 5;
-        a.session.current.snapshot.combatants = {me};
-    };
+    const auto fresh_snapshot = [] { fresh_snapshot_with(5); };
     start("1:stage_kit:1,2,2;2:stage_reagent:1,2,133;3:stage_kit:1,2,8;4:stage_reagent:10,2,5;5:stage_kit;"
           "6:stage_reagent;7:wait",
           7);
@@ -151,6 +164,70 @@ TEST_F(InputScript, StagedKitAndReagentHoldOverEverySnapshot) {
     EXPECT_FALSE(held_reagent()) << "let go";
     a.input_script_stage = InputScriptStage{};
     a.session.pred.valid = saved_pred;
+}
+
+// "stage_zone" holds the arena, the fortress flags and the raiders ashore
+// over every snapshot, so a sealed raid sanctum tags another player a friend,
+// an open one a stranger, and raiders ashore besiege the fortress;
+// "stage_warrior" holds another player's warrior ahead of the own one, once
+// per snapshot. Letting go gives the session its arena back; arguments out
+// of range or of the wrong count change nothing.
+TEST_F(InputScript, StagedZoneAndSecondWarriorHoldOverEverySnapshot) {
+    ClientApp& a = g_app;
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    a.session.pred.state.pos = Vec3{10.0f, 2.0f, 20.0f};
+    a.session.pred.aim_yaw = kPi / 2;
+    a.session.pred.valid = true;
+    a.session.entity_id = 5;
+    const auto fresh_snapshot = [] {
+        CombatantState& me = fresh_snapshot_with(5);
+        me.player_id = 5;
+        me.team = 3;
+        me.guild_id = 4;
+    };
+    const auto partner = [&a]() -> const CombatantState* {
+        const std::vector<CombatantState>& list = a.session.current.snapshot.combatants;
+        return list.size() == 2 ? &list[1] : nullptr;
+    };
+    const auto relation = [&a, &partner] {
+        const WorldSnapshotMsg& snap = a.session.current.snapshot;
+        return hud::tag_relation(*partner(), &snap.combatants[0], a.session.player_id, false,
+                                 hud::coop_zone(session_current_arena(a.session), snap.fortress_flags), false);
+    };
+    start("1:stage_zone:12,8,0;2:stage_warrior:4;3:stage_zone:13,0,1;4:stage_zone:16,0,0;5:stage_zone:13,256,0;"
+          "6:stage_zone:13,0;7:stage_warrior:31;8:stage_warrior:0;9:stage_warrior:2,2;10:stage_zone;11:stage_warrior;"
+          "12:wait",
+          12);
+    for (int i = 0; i < 3; ++i) run_input_script_for_test(a);
+    fresh_snapshot();
+    restage_input_script_for_test(a);
+    restage_input_script_for_test(a);
+    EXPECT_EQ(a.session.tuning.arena, ArenaId::RaidSanctum);
+    ASSERT_NE(partner(), nullptr) << "one second warrior however often the snapshot is restaged";
+    EXPECT_NE(partner()->entity_id, 5u);
+    EXPECT_NE(partner()->player_id, 5u);
+    EXPECT_NEAR(partner()->pos.x, 6.0f, 1e-3f) << "four metres along the aim";
+    EXPECT_NEAR(partner()->pos.z, 20.0f, 1e-3f);
+    EXPECT_EQ(relation(), hud::kTagFriendly) << "a sealed raid sanctum's party";
+    EXPECT_FALSE(fortress_siege_active(a.session));
+    run_input_script_for_test(a);
+    fresh_snapshot();
+    restage_input_script_for_test(a);
+    EXPECT_EQ(relation(), hud::kTagHostile) << "no sanctum, no party";
+    EXPECT_TRUE(fortress_siege_active(a.session)) << "raiders ashore";
+    for (int i = 0; i < 6; ++i) run_input_script_for_test(a);
+    fresh_snapshot();
+    restage_input_script_for_test(a);
+    EXPECT_EQ(a.session.tuning.arena, ArenaId::GuildFortress) << "malformed zones change nothing";
+    EXPECT_TRUE(fortress_siege_active(a.session));
+    ASSERT_NE(partner(), nullptr);
+    EXPECT_NEAR(partner()->pos.x, 6.0f, 1e-3f) << "malformed warriors change nothing";
+    for (int i = 0; i < 2; ++i) run_input_script_for_test(a);
+    fresh_snapshot();
+    restage_input_script_for_test(a);
+    EXPECT_EQ(a.session.tuning.arena, ArenaId::GraveyardHub) << "the session's own arena back";
+    EXPECT_FALSE(fortress_siege_active(a.session));
+    EXPECT_EQ(partner(), nullptr);
 }
 
 // "await:ready" waits for the own warrior standing in the ready phase: a
