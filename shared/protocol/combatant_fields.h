@@ -16,10 +16,9 @@ constexpr uint8_t kStatusCrouched = 1u << 1;
 constexpr uint8_t kStatusClashCombo = 1u << 2;   // riposte armed after a blade clash
 constexpr uint8_t kStatusEmptyHanded = 1u << 3;  // main weapon gone
 constexpr uint8_t kStatusCrawling = 1u << 4;     // legs broken
-constexpr uint8_t kStatusGestureWave = 1u << 5;
-// The same bit on a warrior fighting on after a blow took its head (set
-// with the headless timer, cleared by its death or a regrafted skull).
-constexpr uint8_t kStatusHeadless = kStatusGestureWave;
+// A warrior fighting on after a blow took its head (set with the headless
+// timer, cleared by its death or a regrafted skull).
+constexpr uint8_t kStatusHeadless = 1u << 5;
 constexpr uint8_t kStatusGestureRaise = 1u << 6;
 constexpr uint8_t kStatusBot = 1u << 7;
 

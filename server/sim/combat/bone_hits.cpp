@@ -33,7 +33,6 @@ constexpr uint8_t kPropKindForWeapon[23] = {5, 6, 10, 11, 12, 13, 21, 22, 23, 24
 constexpr uint8_t kFlagRiposte = 1u << 2;
 constexpr uint8_t kFlagDisarmed = 1u << 3;
 constexpr uint8_t kFlagCrawling = 1u << 4;
-constexpr uint8_t kFlagHeadless = 1u << 5;
 constexpr uint8_t kFlagNonPlayer = 1u << 7;
 
 bool lineage_can_be_cut(const CombatantState& s) {
@@ -543,10 +542,10 @@ void BoneHit::sever_or_shatter(float damage, const BlowTraits& t, BoneArmorKind 
                 ev(CombatEventKind::MordhauCrush, bone, damage);
                 sim.shatter_skeleton(victim_slot, point, dir, 12.5f);
             } else if (head && cuttable && !blunt_like && !strikes_ferryman && sim.anatomy.anatomy_flag &&
-                       (V.flags & kFlagHeadless) == 0 && !severed(2)) {
+                       (V.flags & cf::kStatusHeadless) == 0 && !severed(2)) {
                 sim.sever_bones(victim_slot, 0x000C, dir + Vec3{0, 0.6f, 0}, 8.5f, vpose);
                 V.hp = 18.0f;
-                V.flags |= kFlagHeadless;
+                V.flags |= cf::kStatusHeadless;
                 VS.headless_s = sim.anatomy.anatomy_scalar_d;
             } else {
                 sim.shatter_skeleton(victim_slot, point, dir, blunt_like ? 11.5f : 7.5f);
@@ -684,7 +683,7 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     const float push = strikes_ferryman ? 1.6f : inner ? (spear_close ? 6.0f : 5.4f) : 4.2f;
     const float lift = strikes_ferryman ? 0.35f : push_lift;
     V.vel = V.vel + world_to_combatant_dir(V, Vec3{dir.x * push, lift, dir.z * push});
-    if (sf::phase(V) != combat_phase::kRelease && (V.flags & kFlagHeadless) == 0) {
+    if (sf::phase(V) != combat_phase::kRelease && (V.flags & cf::kStatusHeadless) == 0) {
         interrupt_active_channels(victim_slot, A.entity_id, point);
         cf::enter_phase(V, combat_phase::kFlinched, inner ? 0.22f : 0.34f);
         V.attack_kind = AttackKind::None;

@@ -27,7 +27,6 @@ constexpr uint8_t kBoneSkull = 2;
 constexpr uint8_t kBoneJaw = 3;
 // The flag byte's bit 5 on a warrior fighting on after losing its head (the
 // blow that takes the head sets it with the headless timer).
-constexpr uint8_t kGraftHeadlessFlag = 1u << 5;
 constexpr float kGraftReach_m = 2.6f;
 constexpr float kGraftAllyReach_m = 2.8f;
 constexpr float kGraftCooldown_s = 1.5f;
@@ -192,7 +191,7 @@ bool ArenaSim::graft_nearest_limb_for_slot(int slot) {
     if ((ts.missing_bones & kLegBones) == 0) cf::status_flags(ts) &= static_cast<uint8_t>(~cf::kStatusCrawling);
     if ((ts.missing_bones & kSwordArmBones) == 0) cf::status_flags(ts) &= static_cast<uint8_t>(~cf::kStatusEmptyHanded);
     if ((ts.missing_bones & (1u << kBoneSkull)) == 0) {
-        cf::status_flags(ts) &= static_cast<uint8_t>(~kGraftHeadlessFlag);
+        cf::status_flags(ts) &= static_cast<uint8_t>(~cf::kStatusHeadless);
         T.headless_s = 0.0f;
     }
     if (mender) {
