@@ -129,18 +129,18 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     const std::vector<ShipState>& ships = f.has_snapshot ? v.snapshot->ships : no_ships;
 
     // Rows 1-7.
-    if (const CombatantState* ally = find_nearby_downed_ally(v)) {
+    if (const CombatantState* ally = find_nearby_downed_ally_client(v)) {
         f.downed_ally = true;
         f.ally_lineage = ally->skull_variant;
     }
     StarterFamiliarAnchor familiar;
-    f.familiar = find_nearby_starter_familiar(v, familiar, &f.familiar_prompt);
+    f.familiar = find_nearby_starter_familiar_client(v, familiar, &f.familiar_prompt);
     f.familiar_anchor = familiar.pos;
     f.swing = cf::swing_rope(self) != 0;
     f.hook_held = effective_weapon(self) == kWeaponGrapplingHook;
     f.mounted = self.mount_id != 0;
-    f.mount_near = is_near_interactable_mount(v);
-    f.door = find_nearby_action_door(v, f.door_open);
+    f.mount_near = is_near_interactable_mount_client(v);
+    f.door = find_nearby_action_door_client(v, f.door_open);
 
     // Rows 8-17.
     const ShipState* own_ship = find_ship(&ships, cf::ship_id(self));
@@ -155,12 +155,12 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     // The recall point the hearth returns to now, as the server's record of the warrior keeps it.
     const CombatantState* own_record = pp_snapshot_self(a);
     f.vault_bind_differs = static_cast<uint8_t>(bind) != cf::hearth_bind(own_record != nullptr ? *own_record : self);
-    if (const CombatantState* npc = find_nearby_quest_npc(v, world)) {
+    if (const CombatantState* npc = find_nearby_quest_npc_client(v, world)) {
         f.quest_npc = true;
         f.npc_name = npc->name;
         f.quest_mark = hud::quest_mark_of(cf::hud_bits(*npc));
     }
-    if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse(v, world)) {
+    if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse_client(v, world)) {
         f.loot_corpse = true;
         f.auto_loot = a.auto_loot != a.shift_held;
         f.corpse_flag_bit1 = (corpse->loot_flags & kPpLootFlagBit1) != 0;

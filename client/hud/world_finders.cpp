@@ -97,7 +97,7 @@ Vec3 world_pos_of(const InteractView& v, const CombatantState& c) {
     return ship != nullptr ? ship_world_transform(*ship).transform_point(c.pos) : c.pos;
 }
 
-// Who a downed combatant may be revived by (see find_nearby_downed_ally).
+// Who a downed combatant may be revived by (see find_nearby_downed_ally_client).
 bool revivable_by(const InteractView& v, const CombatantState& self, const CombatantState& other) {
     if ((self.team != 0 && self.team == other.team) || (self.crew_id != 0 && self.crew_id == other.crew_id) ||
         (self.guild_id != 0 && self.guild_id == other.guild_id)) {
@@ -126,7 +126,7 @@ Vec3 interact_world_pos(const InteractView& v) { return v.self != nullptr ? worl
 
 bool interaction_allowed(const InteractView& v) { return v.self != nullptr && !busy_phase(*v.self); }
 
-const CombatantState* find_nearby_downed_ally(const InteractView& v) {
+const CombatantState* find_nearby_downed_ally_client(const InteractView& v) {
     if (v.snapshot == nullptr || v.self == nullptr || busy_phase(*v.self)) return nullptr;
     const CombatantState& self = *v.self;
     const Vec3 me = interact_world_pos(v);
@@ -177,7 +177,7 @@ bool keeps_a_perched_familiar(const CombatantState& self) {
 
 }  // namespace
 
-bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt) {
+bool find_nearby_starter_familiar_client(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt) {
     if (v.self == nullptr || busy_phase(*v.self) || cf::ship_id(*v.self) != 0) return false;
     const Vec3 me = interact_world_pos(v);
     bool found = false;
@@ -218,7 +218,7 @@ bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& 
     return found;
 }
 
-bool is_near_interactable_mount(const InteractView& v) {
+bool is_near_interactable_mount_client(const InteractView& v) {
     if (v.self == nullptr) return false;
     const CombatantState& self = *v.self;
     if (self.mount_id != 0) return true;
@@ -240,7 +240,7 @@ bool is_near_interactable_mount(const InteractView& v) {
     return false;
 }
 
-bool find_nearby_action_door(const InteractView& v, bool& is_open) {
+bool find_nearby_action_door_client(const InteractView& v, bool& is_open) {
     if (v.self == nullptr || cf::ship_id(*v.self) != 0 || v.self->mount_id != 0) return false;
     const Vec3 me = interact_world_pos(v);
     float best = kDoorReach_m * kDoorReach_m;
@@ -265,7 +265,7 @@ bool find_nearby_action_door(const InteractView& v, bool& is_open) {
     return found;
 }
 
-const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& pos) {
+const CombatantState* find_nearby_quest_npc_client(const InteractView& v, const Vec3& pos) {
     if (v.snapshot == nullptr) return nullptr;
     const CombatantState* best = nullptr;
     float best_d = kQuestNpcReach_m * kQuestNpcReach_m;
@@ -458,7 +458,7 @@ GrappleTapPlan plan_grapple_tap(const InteractView& v, const InventoryItem* hotb
     return p;
 }
 
-const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos) {
+const LootCorpseSummaryNet* find_nearby_loot_corpse_client(const InteractView& v, const Vec3& pos) {
     if (v.snapshot == nullptr) return nullptr;
     const LootCorpseSummaryNet* best = nullptr;
     float best_d = kLootCorpseReach_m * kLootCorpseReach_m;

@@ -74,7 +74,7 @@ Vec3 interact_world_pos(const InteractView& v);
 bool interaction_allowed(const InteractView& v);
 
 // The nearest revivable ally within 2.8 m (a later one at equal distance wins).
-const CombatantState* find_nearby_downed_ally(const InteractView& v);
+const CombatantState* find_nearby_downed_ally_client(const InteractView& v);
 
 struct StarterFamiliarAnchor {
     uint8_t kind = 0;  // 0 Tomb Spider ... 5 Graveyard Raven
@@ -84,19 +84,19 @@ struct StarterFamiliarAnchor {
 // The own familiar within 3.2 m, else the arena's fixed anchors; the prompt
 // ("[E] Feed " or "[E] Greet " and the kind's name) when asked for: "Feed"
 // while food is carried, at a fixed anchor only with a familiar perched.
-bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt);
+bool find_nearby_starter_familiar_client(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt);
 const char* familiar_kind_name(uint8_t kind);
 
 // Riding (the key dismounts), or a free mount within 3.5 m: riderless,
 // unhurt past its last hit point, not sent away, and the arena's or the
 // player's own.
-bool is_near_interactable_mount(const InteractView& v);
+bool is_near_interactable_mount_client(const InteractView& v);
 // The nearest hinged door within 2.65 m; is_open past 0.45 rad.
-bool find_nearby_action_door(const InteractView& v, bool& is_open);
+bool find_nearby_action_door_client(const InteractView& v, bool& is_open);
 // The nearest quest giver within 4 m across and 2.8 m up or down.
-const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& pos);
+const CombatantState* find_nearby_quest_npc_client(const InteractView& v, const Vec3& pos);
 // The nearest lootable corpse container within 3.5 m.
-const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos);
+const LootCorpseSummaryNet* find_nearby_loot_corpse_client(const InteractView& v, const Vec3& pos);
 // A loose bone within 2.6 m that could fill a severed part of the warrior,
 // or of an ally with severed parts within 2.8 m when the warrior can mend
 // others. None without a held snapshot.

@@ -143,10 +143,10 @@ input::WorldInteractPlace world_interact_place(const WorldInteractApp& a, Intera
         !v.pocket_mode && a.can_enter_rts_view() && is_near_rts_war_table(v.arena, pos, layout);
     p.downed_ally = t.downed_ally;
     StarterFamiliarAnchor anchor;
-    p.familiar = find_nearby_starter_familiar(v, anchor, nullptr);
-    p.mount = is_near_interactable_mount(v);
+    p.familiar = find_nearby_starter_familiar_client(v, anchor, nullptr);
+    p.mount = is_near_interactable_mount_client(v);
     bool open = false;
-    p.door = find_nearby_action_door(v, open);
+    p.door = find_nearby_action_door_client(v, open);
     p.ship_or_vault = t.ship_or_vault;
     p.lift_landing = t.ship_or_familiar_spot;
     p.at_war_table = t.at_war_table;

@@ -888,11 +888,11 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
     const Vec3 world = interact_world_pos(v);
     const Vec3 pos = self.pos;  // the fixed stations take the stored position
     p.turnin_station = near_turnin_with_load(a.session, v.arena, world);
-    p.downed_ally = find_nearby_downed_ally(v) != nullptr;
+    p.downed_ally = find_nearby_downed_ally_client(v) != nullptr;
     StarterFamiliarAnchor anchor;
     bool door_open = false;
-    p.familiar_mount_or_door = find_nearby_starter_familiar(v, anchor, nullptr) || is_near_interactable_mount(v) ||
-                               find_nearby_action_door(v, door_open);
+    p.familiar_mount_or_door = find_nearby_starter_familiar_client(v, anchor, nullptr) || is_near_interactable_mount_client(v) ||
+                               find_nearby_action_door_client(v, door_open);
     p.ship_or_familiar_spot = near_familiar_spot(v, world);
     const ShipState* own_ship = v.snapshot != nullptr ? find_ship(&v.snapshot->ships, cf::ship_id(self)) : nullptr;
     const bool own_ship_flag = own_ship != nullptr && own_ship->owner_id == a.session.player_id;
@@ -918,11 +918,11 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
         island && is_near_constructed_island_auction_house(v.arena, world, buildings, nullptr, kIslandTableReach_m);
     p.port_stall = is_near_port_exchange_stall(v.arena, pos, kPortStallReach_m);
     p.sea_registrar = is_near_sea_registrar_table(v.arena, pos);
-    if (const CombatantState* npc = find_nearby_quest_npc(v, world)) {
+    if (const CombatantState* npc = find_nearby_quest_npc_client(v, world)) {
         p.quest_npc = true;
         facts.quest_npc_id = npc->entity_id;
     }
-    if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse(v, world)) {
+    if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse_client(v, world)) {
         p.loot_corpse = true;
         facts.corpse_id = corpse->container_id;
         facts.take_all = a.auto_loot != shift_key_held(a);

@@ -500,7 +500,7 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
     if (what == "corpse") {
         const InteractView v = interact_view(a);
         return standing && cf::phase_u8(*me) == combat_phase::kReady &&
-               find_nearby_loot_corpse(v, interact_world_pos(v)) != nullptr;
+               find_nearby_loot_corpse_client(v, interact_world_pos(v)) != nullptr;
     }
     if (what == "loot_card") return corpse_container_open(a);
     const bool rolls_in = a.session.panels.loot_roll_received;

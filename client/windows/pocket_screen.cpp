@@ -133,7 +133,7 @@ void tap_skull_toy(PocketScreenRefs& r) {
     std::vector<ToyRef> toys;
     toys.reserve(r.room.toys.size());
     for (const PlacedPocketToy& t : r.room.toys) toys.push_back({t.toy_id, static_cast<uint8_t>(t.kind)});
-    tap_pocket_toy(r.room.jiggles, skull_toy_id(toys));
+    pocket_tap_toy_by_id(r.room.jiggles, skull_toy_id(toys));
 }
 
 void crack_tin(PocketScreenRefs& r) {

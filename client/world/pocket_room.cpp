@@ -61,7 +61,7 @@ void step_pocket_toy_jiggles(std::span<const PlacedPocketToy> toys, std::vector<
     }
 }
 
-void tap_pocket_toy(std::vector<PocketToyJiggleState>& jiggles, uint32_t toy_id) {
+void pocket_tap_toy_by_id(std::vector<PocketToyJiggleState>& jiggles, uint32_t toy_id) {
     for (PocketToyJiggleState& j : jiggles) {
         if (j.toy_id != toy_id) continue;
         j.angular_velocity = std::clamp(j.angular_velocity + kTapPush_rad_s, -kMaxSwingSpeed_rad_s, kMaxSwingSpeed_rad_s);

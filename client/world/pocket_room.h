@@ -80,7 +80,7 @@ void step_pocket_toy_jiggles(std::span<const PlacedPocketToy> toys, std::vector<
                              double step_s);
 // A tap on the toy with this id: +2.85 rad/s (held within +-4.6), the next of
 // five tones, 6.5 s of attention. Unknown ids do nothing.
-void tap_pocket_toy(std::vector<PocketToyJiggleState>& jiggles, uint32_t toy_id);
+void pocket_tap_toy_by_id(std::vector<PocketToyJiggleState>& jiggles, uint32_t toy_id);
 
 // FNV-1a-64 over the toy count, then each toy's id, kind, slot and position
 // in hundredths (halves away from zero), each as an 8-byte little-endian

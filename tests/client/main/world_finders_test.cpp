@@ -69,7 +69,7 @@ TEST(WorldFinders, DownedAllies) {
         CombatantState other = combatant(2, Vec3{c.dist, 0, 0}, c.their_phase);
         other.team = c.their_team;
         s.snap.combatants.push_back(other);
-        const CombatantState* got = find_nearby_downed_ally(s.view(c.arena, c.welcomed));
+        const CombatantState* got = find_nearby_downed_ally_client(s.view(c.arena, c.welcomed));
         EXPECT_EQ(got != nullptr, c.want) << c.name;
     }
 }
@@ -115,7 +115,7 @@ TEST(WorldFinders, AnOwnedFamiliarIsFedWhileFoodIsCarried) {
         if (c.store == 0) s.snap.hotbar[2] = c.carried;
         if (c.store == 1) s.snap.equipped_items[5] = c.carried;
         if (c.store == 2) s.snap.intake[7] = c.carried;
-        ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt)) << c.what;
+        ASSERT_TRUE(find_nearby_starter_familiar_client(s.view(ArenaId::GraveyardHub), a, &prompt)) << c.what;
         EXPECT_EQ(prompt, c.prompt) << c.what;
     }
 }
@@ -126,13 +126,13 @@ TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
     std::string prompt;
     // The fixed anchors: 3.2 m across and 2.2 m up or down; the mouse wins a tie.
     s.self.pos = Vec3{-72.0f, 34.38f, -12.75f};  // 3.65 from each
-    EXPECT_FALSE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt));
+    EXPECT_FALSE(find_nearby_starter_familiar_client(s.view(ArenaId::GraveyardHub), a, &prompt));
     s.self.pos = Vec3{-73.0f, 34.0f, -12.75f};
-    ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt));
+    ASSERT_TRUE(find_nearby_starter_familiar_client(s.view(ArenaId::GraveyardHub), a, &prompt));
     EXPECT_EQ(a.kind, 0);
     EXPECT_EQ(prompt, "[E] Greet Tomb Spider");
     s.self.pos = Vec3{0.0f, 0.42f, 3.55f};  // equally far from the crypt's two
-    ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::PersonalCrypt), a, nullptr));
+    ASSERT_TRUE(find_nearby_starter_familiar_client(s.view(ArenaId::PersonalCrypt), a, nullptr));
     EXPECT_EQ(a.kind, 1);
     // Each arena has its own pair (the open ocean keeps the hub's); an arena
     // without anchors has none.
@@ -142,16 +142,16 @@ TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
              {ArenaId::OpenOcean, {-75.65f, 34.38f, -12.75f}, 0, 0.45f},
              {ArenaId::OpenOcean, {-68.35f, 34.38f, -12.75f}, 1, -0.45f}}) {
         s.self.pos = at;
-        ASSERT_TRUE(find_nearby_starter_familiar(s.view(arena), a, nullptr)) << static_cast<int>(arena);
+        ASSERT_TRUE(find_nearby_starter_familiar_client(s.view(arena), a, nullptr)) << static_cast<int>(arena);
         EXPECT_EQ(a.kind, kind);
         EXPECT_EQ(a.pos.x, at.x);
         EXPECT_EQ(a.pos.z, at.z);
         EXPECT_EQ(a.yaw, yaw);
     }
     s.self.pos = Vec3{-1.65f, 0.38f, -0.85f};
-    EXPECT_FALSE(find_nearby_starter_familiar(s.view(ArenaId::DungeonFire), a, nullptr));
+    EXPECT_FALSE(find_nearby_starter_familiar_client(s.view(ArenaId::DungeonFire), a, nullptr));
     s.self.pos = Vec3{-73.0f, 37.0f, -12.75f};  // 2.62 above: out of the band
-    EXPECT_FALSE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, nullptr));
+    EXPECT_FALSE(find_nearby_starter_familiar_client(s.view(ArenaId::GraveyardHub), a, nullptr));
     // An owned familiar in the snapshot comes first.
     s.self.pos = Vec3{10, 0, 10};
     GroundPetRoamerNet pet;
@@ -159,29 +159,29 @@ TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
     pet.species = 4;
     pet.position = Vec3{11, 0, 10};
     s.snap.pet_roamers.push_back(pet);
-    ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt));
+    ASSERT_TRUE(find_nearby_starter_familiar_client(s.view(ArenaId::GraveyardHub), a, &prompt));
     EXPECT_EQ(prompt, "[E] Greet Pirate Parrot");
     // Mounts: a free one within 3.5; riding always counts.
     SkeletalMountNet m;
     m.position = Vec3{13.4f, 0, 10};
     m.mount_value = 180.0f;  // a summoned steed's hit points
     s.snap.mounts.push_back(m);
-    EXPECT_TRUE(is_near_interactable_mount(s.view(ArenaId::GraveyardHub)));
-    EXPECT_FALSE(is_near_interactable_mount(s.view(ArenaId::DungeonFire)));
+    EXPECT_TRUE(is_near_interactable_mount_client(s.view(ArenaId::GraveyardHub)));
+    EXPECT_FALSE(is_near_interactable_mount_client(s.view(ArenaId::DungeonFire)));
     s.snap.mounts[0].rider_id = 9;
-    EXPECT_FALSE(is_near_interactable_mount(s.view(ArenaId::GraveyardHub)));
+    EXPECT_FALSE(is_near_interactable_mount_client(s.view(ArenaId::GraveyardHub)));
     s.self.mount_id = 5;
-    EXPECT_TRUE(is_near_interactable_mount(s.view(ArenaId::DungeonFire)));
+    EXPECT_TRUE(is_near_interactable_mount_client(s.view(ArenaId::DungeonFire)));
     // Corpses: lootable ones within 3.5, the nearest.
     LootCorpseSummaryNet c1, c2, c3;
     c1.container_id = 1, c1.position = Vec3{13, 0, 10}, c1.loot_flags = 1;
     c2.container_id = 2, c2.position = Vec3{11, 0, 10}, c2.loot_flags = 0;  // not lootable
     c3.container_id = 3, c3.position = Vec3{14, 0, 10}, c3.loot_flags = 1;
     s.snap.loot_corpses = {c1, c2, c3};
-    const LootCorpseSummaryNet* got = find_nearby_loot_corpse(s.view(ArenaId::GraveyardHub), s.self.pos);
+    const LootCorpseSummaryNet* got = find_nearby_loot_corpse_client(s.view(ArenaId::GraveyardHub), s.self.pos);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->container_id, 1u);
-    EXPECT_EQ(find_nearby_loot_corpse(s.view(ArenaId::GraveyardHub), Vec3{20, 0, 10}), nullptr);
+    EXPECT_EQ(find_nearby_loot_corpse_client(s.view(ArenaId::GraveyardHub), Vec3{20, 0, 10}), nullptr);
 }
 
 // At the crypt's and the hub's fixed familiars the prompt says "Feed" only
@@ -217,7 +217,7 @@ TEST(WorldFinders, AFixedFamiliarIsFedWithFoodAndAPerchedFamiliar) {
         if (!c.snapshot) v.snapshot = nullptr;
         StarterFamiliarAnchor a;
         std::string prompt;
-        ASSERT_TRUE(find_nearby_starter_familiar(v, a, &prompt)) << c.what;
+        ASSERT_TRUE(find_nearby_starter_familiar_client(v, a, &prompt)) << c.what;
         EXPECT_EQ(prompt, c.prompt) << c.what;
     }
 }
@@ -250,7 +250,7 @@ TEST(WorldFinders, OnlyALivingSteedOfTheArenaOrThePlayerIsMounted) {
         m.mount_value = c.hit_points;
         m.mount_word = c.owner;
         s.snap.mounts.push_back(m);
-        EXPECT_EQ(is_near_interactable_mount(s.view(ArenaId::GraveyardHub)), c.want) << c.what;
+        EXPECT_EQ(is_near_interactable_mount_client(s.view(ArenaId::GraveyardHub)), c.want) << c.what;
     }
 }
 
@@ -264,15 +264,15 @@ TEST(WorldFinders, DoorsQuestGiversAndCommandPoints) {
         const HingedDoorDef& d = doors[k];
         s.self.pos = Vec3{d.hinge.x + 0.5f * d.width, d.hinge.y, d.hinge.z + 1.0f};
         bool open = true;
-        EXPECT_TRUE(find_nearby_action_door(s.view(ArenaId::GraveyardHub), open));
+        EXPECT_TRUE(find_nearby_action_door_client(s.view(ArenaId::GraveyardHub), open));
         EXPECT_FALSE(open);
         if (k < kSnapshotDoorCount) {
             s.snap.door_angles[k] = 0.6f;
-            EXPECT_TRUE(find_nearby_action_door(s.view(ArenaId::GraveyardHub), open));
+            EXPECT_TRUE(find_nearby_action_door_client(s.view(ArenaId::GraveyardHub), open));
             EXPECT_TRUE(open);
         }
         s.self.pos.y += d.height + 0.6f;
-        EXPECT_FALSE(find_nearby_action_door(s.view(ArenaId::GraveyardHub), open));
+        EXPECT_FALSE(find_nearby_action_door_client(s.view(ArenaId::GraveyardHub), open));
     }
     // Quest givers: a bot named as one, within 4 across and 2.8 up.
     CombatantState giver = combatant(7, Vec3{3.9f, 0, 0});
@@ -283,12 +283,12 @@ TEST(WorldFinders, DoorsQuestGiversAndCommandPoints) {
     std::strncpy(stranger.name, "Dockhand", sizeof stranger.name - 1);
     stranger.pos = Vec3{1, 0, 0};
     s.snap.combatants = {giver, stranger};
-    const CombatantState* npc = find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0});
+    const CombatantState* npc = find_nearby_quest_npc_client(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0});
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->entity_id, 7u);
-    EXPECT_EQ(find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 2.9f, 0}), nullptr);
+    EXPECT_EQ(find_nearby_quest_npc_client(s.view(ArenaId::GraveyardHub), Vec3{0, 2.9f, 0}), nullptr);
     s.snap.combatants[0].phase = CombatPhase::Shattered;
-    EXPECT_EQ(find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0}), nullptr);
+    EXPECT_EQ(find_nearby_quest_npc_client(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0}), nullptr);
     // Command points: the door of a constructed steward building.
     IslandBuildingNet b;
     b.kind = 16;
@@ -330,7 +330,7 @@ TEST(WorldFinders, QuestGiversByTheirNpcByte) {
         std::snprintf(npc.name, sizeof npc.name, "%s", c.npc_name);
         cf::hud_bits(npc) = c.npc_byte;
         s.snap.combatants = {npc};
-        EXPECT_EQ(find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0}) != nullptr, c.want) << c.name;
+        EXPECT_EQ(find_nearby_quest_npc_client(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0}) != nullptr, c.want) << c.name;
     }
 }
 
