@@ -14,6 +14,8 @@
 //             mercy keeps its legs on, and it stands, not crawls.
 //   skyparry   a warrior parries a level bolt looking a little up; the bolt
 //             flies back up its look, not level.
+//   recordedfire  an island smithy the island records as burning is laid
+//             out: its recorded parts go on burning in the world.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,9 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/combat/projectiles.h"
+#include "server/sim/fire/building_fires.h"
+#include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_wings.h"
 #include "shared/character/weapons.h"
 #include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
@@ -205,8 +210,52 @@ Staged stage_sky_parry(ArenaSim& sim) {
     return out;
 }
 
+// A building recorded burning: on a personal island, a timber smithy whose
+// island record says it is on fire in parts kRecordedBurning is added as
+// the island's building test adds it; laying it out lights those parts. One
+// region tick. Printed: the centre of a recorded burning part, the centre
+// of a part the record leaves unburnt, and the parts burning.
+constexpr uint64_t kIslandOwner = 777;
+constexpr uint8_t kSmithyKind = 12;
+constexpr uint16_t kSmithyId = 6;
+constexpr uint8_t kBurningPart = 10, kUnburntPart = 11;  // its roof's west half, its east half
+constexpr uint16_t kRecordedBurning = (1u << 2) | (1u << kBurningPart);  // the west wall and roof
+constexpr Vec3 kIslandViewerSpot{12.0f, 0.0f, 12.0f};
+Staged stage_recorded_fire(ArenaSim& sim) {
+    Staged out;
+    sim.arena = ArenaId::PersonalIsland;
+    sim.configure_personal_island(kIslandOwner, "Cay", 0, 0);
+    IslandBuildingNet hot;
+    hot.id = kSmithyId;
+    hot.kind = kSmithyKind;
+    hot.construction_stage = 1;
+    hot.destructible_value = 0xFFFFFFFFu;
+    hot.destructible_byte = 255;
+    hot.half_extents = Vec3{2.8f, 2.0f, 2.4f};
+    hot.destructible_word = kRecordedBurning;
+    hot.status_flags = kBuildingFlagOnFire;
+    if (!sim.add_island_building(hot) || sim.building_nets.empty()) return out;
+    Vec3 spot = kIslandViewerSpot;
+    spot.y = sim.eval_support_floor_y(spot.x, spot.y + kDeckProbeUp_m, spot.z);
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, spot);
+    sim.step();
+    const BuildingFireState* fire = sim.building_fire_of(kSmithyId, false);
+    const DestructibleBuildingNet& r = sim.building_nets[0];
+    const procgen::BuildingSpec plan = region_building_spec(sim, r);
+    std::printf("[server-scene] recordedfire");
+    print_vec("burning", procgen::building_part_world_center(plan, kBurningPart, r.position, r.yaw));
+    print_vec("unburnt", procgen::building_part_world_center(plan, kUnburntPart, r.position, r.yaw));
+    print_vec("building", r.position);
+    print_vec("viewerspot", spot);
+    std::printf(" parts=%u viewer=%llu\n", fire != nullptr ? static_cast<unsigned>(fire->burning_parts) : 0u,
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire --out FILE\n");
     return 2;
 }
 
@@ -226,6 +275,7 @@ int main(int argc, char** argv) {
     if (scene == "deckclub") staged = tw::stage_deck_club(*sim);
     else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
+    else if (scene == "recordedfire") staged = tw::stage_recorded_fire(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -2389,6 +2389,19 @@ TEST(WorldSceneMends, ABoltParriedLookingUpFliesBackUpTheWarriorsLook) {
     expect_drawn_at_rule_place(p, "sky parry", 200);
 }
 
+// An island smithy the island records as burning in its west wall and the
+// west half of its roof is laid out: those parts go on burning in the world.
+// Drawn from the server's snapshot, from over the smithy's south side,
+// flames rise from the roof's west half (pixels change there against the
+// same snapshot with its buildings put out, both without the frame's
+// lights) and none from its unburnt east half.
+TEST(WorldSceneMends, AnIslandBuildingRecordedBurningBurnsOnInTheWorld) {
+    const RulePlaces p = changed_at_rule_places("recordedfire", "burning", "unburnt", Vec3{0.0f, 4.0f, 9.0f},
+                                                "nolights", "nofires",
+                                                {"--arena", std::to_string(int(ArenaId::PersonalIsland))});
+    expect_drawn_at_rule_place(p, "recorded fire", 200);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
