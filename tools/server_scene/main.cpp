@@ -16,6 +16,9 @@
 //             flies back up its look, not level.
 //   recordedfire  an island smithy the island records as burning is laid
 //             out: its recorded parts go on burning in the world.
+//   charscrub  an idle fortress worker takes a building that is only
+//             charred and scrubs its char away; a second charred building,
+//             not yet reached, stays charred.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,8 @@
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/fire/building_fires.h"
+#include "server/sim/islands/rts_workers.h"
+#include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/building_wings.h"
 #include "shared/character/weapons.h"
@@ -221,23 +226,36 @@ constexpr uint16_t kSmithyId = 6;
 constexpr uint8_t kBurningPart = 10, kUnburntPart = 11;  // its roof's west half, its east half
 constexpr uint16_t kRecordedBurning = (1u << 2) | (1u << kBurningPart);  // the west wall and roof
 constexpr Vec3 kIslandViewerSpot{12.0f, 0.0f, 12.0f};
-Staged stage_recorded_fire(ArenaSim& sim) {
-    Staged out;
+// A whole timber smithy on a personal island, as the island's building
+// tests make it.
+IslandBuildingNet island_smithy() {
+    IslandBuildingNet b;
+    b.id = kSmithyId;
+    b.kind = kSmithyKind;
+    b.construction_stage = 1;
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    b.half_extents = Vec3{2.8f, 2.0f, 2.4f};
+    return b;
+}
+void make_personal_island(ArenaSim& sim) {
     sim.arena = ArenaId::PersonalIsland;
     sim.configure_personal_island(kIslandOwner, "Cay", 0, 0);
-    IslandBuildingNet hot;
-    hot.id = kSmithyId;
-    hot.kind = kSmithyKind;
-    hot.construction_stage = 1;
-    hot.destructible_value = 0xFFFFFFFFu;
-    hot.destructible_byte = 255;
-    hot.half_extents = Vec3{2.8f, 2.0f, 2.4f};
+}
+// The snapshot's viewer, standing off the island's buildings.
+ArenaSim::CombatantSlot& island_viewer(ArenaSim& sim) {
+    Vec3 spot = kIslandViewerSpot;
+    spot.y = sim.eval_support_floor_y(spot.x, spot.y + kDeckProbeUp_m, spot.z);
+    return region_test::place_player(sim, 0, spot);
+}
+Staged stage_recorded_fire(ArenaSim& sim) {
+    Staged out;
+    make_personal_island(sim);
+    IslandBuildingNet hot = island_smithy();
     hot.destructible_word = kRecordedBurning;
     hot.status_flags = kBuildingFlagOnFire;
     if (!sim.add_island_building(hot) || sim.building_nets.empty()) return out;
-    Vec3 spot = kIslandViewerSpot;
-    spot.y = sim.eval_support_floor_y(spot.x, spot.y + kDeckProbeUp_m, spot.z);
-    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, spot);
+    ArenaSim::CombatantSlot& s = island_viewer(sim);
     sim.step();
     const BuildingFireState* fire = sim.building_fire_of(kSmithyId, false);
     const DestructibleBuildingNet& r = sim.building_nets[0];
@@ -246,7 +264,6 @@ Staged stage_recorded_fire(ArenaSim& sim) {
     print_vec("burning", procgen::building_part_world_center(plan, kBurningPart, r.position, r.yaw));
     print_vec("unburnt", procgen::building_part_world_center(plan, kUnburntPart, r.position, r.yaw));
     print_vec("building", r.position);
-    print_vec("viewerspot", spot);
     std::printf(" parts=%u viewer=%llu\n", fire != nullptr ? static_cast<unsigned>(fire->burning_parts) : 0u,
                 static_cast<unsigned long long>(s.state.entity_id));
     out.viewer = s.state.player_id;
@@ -254,8 +271,69 @@ Staged stage_recorded_fire(ArenaSim& sim) {
     return out;
 }
 
+// A charred building mended: in a guild fortress with its resource nodes
+// and one idle worker bot, as the workers' tests make them, a hub piece
+// kCharredPiece m off the worker is only charred (its scorch kScrubChar,
+// whole otherwise) and a second, as charred, stands further off. The
+// workers step kScrubTicks at 60 Hz: the worker takes the nearer one and
+// scrubs its char off. Printed: both buildings' centres and their scorch.
+constexpr uint64_t kFortressWorkerEntity = 7100;
+constexpr int kFortressWorkerSlot = 10;
+constexpr uint8_t kWorkerRole = 3;
+constexpr uint8_t kHubPieceKind = 209, kPieceStyle = 2;
+constexpr uint8_t kScrubChar = 200;
+constexpr uint16_t kBuildingWholeHp = 1000;
+constexpr Vec3 kFortressWorkerSpot{0.0f, 0.0f, -7.0f};
+constexpr Vec3 kCharredPiece{0.0f, 0.0f, -10.0f}, kFarCharredPiece{9.0f, 0.0f, -10.0f};
+constexpr Vec3 kFortressViewerSpot{-8.0f, 0.0f, 0.0f};
+constexpr int kScrubTicks = 150;
+constexpr float kWorkerDt = 1.0f / 60.0f;
+constexpr float kPieceMiddle_m = 1.5f;  // half a piece's height
+void add_charred_piece(ArenaSim& sim, uint16_t id, const Vec3& at) {
+    DestructibleBuildingNet b;
+    b.id = id;
+    b.kind = kHubPieceKind;
+    b.spec_kind = kPieceStyle;
+    b.position = at;
+    b.half_extents = Vec3{2.2f, 1.5f, 2.2f};
+    b.destructible_value = kBuildingAllPartsIntact;
+    b.destructible_word = kBuildingWholeHp;
+    b.destructible_byte = 255;
+    b.hit_points = kBuildingWholeHp;
+    b.layout_fraction = kScrubChar;
+    sim.building_nets.push_back(b);
+}
+Staged stage_char_scrub(ArenaSim& sim) {
+    Staged out;
+    sim.clear_destructible_buildings();
+    sim.arena = ArenaId::GuildFortress;
+    sim.island_nodes = generate_rts_arena_resource_nodes(sim.arena, nullptr);
+    ArenaSim::CombatantSlot& w = region_test::place_player(sim, kFortressWorkerSlot, kFortressWorkerSpot);
+    w.state.player_id = 0;
+    w.state.entity_id = kFortressWorkerEntity + static_cast<uint64_t>(kFortressWorkerSlot);
+    cf::status_flags(w.state) = static_cast<uint8_t>(cf::kStatusGrounded | cf::kStatusBot);
+    sim.register_or_sync_rts_worker(0, w.state.entity_id, kWorkerRole, kFortressWorkerSpot);
+    add_charred_piece(sim, 1, kCharredPiece);
+    add_charred_piece(sim, 2, kFarCharredPiece);
+    sim.rts_stockpile = {10, 10, 10};
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, kFortressViewerSpot);
+    for (int i = 0; i < kScrubTicks; ++i) sim.step_rts_workers(kWorkerDt);
+    const Vec3 up{0.0f, kPieceMiddle_m, 0.0f};
+    std::printf("[server-scene] charscrub");
+    print_vec("mended", sim.building_nets[0].position + up);
+    print_vec("charred", sim.building_nets[1].position + up);
+    std::printf(" mendedchar=%u charredchar=%u task=%u viewer=%llu\n",
+                static_cast<unsigned>(sim.building_nets[0].layout_fraction),
+                static_cast<unsigned>(sim.building_nets[1].layout_fraction),
+                sim.rts_workers.empty() ? 255u : static_cast<unsigned>(sim.rts_workers[0].task),
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub --out FILE\n");
     return 2;
 }
 
@@ -276,6 +354,7 @@ int main(int argc, char** argv) {
     else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
     else if (scene == "recordedfire") staged = tw::stage_recorded_fire(*sim);
+    else if (scene == "charscrub") staged = tw::stage_char_scrub(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

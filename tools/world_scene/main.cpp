@@ -199,6 +199,7 @@ struct Variant {
     bool no_combatants = false;  // the drawn snapshot's combatants left out
     bool no_projectiles = false;  // the drawn snapshot's projectiles left out
     bool no_fires = false;  // the drawn snapshot's buildings drawn with no part on fire
+    bool no_char = false;  // the drawn snapshot's buildings drawn unscorched
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -497,6 +498,8 @@ constexpr Variant kVariants[] = {
     // "nolights" with the drawn snapshot's buildings put out: what their
     // fires change besides their lights.
     {.name = "nofires", .layers_off = 0, .lights = false, .no_fires = true},
+    // "nolights" with the drawn snapshot's buildings' char scrubbed off.
+    {.name = "nochar", .layers_off = 0, .lights = false, .no_char = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -2464,6 +2467,12 @@ void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
         for (tw::DestructibleBuildingNet& b : snap.destructible_buildings) {
             b.burning_parts = 0;
             b.flags = static_cast<uint8_t>(b.flags & ~tw::hud::kBuildingBurningFlag);
+        }
+    }
+    if (v.no_char) {
+        for (tw::DestructibleBuildingNet& b : snap.destructible_buildings) {
+            b.layout_fraction = 0;
+            b.fire_heat = 0;
         }
     }
 }

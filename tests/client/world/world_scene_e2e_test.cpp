@@ -2402,6 +2402,25 @@ TEST(WorldSceneMends, AnIslandBuildingRecordedBurningBurnsOnInTheWorld) {
     expect_drawn_at_rule_place(p, "recorded fire", 200);
 }
 
+// An idle fortress worker takes a building that is only charred and scrubs
+// its char off; a second, as charred, it has not reached yet. Drawn from
+// the server's snapshot, from before the two, the mended one looks as it
+// does with the snapshot's char scrubbed off (no pixel round it changes
+// against that variant, both without the frame's lights), and the other
+// still looks charred (many change round it). Were only the damage marks
+// counted, the worker would never come and both would stay charred.
+TEST(WorldSceneMends, AnIdleWorkerScrubsACharredBuildingClean) {
+    const RulePlaces p = changed_at_rule_places("charscrub", "mended", "charred", Vec3{0.0f, 3.0f, 10.0f},
+                                                "nolights", "nochar",
+                                                {"--arena", std::to_string(int(ArenaId::GuildFortress))});
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] char scrub: %d pixels changed within %d px of the mended building, %d of the charred one\n",
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20);
+    EXPECT_LE(p.near_rule, 5) << "the mended building shows no char";
+    EXPECT_GE(p.near_other, 2000) << "char is drawn where it is left";
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
