@@ -16,6 +16,9 @@
 //             flies back up its look, not level.
 //   recordedfire  an island smithy the island records as burning is laid
 //             out: its recorded parts go on burning in the world.
+//   firechar  a fire caught at an island smithy's back wall chars the
+//             smithy's own record, and the smithy is drawn charred beside
+//             an unburnt one.
 //   charscrub  an idle fortress worker takes a building that is only
 //             charred and scrubs its char away; a second charred building,
 //             not yet reached, stays charred.
@@ -44,6 +47,8 @@ namespace {
 
 constexpr PropKind kDaneAxeProp = 5;  // the axe the warrior takes
 constexpr uint8_t kDaneAxe = 6;
+
+constexpr float kTickDt = 1.0f / 60.0f;  // a region tick
 
 void print_vec(const char* name, const Vec3& v) { std::printf(" %s=%.3f,%.3f,%.3f", name, v.x, v.y, v.z); }
 
@@ -271,6 +276,45 @@ Staged stage_recorded_fire(ArenaSim& sim) {
     return out;
 }
 
+// A fire chars its building: on a personal island in clear weather, a
+// flame (kind kFlameKind) catches an island smithy's back wall, as the
+// scorch test lights it, and the building fires step kCharTicks at 60 Hz;
+// a second smithy stands kNeighbour_m east, unburnt. Printed: the middle
+// of each smithy's front wall (away from the flames), and the first one's
+// scorch.
+constexpr uint16_t kUnburntSmithyId = 7;
+constexpr uint8_t kFlameKind = 11;
+constexpr Vec3 kBackWallPoint{0.5f, 1.0f, 2.7f};  // slot 1, off the footprint's centre
+constexpr float kNeighbour_m = 12.0f;
+constexpr int kCharTicks = 170;
+constexpr Vec3 kFrontWallMiddle{0.0f, 1.65f, -2.4f};
+Staged stage_fire_char(ArenaSim& sim) {
+    Staged out;
+    make_personal_island(sim);
+    IslandBuildingNet other = island_smithy();
+    other.id = kUnburntSmithyId;
+    other.position = Vec3{kNeighbour_m, 0.0f, 0.0f};
+    if (!sim.add_island_building(island_smithy()) || !sim.add_island_building(other) || sim.building_nets.size() != 2)
+        return out;
+    sim.weather_mode = WeatherMode::Clear;
+    ArenaSim::CombatantSlot& s = island_viewer(sim);
+    sim.tick = 1;
+    if (!sim.ignite_building_part_at(sim.building_nets[0].position + kBackWallPoint, kFlameKind, 0, false)) return out;
+    for (int i = 0; i < kCharTicks; ++i) {
+        ++sim.tick;
+        sim.step_destructible_building_fires(kTickDt);
+    }
+    std::printf("[server-scene] firechar");
+    print_vec("charred", sim.building_nets[0].position + kFrontWallMiddle);
+    print_vec("unburnt", sim.building_nets[1].position + kFrontWallMiddle);
+    std::printf(" scorch=%u unburntscorch=%u viewer=%llu\n", static_cast<unsigned>(sim.building_nets[0].layout_fraction),
+                static_cast<unsigned>(sim.building_nets[1].layout_fraction),
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 // A charred building mended: in a guild fortress with its resource nodes
 // and one idle worker bot, as the workers' tests make them, a hub piece
 // kCharredPiece m off the worker is only charred (its scorch kScrubChar,
@@ -287,7 +331,6 @@ constexpr Vec3 kFortressWorkerSpot{0.0f, 0.0f, -7.0f};
 constexpr Vec3 kCharredPiece{0.0f, 0.0f, -10.0f}, kFarCharredPiece{9.0f, 0.0f, -10.0f};
 constexpr Vec3 kFortressViewerSpot{-8.0f, 0.0f, 0.0f};
 constexpr int kScrubTicks = 150;
-constexpr float kWorkerDt = 1.0f / 60.0f;
 constexpr float kPieceMiddle_m = 1.5f;  // half a piece's height
 void add_charred_piece(ArenaSim& sim, uint16_t id, const Vec3& at) {
     DestructibleBuildingNet b;
@@ -317,7 +360,7 @@ Staged stage_char_scrub(ArenaSim& sim) {
     add_charred_piece(sim, 2, kFarCharredPiece);
     sim.rts_stockpile = {10, 10, 10};
     ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, kFortressViewerSpot);
-    for (int i = 0; i < kScrubTicks; ++i) sim.step_rts_workers(kWorkerDt);
+    for (int i = 0; i < kScrubTicks; ++i) sim.step_rts_workers(kTickDt);
     const Vec3 up{0.0f, kPieceMiddle_m, 0.0f};
     std::printf("[server-scene] charscrub");
     print_vec("mended", sim.building_nets[0].position + up);
@@ -333,7 +376,7 @@ Staged stage_char_scrub(ArenaSim& sim) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar --out FILE\n");
     return 2;
 }
 
@@ -355,6 +398,7 @@ int main(int argc, char** argv) {
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
     else if (scene == "recordedfire") staged = tw::stage_recorded_fire(*sim);
     else if (scene == "charscrub") staged = tw::stage_char_scrub(*sim);
+    else if (scene == "firechar") staged = tw::stage_fire_char(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

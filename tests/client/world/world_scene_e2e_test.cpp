@@ -2402,6 +2402,20 @@ TEST(WorldSceneMends, AnIslandBuildingRecordedBurningBurnsOnInTheWorld) {
     expect_drawn_at_rule_place(p, "recorded fire", 200);
 }
 
+// A flame catches an island smithy's back wall and burns for a little
+// under three seconds: the fire chars the smithy's own record. Drawn from
+// the server's snapshot, from before the smithy's front, away from the
+// flames, its walls look charred (pixels change round them against the
+// same snapshot with its char scrubbed off, both without the frame's
+// lights), and an unburnt smithy beside it does not. Were the fire's heat
+// kept apart from the record, the smithy would look as the unburnt one.
+TEST(WorldSceneMends, AFireCharsTheBuildingItBurnsInTheWorld) {
+    const RulePlaces p = changed_at_rule_places("firechar", "charred", "unburnt", Vec3{0.0f, 2.0f, -12.0f},
+                                                "nolights", "nochar",
+                                                {"--arena", std::to_string(int(ArenaId::PersonalIsland))});
+    expect_drawn_at_rule_place(p, "fire char", 2000);
+}
+
 // An idle fortress worker takes a building that is only charred and scrubs
 // its char off; a second, as charred, it has not reached yet. Drawn from
 // the server's snapshot, from before the two, the mended one looks as it
