@@ -19,6 +19,8 @@
 //   firechar  a fire caught at an island smithy's back wall chars the
 //             smithy's own record, and the smithy is drawn charred beside
 //             an unburnt one.
+//   ruinroute  a fortress worker ordered across a ruin walks round the
+//             ruin's standing walls, not through them.
 //   charscrub  an idle fortress worker takes a building that is only
 //             charred and scrubs its char away; a second charred building,
 //             not yet reached, stays charred.
@@ -332,30 +334,41 @@ constexpr Vec3 kCharredPiece{0.0f, 0.0f, -10.0f}, kFarCharredPiece{9.0f, 0.0f, -
 constexpr Vec3 kFortressViewerSpot{-8.0f, 0.0f, 0.0f};
 constexpr int kScrubTicks = 150;
 constexpr float kPieceMiddle_m = 1.5f;  // half a piece's height
-void add_charred_piece(ArenaSim& sim, uint16_t id, const Vec3& at) {
+// A whole, finished building record of the region's own.
+DestructibleBuildingNet whole_building(uint16_t id, uint8_t kind, const Vec3& at, const Vec3& half) {
     DestructibleBuildingNet b;
     b.id = id;
-    b.kind = kHubPieceKind;
-    b.spec_kind = kPieceStyle;
+    b.kind = kind;
     b.position = at;
-    b.half_extents = Vec3{2.2f, 1.5f, 2.2f};
+    b.half_extents = half;
     b.destructible_value = kBuildingAllPartsIntact;
     b.destructible_word = kBuildingWholeHp;
     b.destructible_byte = 255;
     b.hit_points = kBuildingWholeHp;
+    return b;
+}
+void add_charred_piece(ArenaSim& sim, uint16_t id, const Vec3& at) {
+    DestructibleBuildingNet b = whole_building(id, kHubPieceKind, at, Vec3{2.2f, 1.5f, 2.2f});
+    b.spec_kind = kPieceStyle;
     b.layout_fraction = kScrubChar;
     sim.building_nets.push_back(b);
 }
-Staged stage_char_scrub(ArenaSim& sim) {
-    Staged out;
+// A guild fortress without the hub's buildings, its resource nodes laid,
+// and one idle worker bot at `at`, as the workers' tests make it.
+ArenaSim::CombatantSlot& fortress_worker(ArenaSim& sim, const Vec3& at) {
     sim.clear_destructible_buildings();
     sim.arena = ArenaId::GuildFortress;
     sim.island_nodes = generate_rts_arena_resource_nodes(sim.arena, nullptr);
-    ArenaSim::CombatantSlot& w = region_test::place_player(sim, kFortressWorkerSlot, kFortressWorkerSpot);
+    ArenaSim::CombatantSlot& w = region_test::place_player(sim, kFortressWorkerSlot, at);
     w.state.player_id = 0;
     w.state.entity_id = kFortressWorkerEntity + static_cast<uint64_t>(kFortressWorkerSlot);
     cf::status_flags(w.state) = static_cast<uint8_t>(cf::kStatusGrounded | cf::kStatusBot);
-    sim.register_or_sync_rts_worker(0, w.state.entity_id, kWorkerRole, kFortressWorkerSpot);
+    sim.register_or_sync_rts_worker(0, w.state.entity_id, kWorkerRole, at);
+    return w;
+}
+Staged stage_char_scrub(ArenaSim& sim) {
+    Staged out;
+    fortress_worker(sim, kFortressWorkerSpot);
     add_charred_piece(sim, 1, kCharredPiece);
     add_charred_piece(sim, 2, kFarCharredPiece);
     sim.rts_stockpile = {10, 10, 10};
@@ -375,8 +388,40 @@ Staged stage_char_scrub(ArenaSim& sim) {
     return out;
 }
 
+// A worker's route round a ruin: in a guild fortress, a ruined hub piece
+// (the flow-field test's ruin) stands between an idle worker and the goal
+// of the move order it is given; the region ticks kRouteTicks. Printed: the
+// worker, and the point of the straight line to the goal abreast of it.
+constexpr uint8_t kTaskMove = 1;
+constexpr uint16_t kRuinId = 41;
+constexpr uint8_t kRuinKind = 2;
+constexpr Vec3 kRuinAt{20.0f, 0.0f, 40.0f}, kRouteStart{36.0f, 0.0f, 40.0f}, kRouteGoal{0.0f, 0.0f, 40.0f};
+constexpr int kRouteTicks = 150;
+Staged stage_ruin_route(ArenaSim& sim) {
+    Staged out;
+    ArenaSim::CombatantSlot& w = fortress_worker(sim, kRouteStart);
+    DestructibleBuildingNet b = whole_building(kRuinId, kRuinKind, kRuinAt, Vec3{4.0f, 3.0f, 4.0f});
+    b.destructible_word = 0;  // as the flow-field test leaves it
+    b.flags = kBuildingFlagRuined;
+    sim.building_nets.push_back(b);
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, kFortressViewerSpot);
+    if (sim.rts_workers.empty()) return out;
+    sim.rts_workers[0].task = kTaskMove;
+    sim.rts_workers[0].position = kRouteGoal;
+    for (int i = 0; i < kRouteTicks; ++i) sim.step();
+    const Vec3 at = w.state.pos;
+    std::printf("[server-scene] ruinroute");
+    print_vec("worker", at);
+    print_vec("straight", Vec3{at.x, at.y, kRouteStart.z});
+    std::printf(" task=%u viewer=%llu\n", sim.rts_workers.empty() ? 255u : static_cast<unsigned>(sim.rts_workers[0].task),
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute --out FILE\n");
     return 2;
 }
 
@@ -398,6 +443,7 @@ int main(int argc, char** argv) {
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
     else if (scene == "recordedfire") staged = tw::stage_recorded_fire(*sim);
     else if (scene == "charscrub") staged = tw::stage_char_scrub(*sim);
+    else if (scene == "ruinroute") staged = tw::stage_ruin_route(*sim);
     else if (scene == "firechar") staged = tw::stage_fire_char(*sim);
     else return tw::usage();
     if (!staged.ok) {

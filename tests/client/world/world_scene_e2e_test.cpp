@@ -2416,6 +2416,19 @@ TEST(WorldSceneMends, AFireCharsTheBuildingItBurnsInTheWorld) {
     expect_drawn_at_rule_place(p, "fire char", 2000);
 }
 
+// A fortress worker ordered across a ruin walks round its standing walls.
+// Drawn from the server's snapshot two and a half seconds on, from east of
+// the ruin, the worker is beside the ruin, off the straight line to its
+// goal (pixels change there against the same snapshot without its
+// warriors), and not on that line, where a field that left the ruin out
+// would have walked it into the wall.
+TEST(WorldSceneMends, AWorkerWalksRoundARuinsStandingWalls) {
+    const RulePlaces p = changed_at_rule_places("ruinroute", "worker", "straight", Vec3{10.0f, 5.0f, 0.0f}, "full",
+                                                "nowarriors",
+                                                {"--arena", std::to_string(int(ArenaId::GuildFortress))});
+    expect_drawn_at_rule_place(p, "ruin route", 80);
+}
+
 // An idle fortress worker takes a building that is only charred and scrubs
 // its char off; a second, as charred, it has not reached yet. Drawn from
 // the server's snapshot, from before the two, the mended one looks as it
