@@ -14,6 +14,16 @@
 //             mercy keeps its legs on, and it stands, not crawls.
 //   skyparry   a warrior parries a level bolt looking a little up; the bolt
 //             flies back up its look, not level.
+//   recordedfire  an island smithy the island records as burning is laid
+//             out: its recorded parts go on burning in the world.
+//   firechar  a fire caught at an island smithy's back wall chars the
+//             smithy's own record, and the smithy is drawn charred beside
+//             an unburnt one.
+//   ruinroute  a fortress worker ordered across a ruin walks round the
+//             ruin's standing walls, not through them.
+//   charscrub  an idle fortress worker takes a building that is only
+//             charred and scrubs its char away; a second charred building,
+//             not yet reached, stays charred.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +34,11 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/combat/projectiles.h"
+#include "server/sim/fire/building_fires.h"
+#include "server/sim/islands/rts_workers.h"
+#include "server/sim/world/building_damage.h"
+#include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_wings.h"
 #include "shared/character/weapons.h"
 #include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
@@ -34,6 +49,8 @@ namespace {
 
 constexpr PropKind kDaneAxeProp = 5;  // the axe the warrior takes
 constexpr uint8_t kDaneAxe = 6;
+
+constexpr float kTickDt = 1.0f / 60.0f;  // a region tick
 
 void print_vec(const char* name, const Vec3& v) { std::printf(" %s=%.3f,%.3f,%.3f", name, v.x, v.y, v.z); }
 
@@ -205,8 +222,206 @@ Staged stage_sky_parry(ArenaSim& sim) {
     return out;
 }
 
+// A building recorded burning: on a personal island, a timber smithy whose
+// island record says it is on fire in parts kRecordedBurning is added as
+// the island's building test adds it; laying it out lights those parts. One
+// region tick. Printed: the centre of a recorded burning part, the centre
+// of a part the record leaves unburnt, and the parts burning.
+constexpr uint64_t kIslandOwner = 777;
+constexpr uint8_t kSmithyKind = 12;
+constexpr uint16_t kSmithyId = 6;
+constexpr uint8_t kBurningPart = 10, kUnburntPart = 11;  // its roof's west half, its east half
+constexpr uint16_t kRecordedBurning = (1u << 2) | (1u << kBurningPart);  // the west wall and roof
+constexpr Vec3 kIslandViewerSpot{12.0f, 0.0f, 12.0f};
+// A whole timber smithy on a personal island, as the island's building
+// tests make it.
+IslandBuildingNet island_smithy() {
+    IslandBuildingNet b;
+    b.id = kSmithyId;
+    b.kind = kSmithyKind;
+    b.construction_stage = 1;
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    b.half_extents = Vec3{2.8f, 2.0f, 2.4f};
+    return b;
+}
+void make_personal_island(ArenaSim& sim) {
+    sim.arena = ArenaId::PersonalIsland;
+    sim.configure_personal_island(kIslandOwner, "Cay", 0, 0);
+}
+// The snapshot's viewer, standing off the island's buildings.
+ArenaSim::CombatantSlot& island_viewer(ArenaSim& sim) {
+    Vec3 spot = kIslandViewerSpot;
+    spot.y = sim.eval_support_floor_y(spot.x, spot.y + kDeckProbeUp_m, spot.z);
+    return region_test::place_player(sim, 0, spot);
+}
+Staged stage_recorded_fire(ArenaSim& sim) {
+    Staged out;
+    make_personal_island(sim);
+    IslandBuildingNet hot = island_smithy();
+    hot.destructible_word = kRecordedBurning;
+    hot.status_flags = kBuildingFlagOnFire;
+    if (!sim.add_island_building(hot) || sim.building_nets.empty()) return out;
+    ArenaSim::CombatantSlot& s = island_viewer(sim);
+    sim.step();
+    const BuildingFireState* fire = sim.building_fire_of(kSmithyId, false);
+    const DestructibleBuildingNet& r = sim.building_nets[0];
+    const procgen::BuildingSpec plan = region_building_spec(sim, r);
+    std::printf("[server-scene] recordedfire");
+    print_vec("burning", procgen::building_part_world_center(plan, kBurningPart, r.position, r.yaw));
+    print_vec("unburnt", procgen::building_part_world_center(plan, kUnburntPart, r.position, r.yaw));
+    print_vec("building", r.position);
+    std::printf(" parts=%u viewer=%llu\n", fire != nullptr ? static_cast<unsigned>(fire->burning_parts) : 0u,
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A fire chars its building: on a personal island in clear weather, a
+// flame (kind kFlameKind) catches an island smithy's back wall, as the
+// scorch test lights it, and the building fires step kCharTicks at 60 Hz;
+// a second smithy stands kNeighbour_m east, unburnt. Printed: the middle
+// of each smithy's front wall (away from the flames), and the first one's
+// scorch.
+constexpr uint16_t kUnburntSmithyId = 7;
+constexpr uint8_t kFlameKind = 11;
+constexpr Vec3 kBackWallPoint{0.5f, 1.0f, 2.7f};  // slot 1, off the footprint's centre
+constexpr float kNeighbour_m = 12.0f;
+constexpr int kCharTicks = 170;
+constexpr Vec3 kFrontWallMiddle{0.0f, 1.65f, -2.4f};
+Staged stage_fire_char(ArenaSim& sim) {
+    Staged out;
+    make_personal_island(sim);
+    IslandBuildingNet other = island_smithy();
+    other.id = kUnburntSmithyId;
+    other.position = Vec3{kNeighbour_m, 0.0f, 0.0f};
+    if (!sim.add_island_building(island_smithy()) || !sim.add_island_building(other) || sim.building_nets.size() != 2)
+        return out;
+    sim.weather_mode = WeatherMode::Clear;
+    ArenaSim::CombatantSlot& s = island_viewer(sim);
+    sim.tick = 1;
+    if (!sim.ignite_building_part_at(sim.building_nets[0].position + kBackWallPoint, kFlameKind, 0, false)) return out;
+    for (int i = 0; i < kCharTicks; ++i) {
+        ++sim.tick;
+        sim.step_destructible_building_fires(kTickDt);
+    }
+    std::printf("[server-scene] firechar");
+    print_vec("charred", sim.building_nets[0].position + kFrontWallMiddle);
+    print_vec("unburnt", sim.building_nets[1].position + kFrontWallMiddle);
+    std::printf(" scorch=%u unburntscorch=%u viewer=%llu\n", static_cast<unsigned>(sim.building_nets[0].layout_fraction),
+                static_cast<unsigned>(sim.building_nets[1].layout_fraction),
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A charred building mended: in a guild fortress with its resource nodes
+// and one idle worker bot, as the workers' tests make them, a hub piece
+// kCharredPiece m off the worker is only charred (its scorch kScrubChar,
+// whole otherwise) and a second, as charred, stands further off. The
+// workers step kScrubTicks at 60 Hz: the worker takes the nearer one and
+// scrubs its char off. Printed: both buildings' centres and their scorch.
+constexpr uint64_t kFortressWorkerEntity = 7100;
+constexpr int kFortressWorkerSlot = 10;
+constexpr uint8_t kWorkerRole = 3;
+constexpr uint8_t kHubPieceKind = 209, kPieceStyle = 2;
+constexpr uint8_t kScrubChar = 200;
+constexpr uint16_t kBuildingWholeHp = 1000;
+constexpr Vec3 kFortressWorkerSpot{0.0f, 0.0f, -7.0f};
+constexpr Vec3 kCharredPiece{0.0f, 0.0f, -10.0f}, kFarCharredPiece{9.0f, 0.0f, -10.0f};
+constexpr Vec3 kFortressViewerSpot{-8.0f, 0.0f, 0.0f};
+constexpr int kScrubTicks = 150;
+constexpr float kPieceMiddle_m = 1.5f;  // half a piece's height
+// A whole, finished building record of the region's own.
+DestructibleBuildingNet whole_building(uint16_t id, uint8_t kind, const Vec3& at, const Vec3& half) {
+    DestructibleBuildingNet b;
+    b.id = id;
+    b.kind = kind;
+    b.position = at;
+    b.half_extents = half;
+    b.destructible_value = kBuildingAllPartsIntact;
+    b.destructible_word = kBuildingWholeHp;
+    b.destructible_byte = 255;
+    b.hit_points = kBuildingWholeHp;
+    return b;
+}
+void add_charred_piece(ArenaSim& sim, uint16_t id, const Vec3& at) {
+    DestructibleBuildingNet b = whole_building(id, kHubPieceKind, at, Vec3{2.2f, 1.5f, 2.2f});
+    b.spec_kind = kPieceStyle;
+    b.layout_fraction = kScrubChar;
+    sim.building_nets.push_back(b);
+}
+// A guild fortress without the hub's buildings, its resource nodes laid,
+// and one idle worker bot at `at`, as the workers' tests make it.
+ArenaSim::CombatantSlot& fortress_worker(ArenaSim& sim, const Vec3& at) {
+    sim.clear_destructible_buildings();
+    sim.arena = ArenaId::GuildFortress;
+    sim.island_nodes = generate_rts_arena_resource_nodes(sim.arena, nullptr);
+    ArenaSim::CombatantSlot& w = region_test::place_player(sim, kFortressWorkerSlot, at);
+    w.state.player_id = 0;
+    w.state.entity_id = kFortressWorkerEntity + static_cast<uint64_t>(kFortressWorkerSlot);
+    cf::status_flags(w.state) = static_cast<uint8_t>(cf::kStatusGrounded | cf::kStatusBot);
+    sim.register_or_sync_rts_worker(0, w.state.entity_id, kWorkerRole, at);
+    return w;
+}
+Staged stage_char_scrub(ArenaSim& sim) {
+    Staged out;
+    fortress_worker(sim, kFortressWorkerSpot);
+    add_charred_piece(sim, 1, kCharredPiece);
+    add_charred_piece(sim, 2, kFarCharredPiece);
+    sim.rts_stockpile = {10, 10, 10};
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, kFortressViewerSpot);
+    for (int i = 0; i < kScrubTicks; ++i) sim.step_rts_workers(kTickDt);
+    const Vec3 up{0.0f, kPieceMiddle_m, 0.0f};
+    std::printf("[server-scene] charscrub");
+    print_vec("mended", sim.building_nets[0].position + up);
+    print_vec("charred", sim.building_nets[1].position + up);
+    std::printf(" mendedchar=%u charredchar=%u task=%u viewer=%llu\n",
+                static_cast<unsigned>(sim.building_nets[0].layout_fraction),
+                static_cast<unsigned>(sim.building_nets[1].layout_fraction),
+                sim.rts_workers.empty() ? 255u : static_cast<unsigned>(sim.rts_workers[0].task),
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A worker's route round a ruin: in a guild fortress, a ruined hub piece
+// (the flow-field test's ruin) stands between an idle worker and the goal
+// of the move order it is given; the region ticks kRouteTicks. Printed: the
+// worker, and the point of the straight line to the goal abreast of it.
+constexpr uint8_t kTaskMove = 1;
+constexpr uint16_t kRuinId = 41;
+constexpr uint8_t kRuinKind = 2;
+constexpr Vec3 kRuinAt{20.0f, 0.0f, 40.0f}, kRouteStart{36.0f, 0.0f, 40.0f}, kRouteGoal{0.0f, 0.0f, 40.0f};
+constexpr int kRouteTicks = 150;
+Staged stage_ruin_route(ArenaSim& sim) {
+    Staged out;
+    ArenaSim::CombatantSlot& w = fortress_worker(sim, kRouteStart);
+    DestructibleBuildingNet b = whole_building(kRuinId, kRuinKind, kRuinAt, Vec3{4.0f, 3.0f, 4.0f});
+    b.destructible_word = 0;  // as the flow-field test leaves it
+    b.flags = kBuildingFlagRuined;
+    sim.building_nets.push_back(b);
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, kFortressViewerSpot);
+    if (sim.rts_workers.empty()) return out;
+    sim.rts_workers[0].task = kTaskMove;
+    sim.rts_workers[0].position = kRouteGoal;
+    for (int i = 0; i < kRouteTicks; ++i) sim.step();
+    const Vec3 at = w.state.pos;
+    std::printf("[server-scene] ruinroute");
+    print_vec("worker", at);
+    print_vec("straight", Vec3{at.x, at.y, kRouteStart.z});
+    std::printf(" task=%u viewer=%llu\n", sim.rts_workers.empty() ? 255u : static_cast<unsigned>(sim.rts_workers[0].task),
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute --out FILE\n");
     return 2;
 }
 
@@ -226,6 +441,10 @@ int main(int argc, char** argv) {
     if (scene == "deckclub") staged = tw::stage_deck_club(*sim);
     else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
+    else if (scene == "recordedfire") staged = tw::stage_recorded_fire(*sim);
+    else if (scene == "charscrub") staged = tw::stage_char_scrub(*sim);
+    else if (scene == "ruinroute") staged = tw::stage_ruin_route(*sim);
+    else if (scene == "firechar") staged = tw::stage_fire_char(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -103,6 +103,7 @@
 #include "shared/scene/karst_metadata_cache.h"
 #include "client/mesh/land/ocean_islands.h"
 #include "client/mesh/sea/great_whale_mesh.h"
+#include "client/hud/hud_rts_overlay.h"
 #include "client/mesh/sea/sea_giants.h"
 #include "client/mesh/sea/ship_assembly.h"
 #include "client/mesh/sea/sunken_wreck_mesh.h"
@@ -226,6 +227,8 @@ struct Variant {
     bool no_props = false;  // the drawn snapshot's loose props left out
     bool no_combatants = false;  // the drawn snapshot's combatants left out
     bool no_projectiles = false;  // the drawn snapshot's projectiles left out
+    bool no_fires = false;  // the drawn snapshot's buildings drawn with no part on fire
+    bool no_char = false;  // the drawn snapshot's buildings drawn unscorched
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -548,6 +551,11 @@ constexpr Variant kVariants[] = {
     // "nolights" without the drawn snapshot's projectiles: what its shots
     // change besides their lights.
     {.name = "noshots", .layers_off = 0, .lights = false, .no_projectiles = true},
+    // "nolights" with the drawn snapshot's buildings put out: what their
+    // fires change besides their lights.
+    {.name = "nofires", .layers_off = 0, .lights = false, .no_fires = true},
+    // "nolights" with the drawn snapshot's buildings' char scrubbed off.
+    {.name = "nochar", .layers_off = 0, .lights = false, .no_char = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -2716,6 +2724,18 @@ void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
     if (v.no_props) snap.loose_props.clear();
     if (v.no_combatants) snap.combatants.clear();
     if (v.no_projectiles) snap.projectiles.clear();
+    if (v.no_fires) {
+        for (tw::DestructibleBuildingNet& b : snap.destructible_buildings) {
+            b.burning_parts = 0;
+            b.flags = static_cast<uint8_t>(b.flags & ~tw::hud::kBuildingBurningFlag);
+        }
+    }
+    if (v.no_char) {
+        for (tw::DestructibleBuildingNet& b : snap.destructible_buildings) {
+            b.layout_fraction = 0;
+            b.fire_heat = 0;
+        }
+    }
 }
 
 // The server's snapshot in place of the scene's records, as the session

@@ -2547,6 +2547,65 @@ TEST(WorldSceneMends, ABoltParriedLookingUpFliesBackUpTheWarriorsLook) {
     expect_drawn_at_rule_place(p, "sky parry", 200);
 }
 
+// An island smithy the island records as burning in its west wall and the
+// west half of its roof is laid out: those parts go on burning in the world.
+// Drawn from the server's snapshot, from over the smithy's south side,
+// flames rise from the roof's west half (pixels change there against the
+// same snapshot with its buildings put out, both without the frame's
+// lights) and none from its unburnt east half.
+TEST(WorldSceneMends, AnIslandBuildingRecordedBurningBurnsOnInTheWorld) {
+    const RulePlaces p = changed_at_rule_places("recordedfire", "burning", "unburnt", Vec3{0.0f, 4.0f, 9.0f},
+                                                "nolights", "nofires",
+                                                {"--arena", std::to_string(int(ArenaId::PersonalIsland))});
+    expect_drawn_at_rule_place(p, "recorded fire", 200);
+}
+
+// A flame catches an island smithy's back wall and burns for a little
+// under three seconds: the fire chars the smithy's own record. Drawn from
+// the server's snapshot, from before the smithy's front, away from the
+// flames, its walls look charred (pixels change round them against the
+// same snapshot with its char scrubbed off, both without the frame's
+// lights), and an unburnt smithy beside it does not. Were the fire's heat
+// kept apart from the record, the smithy would look as the unburnt one.
+TEST(WorldSceneMends, AFireCharsTheBuildingItBurnsInTheWorld) {
+    const RulePlaces p = changed_at_rule_places("firechar", "charred", "unburnt", Vec3{0.0f, 2.0f, -12.0f},
+                                                "nolights", "nochar",
+                                                {"--arena", std::to_string(int(ArenaId::PersonalIsland))});
+    expect_drawn_at_rule_place(p, "fire char", 2000);
+}
+
+// A fortress worker ordered across a ruin walks round its standing walls.
+// Drawn from the server's snapshot two and a half seconds on, from east of
+// the ruin, the worker is beside the ruin, off the straight line to its
+// goal (pixels change there against the same snapshot without its
+// warriors), and not on that line, where a field that left the ruin out
+// would have walked it into the wall.
+TEST(WorldSceneMends, AWorkerWalksRoundARuinsStandingWalls) {
+    const RulePlaces p = changed_at_rule_places("ruinroute", "worker", "straight", Vec3{10.0f, 5.0f, 0.0f}, "full",
+                                                "nowarriors",
+                                                {"--arena", std::to_string(int(ArenaId::GuildFortress))});
+    expect_drawn_at_rule_place(p, "ruin route", 80);
+}
+
+// An idle fortress worker takes a building that is only charred and scrubs
+// its char off; a second, as charred, it has not reached yet. Drawn from
+// the server's snapshot, from before the two, the mended one looks as it
+// does with the snapshot's char scrubbed off (no pixel round it changes
+// against that variant, both without the frame's lights), and the other
+// still looks charred (many change round it). Were only the damage marks
+// counted, the worker would never come and both would stay charred.
+TEST(WorldSceneMends, AnIdleWorkerScrubsACharredBuildingClean) {
+    const RulePlaces p = changed_at_rule_places("charscrub", "mended", "charred", Vec3{0.0f, 3.0f, 10.0f},
+                                                "nolights", "nochar",
+                                                {"--arena", std::to_string(int(ArenaId::GuildFortress))});
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] char scrub: %d pixels changed within %d px of the mended building, %d of the charred one\n",
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20);
+    EXPECT_LE(p.near_rule, 5) << "the mended building shows no char";
+    EXPECT_GE(p.near_other, 2000) << "char is drawn where it is left";
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
