@@ -77,11 +77,6 @@ int32_t rts_goal_cell(float v) {
     return f > 1.0e9f ? 1000000000 : static_cast<int32_t>(f);
 }
 
-uint16_t rts_burning_parts(const ArenaSim& sim, uint16_t id) {
-    const BuildingFireState* f = sim.building_fire_of(id);
-    return f == nullptr ? 0 : f->burning_parts;
-}
-
 // Underground buildings have no bodies: nobody walks into them from above. A
 // ruin is drawn like any other building: the stumps of its walls stand as
 // bodies, and its solved plan holds just those.
@@ -99,7 +94,7 @@ void rts_rebuild_entry(const void* ctx, RtsFlowFieldCacheEntry& e, const Vec3& g
         const procgen::BuildingSpec spec = region_building_spec(sim, b);
         const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(spec);
         rts::rasterize_building_layout_to_flow_field<64>(g, spec, layout, rts::kRtsFlowBuildingMargin_m,
-                                                         rts::kRtsFlowFireRadius_m, rts_burning_parts(sim, b.id));
+                                                         rts::kRtsFlowFireRadius_m, b.burning_parts);
     }
     // 3. The walls and blocks of a procedural level at the goal's height.
     if (sim.layout_active == 1) {
@@ -137,7 +132,7 @@ RtsFlowFieldKey ArenaSim::rts_flow_field_key(const Vec3& goal) const {
     k.building_revision = destructible_building_revision;
     // The dynamic obstacles: burning parts, then burning ground cells.
     uint32_t h = kRtsFnvBasis;
-    for (const DestructibleBuildingNet& b : building_nets) h = rts_fnv(h, rts_burning_parts(*this, b.id));
+    for (const DestructibleBuildingNet& b : building_nets) h = rts_fnv(h, b.burning_parts);
     for (const FireCell& c : fire.cells) {
         if (c.ship_id != 0 || c.state != kFireCellBurning) continue;
         const uint32_t cx = static_cast<uint32_t>(static_cast<int32_t>(c.x)) * kRtsCellHashX;

@@ -16,7 +16,7 @@ inline constexpr float kRtsFlowFireRadius_m = 2.4f;
 inline constexpr float kRtsFlowBodyBandLow_m = 0.42f;
 inline constexpr float kRtsFlowBodyBandHigh_m = 1.8f;
 
-// burning_parts: bit n while part slot n burns (the building slot's fire).
+// burning_parts: bit n while part slot n burns (the building record's).
 template <int N>
 void rasterize_building_layout_to_flow_field(FlowFieldGrid<N>& grid, const procgen::BuildingSpec& spec,
                                              const procgen::GeneratedBuildingLayout& layout, float margin,

@@ -161,8 +161,6 @@ public:
     bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
                                     uint64_t attacker_player_id);
     void sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& record);
-    // The island building's burning parts, kept on in the fire of its live building.
-    void restore_island_building_fire(const IslandBuildingNet& building);
     // Full repair of a building; false when no building has the id or it is burning.
     bool repair_destructible_building(uint16_t id);
     // Whether that part of the building may catch fire.
@@ -427,10 +425,6 @@ public:
     bool ignite_tar_patch_at(const Vec3& point, float radius, uint64_t igniter, uint64_t player);
     bool can_ignite_structure_for(uint64_t player) const;
     bool can_damage_or_ignite_building(const DestructibleBuildingNet& building, uint64_t player) const;
-    // The fire kept by the building with the id: null when no building has
-    // it, or when it has not burnt and `create` is false.
-    BuildingFireState* building_fire_of(uint16_t id, bool create);
-    const BuildingFireState* building_fire_of(uint16_t id) const;
     void step_wildlife();
     // Startles every settled bat roost within radius of point (traps springing);
     // how many.

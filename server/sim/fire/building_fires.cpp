@@ -5,6 +5,7 @@
 #include "server/sim/fire/building_fires.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
@@ -47,25 +48,13 @@ uint16_t bf_flammable_mask(const ArenaSim& sim, const DestructibleBuildingNet& b
 }
 
 void bf_put_out(DestructibleBuildingNet& b, BuildingFireState& f) {
-    f.burning_parts = 0;
+    b.burning_parts = 0;
     f.spread_s = 0.0f;
     f.damage_s = 0.0f;
     b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
 }
 
 }  // namespace
-
-BuildingFireState* ArenaSim::building_fire_of(uint16_t id, bool create) {
-    DestructibleBuildingSlot* slot = building_slot_of(id);
-    if (slot == nullptr || (!slot->fire.kept && !create)) return nullptr;
-    slot->fire.kept = true;
-    return &slot->fire;
-}
-
-const BuildingFireState* ArenaSim::building_fire_of(uint16_t id) const {
-    const DestructibleBuildingSlot* slot = building_slot_of(id);
-    return slot == nullptr || !slot->fire.kept ? nullptr : &slot->fire;
-}
 
 bool ArenaSim::can_ignite_structure_for(uint64_t player) const {
     if (arena != ArenaId::GuildFortress) return true;
@@ -90,52 +79,58 @@ void ArenaSim::step_destructible_building_fires(float dt) {
         for (DestructibleBuildingSlot& slot : buildings) {
             DestructibleBuildingNet& b = slot.net;
             if (b.id != s.id || b.material != 0) continue;
-            BuildingFireState* f = &slot.fire;
-            f->kept = true;
-            if (f->burning_parts != 0) continue;
-            f->burning_parts = 1;
+            if (b.burning_parts != 0) continue;
+            b.burning_parts = 1;
             b.layout_fraction = std::max(b.layout_fraction, kBfCaughtFromStructureScorch);
-            f->player_id = s.arsonist_id;
+            slot.fire.player_id = s.arsonist_id;
             b.flags = static_cast<uint8_t>(b.flags | kBfOnFireFlags);
             sync_personal_island_from_destructible_slot(b);
         }
     }
-    // 2. Every burning building in turn.
+    // 2. Every burning building in turn. `seen` says whether anything a
+    // client reads changed here (a fire put out by rain or gone out, a
+    // scorch rise, a spread); a catch from a structure alone does not count.
+    bool seen = false;
     for (size_t i = 0; i < buildings.size(); ++i) {
-        if (buildings[i].fire.burning_parts == 0) continue;
+        if (buildings[i].net.burning_parts == 0) continue;
         const uint16_t id = buildings[i].net.id;
         DestructibleBuildingNet& b = buildings[i].net;
         BuildingFireState& f = buildings[i].fire;
         if (fire.weather >= kBuildingFireRainOut) {
             bf_put_out(b, f);
             sync_personal_island_from_destructible_slot(b);
+            seen = true;
             continue;
         }
         const procgen::BuildingSpec spec = region_building_spec(*this, b);
         const uint16_t may_burn = bf_flammable_mask(*this, b, spec);
-        f.burning_parts = static_cast<uint16_t>(f.burning_parts & may_burn);
-        if (f.burning_parts == 0) {
+        b.burning_parts = static_cast<uint16_t>(b.burning_parts & may_burn);
+        if (b.burning_parts == 0) {
             // Nothing left that may burn: the fire is out, but only rain or
             // water sets its timers back.
             b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
             sync_personal_island_from_destructible_slot(b);
+            seen = true;
             continue;
         }
         // The char is the record's own: the repairs lower it and the look reads it.
-        if (tick % kBfScorchEveryTicks == 0 && b.layout_fraction <= kBfMaxScorchBeforeRise)
+        if (tick % kBfScorchEveryTicks == 0 && b.layout_fraction <= kBfMaxScorchBeforeRise) {
             b.layout_fraction = static_cast<uint8_t>(std::min(b.layout_fraction, kBfScorchRiseFrom) + kBfScorchRise);
+            seen = true;
+        }
         f.spread_s += dt;
         f.damage_s += dt;
         if (f.spread_s >= kBuildingFireSpread_s) {
             f.spread_s = 0.0f;
             uint16_t candidates = 0;
             for (uint8_t s = 0; s < 16; ++s)
-                if ((f.burning_parts & (1u << s)) != 0) candidates = static_cast<uint16_t>(candidates | kBuildingFireNeighbours[s]);
-            candidates = static_cast<uint16_t>(candidates & ~f.burning_parts & may_burn);
+                if ((b.burning_parts & (1u << s)) != 0) candidates = static_cast<uint16_t>(candidates | kBuildingFireNeighbours[s]);
+            candidates = static_cast<uint16_t>(candidates & ~b.burning_parts & may_burn);
             for (uint32_t k = 0; k < 16; ++k) {
                 const uint32_t s = (tick + k) % 16u;
                 if ((candidates & (1u << s)) == 0) continue;
-                f.burning_parts = static_cast<uint16_t>(f.burning_parts | (1u << s));
+                b.burning_parts = static_cast<uint16_t>(b.burning_parts | (1u << s));
+                seen = true;
                 break;
             }
         }
@@ -144,7 +139,7 @@ void ArenaSim::step_destructible_building_fires(float dt) {
             const uint32_t start = (tick / kBfDamageSlotTicks) % 16u;
             for (uint32_t k = 0; k < 16; ++k) {
                 const uint32_t s = (start + k) % 16u;
-                if ((f.burning_parts & (1u << s)) == 0) continue;
+                if ((b.burning_parts & (1u << s)) == 0) continue;
                 const uint64_t igniter = f.igniter_id, player = f.player_id;
                 damage_building_part_by_id(id, static_cast<uint8_t>(s), 1, igniter, player);
                 break;
@@ -152,7 +147,9 @@ void ArenaSim::step_destructible_building_fires(float dt) {
         }
         sync_personal_island_from_destructible_slot(buildings[i].net);
     }
-    refresh_building_nets();
+    // 3. The bodies and the list follow; the revision tells clients.
+    if (seen) sync_dirty_destructible_buildings(true);
+    else refresh_building_nets();
 }
 
 bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint64_t player, bool force) {
@@ -174,18 +171,16 @@ bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint
             continue;
         const int slot = procgen::hit_test_building_part_slot(spec, point, b.position, b.yaw);
         if (slot < 0 || slot > 15 || !is_building_slot_flammable(b, spec, static_cast<uint8_t>(slot))) continue;
-        BuildingFireState* f = &building.fire;
-        f->kept = true;
-        const bool was_out = f->burning_parts == 0;
-        f->burning_parts = static_cast<uint16_t>(f->burning_parts | (1u << slot));
+        const bool was_out = b.burning_parts == 0;
+        b.burning_parts = static_cast<uint16_t>(b.burning_parts | (1u << slot));
         b.layout_fraction = std::max(b.layout_fraction, kBfCaughtAtPartScorch);
-        f->player_id = player;
-        f->igniter_id = igniter;
+        building.fire.player_id = player;
+        building.fire.igniter_id = igniter;
         b.flags = static_cast<uint8_t>(b.flags | kBfOnFireFlags);
         if (was_out && player != 0 && arena == ArenaId::PersonalIsland && player != personal_island.owner_id)
             record_personal_island_crime(player, personal_island.owner_id, kBfArsonCrime, b.position);
         sync_personal_island_from_destructible_slot(b);
-        refresh_building_nets();
+        sync_dirty_destructible_buildings(true);
         return true;
     }
     return false;
@@ -193,36 +188,36 @@ bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint
 
 int ArenaSim::douse_building_fires_near(const Vec3& centre, float radius) {
     int put_out = 0;
+    bool visited = false;
     for (DestructibleBuildingSlot& building : buildings) {
         DestructibleBuildingNet& b = building.net;
-        BuildingFireState* f = building.fire.kept ? &building.fire : nullptr;
-        const bool burning = (b.flags & kBuildingFlagOnFire) != 0 || (f != nullptr && f->burning_parts != 0);
+        BuildingFireState& f = building.fire;
+        const bool burning = (b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0;
         if (!burning) continue;
         const float d = std::hypot(centre.x - b.position.x, centre.z - b.position.z);
         if (d > bf_size(b) + radius) continue;
-        if (f == nullptr) {
-            // On fire by its flag alone: the flag goes.
-            b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
-            ++put_out;
-        } else if (d <= bf_size(b) + kBfWholeDouse_m) {
-            put_out += std::max(std::popcount(f->burning_parts), 1);
-            bf_put_out(b, *f);
+        visited = true;
+        // What is counted is the parts put out: a building on fire by its
+        // flag alone loses the flag and counts none.
+        if (d <= bf_size(b) + kBfWholeDouse_m) {
+            put_out += std::popcount(b.burning_parts);
+            bf_put_out(b, f);
         } else {
             const procgen::BuildingSpec spec = region_building_spec(*this, b);
             for (uint8_t s = 0; s < 16; ++s) {
-                if ((f->burning_parts & (1u << s)) == 0) continue;
+                if ((b.burning_parts & (1u << s)) == 0) continue;
                 if (length(procgen::building_part_world_center(spec, s, b.position, b.yaw) - centre) > radius) continue;
-                f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~(1u << s));
+                b.burning_parts = static_cast<uint16_t>(b.burning_parts & ~(1u << s));
                 ++put_out;
             }
-            if (f->burning_parts == 0) bf_put_out(b, *f);
+            if (b.burning_parts == 0) bf_put_out(b, f);
         }
         // The structure that stands for it goes out with it.
         for (FlammableStructure& s : fire.structures)
             if (s.id == b.id) s.burning = 0;
         sync_personal_island_from_destructible_slot(b);
     }
-    refresh_building_nets();
+    if (visited) sync_dirty_destructible_buildings(true);
     return put_out;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Fire in the parts of destructible buildings: which part slots burn and the
-// two timers that spread the fire to a neighbouring part every 2.8 s and
-// cost a burning part one health level every 3.6 s. Each building slot keeps
-// one. The scorch the fire leaves is the building record's own (its
-// layout_fraction), which the repairs lower and the look reads.
+// Fire in the parts of destructible buildings: the two timers that spread
+// the fire to a neighbouring part every 2.8 s and cost a burning part one
+// health level every 3.6 s, and who is answerable for it. Each building slot
+// keeps one. Which parts burn is the building record's own burning-part
+// mask, and the scorch the fire leaves its own scorch (its layout_fraction):
+// the snapshots send both, the repairs lower the scorch and the look reads it.
 #include <cstdint>
 
 #include "shared/world/ocean_waves.h"
@@ -11,15 +12,10 @@
 namespace tw {
 
 struct BuildingFireState {
-    uint16_t burning_parts = 0;    // bit n: part slot n on fire
     float spread_s = 0.0f;         // seconds toward the next part catching
     float damage_s = 0.0f;         // seconds toward the next level lost
     uint64_t player_id = 0;        // player held responsible
     uint64_t igniter_id = 0;       // entity that lit it
-    // Whether the building has burnt since the fire was last reset: a
-    // building on fire by its flag alone that never burnt is put out by
-    // any bucket in reach, whatever its distance.
-    bool kept = false;
 };
 
 // The part slots a burning slot spreads to (bit n = slot n); the chimney (15) spreads to nothing.

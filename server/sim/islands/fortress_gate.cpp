@@ -96,14 +96,12 @@ void ArenaSim::sync_fortress_gate_to_destructible_slot() {
 bool ArenaSim::repair_fortress_gate() {
     if (arena != ArenaId::GuildFortress) return false;
     // 1. A building is mended when a part is broken, scorched or burning
-    // (the burning parts, whatever its on-fire flag says).
-    // The burning parts are the slot's fire's, where the fire step keeps
-    // them: the repair puts those out too. The char is the record's scorch.
+    // (the burning parts, whatever its on-fire flag says): the repair puts
+    // those out too. The char is the record's scorch.
     bool changed = false;
     for (DestructibleBuildingSlot& slot : buildings) {
         DestructibleBuildingNet& b = slot.net;
-        BuildingFireState* flames = &slot.fire;
-        const bool burning = b.burning_parts != 0 || (flames != nullptr && flames->burning_parts != 0);
+        const bool burning = b.burning_parts != 0;
         const bool charred = b.layout_fraction != 0;
         if (b.destructible_value == kBuildingAllPartsIntact && !charred && !burning) continue;
         b.destructible_value = kBuildingAllPartsIntact;
@@ -111,11 +109,8 @@ bool ArenaSim::repair_fortress_gate() {
         b.layout_fraction = 0;
         b.destructible_word = kBuildingMaxHp;
         b.flags = static_cast<uint8_t>(b.flags & ~kClearedWhenRepaired);
-        if (flames != nullptr) {
-            flames->burning_parts = 0;
-            flames->spread_s = 0.0f;
-            flames->damage_s = 0.0f;
-        }
+        slot.fire.spread_s = 0.0f;
+        slot.fire.damage_s = 0.0f;
         for (FlammableStructure& f : fire.structures)
             if (f.id == b.id) f.burning = 0;
         changed = true;

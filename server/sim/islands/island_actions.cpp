@@ -129,7 +129,6 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     flora.sync_building_exclusions(fire.structures, personal_island.buildings);
     // 5. Its destructible slot, with whatever of it burns.
     buildings.emplace_back().net = live;
-    restore_island_building_fire(b);
     sync_dirty_destructible_buildings(true);
     return true;
 }

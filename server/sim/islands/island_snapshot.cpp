@@ -21,14 +21,10 @@ void ArenaSim::snap_island_and_buildings(WorldSnapshotMsg& out) const {
     out.has_personal_island = personal_island.active != 0 ? 1 : 0;
     if (out.has_personal_island != 0) fill_personal_island_net(personal_island, out.personal_island);
     copy_capped(building_nets, out.destructible_buildings, kMaxSnapshotDestructibleBuildings);
-    // The burning parts are the ones the slot's fire keeps; a building that
-    // has not burnt sends none. The heat its smoulder reads is its record's
-    // scorch, the one byte the fire raises and repairs lower.
-    for (size_t i = 0; i < out.destructible_buildings.size(); ++i) {
-        DestructibleBuildingNet& d = out.destructible_buildings[i];
-        d.burning_parts = i < buildings.size() ? buildings[i].fire.burning_parts : uint16_t{0};
+    // The heat its smoulder reads is its record's scorch, the one byte the
+    // fire raises and repairs lower.
+    for (DestructibleBuildingNet& d : out.destructible_buildings)
         d.fire_heat = std::min(d.layout_fraction, kMaxBuildingFireHeat);
-    }
     copy_capped(rts_workers, out.rts_workers, kMaxIslandWorkers);
     copy_capped(trap_nets, out.traps, kMaxSnapshotTraps);
 }

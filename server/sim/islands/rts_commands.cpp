@@ -136,10 +136,7 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 if (d.id == msg.building_id) b = &d;
             if (b == nullptr) return refuse("Target building not found");
             if (b->material != kIslandMaterialTimber) return refuse("Building is already masonry stone");
-            // Which parts burn the building slot's fire keeps.
-            const BuildingFireState* burning = building_fire_of(b->id, false);
-            if (b->burning_parts != 0 || (burning != nullptr && burning->burning_parts != 0) ||
-                (b->flags & kIslandFlagOnFire) != 0)
+            if (b->burning_parts != 0 || (b->flags & kIslandFlagOnFire) != 0)
                 return refuse("Extinguish active fire before upgrading to Cut Stone");
             const uint16_t id = b->id;
             // A fortress's buildings are live records only, though the hub

@@ -66,11 +66,9 @@ float horiz2(const Vec3& a, const Vec3& b) {
     return dx * dx + dz * dz;
 }
 
-// Burning parts (the building's fire keeps them) or the on-fire flag; a
-// structure fire of the same id counts too.
+// Burning parts or the on-fire flag; a structure fire of the same id counts too.
 bool record_burns(const ArenaSim& sim, const DestructibleBuildingNet& b) {
     if ((b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0) return true;
-    if (const BuildingFireState* f = sim.building_fire_of(b.id); f != nullptr && f->burning_parts != 0) return true;
     for (const FlammableStructure& f : sim.fire.structures)
         if (f.id == b.id && f.burning != 0) return true;
     return false;
@@ -346,8 +344,7 @@ void ArenaSim::step_rts_worker_deliver(RtsWorkerSnapshotNet& w, RtsWorkerRuntime
 }
 
 // 7. Fighting a building fire at its lowest-numbered burning part (the
-// building slot's fire holds which parts burn; the first part when the
-// building burns by its flag alone).
+// first part when the building burns by its flag alone).
 void ArenaSim::step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at) {
     if (w.cargo != material_byte(PeonMaterialKind::Water)) {
         w.cargo = material_byte(PeonMaterialKind::Water);
@@ -376,9 +373,7 @@ void ArenaSim::step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at) {
         after_fire(w.worker_word);
         return;
     }
-    int part = 0;
-    if (const BuildingFireState* f = building_fire_of(b->id, false); f != nullptr && f->burning_parts != 0)
-        part = std::countr_zero(f->burning_parts);
+    const int part = b->burning_parts != 0 ? std::countr_zero(b->burning_parts) : 0;
     const procgen::BuildingSpec plan = region_building_spec(*this, *b);
     const Vec3 stand = stand_point(plan, *b, part, at, kDouseStandOut_m);
     w.worker_word = b->id;
@@ -532,10 +527,12 @@ void ArenaSim::rts_worker_repair_step(RtsWorkerSnapshotNet& w, RtsWorkerRuntime&
         }
         event_byte = static_cast<uint8_t>(id & 0xFFu);
     }
-    refresh_building_nets();
+    // The island building and the solid parts follow the mended record now,
+    // and the revision tells clients to read it again.
     DestructibleBuildingNet* again = building_by_id(*this, id);
+    if (again != nullptr) sync_personal_island_from_destructible_slot(*again);
+    sync_dirty_destructible_buildings(true);
     if (again == nullptr) return;
-    sync_personal_island_from_destructible_slot(*again);
     emit(CombatEventKind::TimberRepaired, w.entity_id, id, w.position + Vec3{0.0f, kEventLift_m, 0.0f}, event_byte,
          1.0f, {});
 }

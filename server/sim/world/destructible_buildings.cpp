@@ -153,9 +153,8 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
     // One on fire by its flag alone has no part burning once anything falls.
     {
         DestructibleBuildingNet& live = sim.buildings[index].net;
-        BuildingFireState* f = sim.building_fire_of(live.id, false);
-        if (f != nullptr) f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
-        if (f == nullptr || f->burning_parts == 0) live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
+        live.burning_parts = static_cast<uint16_t>(live.burning_parts & ~mask);
+        if (live.burning_parts == 0) live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
         // The island building carries the burning parts too: the fallen ones leave it now.
         sim.sync_personal_island_from_destructible_slot(live);
     }
@@ -305,6 +304,8 @@ DestructibleBuildingNet destructible_record_of_island_building(const IslandBuild
     r.destructible_byte = foundation && b.destructible_byte == 255 ? kFoundationRepairProgress : b.destructible_byte;
     r.layout_fraction = b.layout_fraction;
     r.hit_points = kBuildingMaxHp;
+    // What the island records burning goes on burning (a vault underground never burns).
+    r.burning_parts = r.material == kUndergroundMaterial ? uint16_t{0} : b.destructible_word;
     return r;
 }
 
@@ -381,11 +382,7 @@ bool ArenaSim::repair_destructible_building(uint16_t id) {
     if (index < 0) return false;
     DestructibleBuildingNet& b = buildings[static_cast<size_t>(index)].net;
     FlammableStructure* f = flammable_structure_by_id(*this, id);
-    // The burning parts are the slot's fire's (the fire step keeps them); the
-    // char is the record's own scorch.
-    const BuildingFireState* flames = building_fire_of(id, false);
-    if ((b.flags & kBuildingFlagOnFire) != 0 || (flames != nullptr && flames->burning_parts != 0) ||
-        (f != nullptr && f->burning != 0))
+    if ((b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0 || (f != nullptr && f->burning != 0))
         return false;
     b.destructible_value = kBuildingAllPartsIntact;
     b.layout_fraction = 0;
@@ -480,22 +477,12 @@ void ArenaSim::seed_destructible_buildings_for_arena() {
         case ArenaId::BiomeIsland: db_seed_settlement_buildings(*this); break;
         case ArenaId::GuildFortress: db_seed_fortress_buildings(*this); break;
         case ArenaId::PersonalIsland:
-            for (const IslandBuildingNet& ib : personal_island.buildings) {
+            for (const IslandBuildingNet& ib : personal_island.buildings)
                 add_building_slot(*this, destructible_record_of_island_building(ib));
-                restore_island_building_fire(ib);
-            }
             break;
         default: break;
     }
     sync_dirty_destructible_buildings(true);
-}
-
-// The island building's burning parts go on burning in its live building:
-// they are kept in the fire of its building slot.
-void ArenaSim::restore_island_building_fire(const IslandBuildingNet& b) {
-    if (b.destructible_word == 0 || b.kind == kUndergroundBunkerKind) return;
-    BuildingFireState* f = building_fire_of(b.id, true);
-    f->burning_parts = static_cast<uint16_t>(f->burning_parts | b.destructible_word);
 }
 
 void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& r) {
@@ -506,11 +493,9 @@ void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBui
         ib.status_flags = r.flags;
         // The island building holds the damage state in its own order: part
         // levels, burning parts, build progress, scorch, integrity. The live
-        // record's word is its integrity and its hit-point field the maximum,
-        // and its burning parts are kept in the fire of its slot.
-        const BuildingFireState* flames = building_fire_of(r.id, false);
+        // record's word is its integrity and its hit-point field the maximum.
         ib.destructible_value = r.destructible_value;
-        ib.destructible_word = static_cast<uint16_t>(r.burning_parts | (flames != nullptr ? flames->burning_parts : 0));
+        ib.destructible_word = r.burning_parts;
         ib.destructible_byte = r.destructible_byte;
         ib.layout_fraction = r.layout_fraction;
         ib.hit_points = r.destructible_word;

@@ -104,13 +104,10 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
             f.integrity = 1.0f;
             f.scorched = 0;
             // The house itself is made whole only once no part of it burns:
-            // the fire still holds a burning one, and the patch covers the
-            // charred frame alone.
-            const BuildingFireState* fire_of = building_fire_of(f.id, false);
-            const bool house_burns = fire_of != nullptr && fire_of->burning_parts != 0;
+            // while one still does, the patch covers the charred frame alone.
             for (DestructibleBuildingSlot& slot : buildings) {
                 DestructibleBuildingNet& b = slot.net;
-                if (b.id != f.id || house_burns) continue;
+                if (b.id != f.id || b.burning_parts != 0) continue;
                 b.destructible_value = kAllPartsIntact;
                 b.destructible_word = kBuildingWholeHp;
                 b.layout_fraction = 0;  // its scorch
@@ -199,8 +196,7 @@ bool ArenaSim::build_with_carried_materials(CombatantSlot& s, const Vec3& me) {
     if (s.resource_counts.timber == 0 && s.resource_counts.stone == 0 && s.resource_counts.ore == 0) return false;
     for (size_t i = 0; i < buildings.size(); ++i) {
         DestructibleBuildingNet& b = buildings[i].net;
-        if (b.material == kTrMaterialUnderground || (b.flags & kBuildingFlagOnFire) != 0) continue;
-        if (const BuildingFireState* f = building_fire_of(b.id, false); f != nullptr && f->burning_parts != 0) continue;
+        if (b.material == kTrMaterialUnderground || (b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0) continue;
         const float reach = std::max(b.half_extents.x, b.half_extents.z) + kTrBuildReachPad_m;
         if (!(length(b.position - me) <= reach)) continue;
         const uint16_t id = b.id;

@@ -75,7 +75,11 @@ inline DestructibleBuildingNet& add_test_building(ArenaSim& sim, const Destructi
 
 // No building burns or has burnt.
 inline void clear_test_building_fires(ArenaSim& sim) {
-    for (ArenaSim::DestructibleBuildingSlot& slot : sim.buildings) slot.fire = BuildingFireState{};
+    for (ArenaSim::DestructibleBuildingSlot& slot : sim.buildings) {
+        slot.fire = BuildingFireState{};
+        slot.net.burning_parts = 0;
+    }
+    sim.refresh_building_nets();
 }
 
 // The solid parts of every building of the region.

@@ -362,7 +362,8 @@ TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
     EXPECT_GT(blocked, 8) << "the building's ground walls";
     // Its parts catching fire change the hash and add costly circles.
     const uint64_t rebuilds = sim->rts_flow_fields.rebuilds();
-    sim->building_fire_of(41, true)->burning_parts = 1u << 10;   // a roof half, over the open floor inside
+    sim->building_slot_of(41)->net.burning_parts = 1u << 10;   // a roof half, over the open floor inside
+    sim->refresh_building_nets();
     g = sim->ensure_rts_flow_field_for_goal(goal);
     EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds + 1);
     int costly = 0;

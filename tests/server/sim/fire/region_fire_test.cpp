@@ -246,9 +246,7 @@ TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) 
     ArenaSim::CombatantSlot& arsonist = place_player(*sim, 0, Vec3{40.0f, 0.0f, 40.0f});
     sim->tick = 1;
     ASSERT_TRUE(sim->ignite_building_part_at(wall, 11, arsonist.state.player_id, false));
-    BuildingFireState* f = sim->building_fire_of(b.id, false);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->burning_parts, 1u << 1);
+    EXPECT_EQ(b.burning_parts, 1u << 1);
     EXPECT_EQ(b.flags & kBuildingFlagOnFire, kBuildingFlagOnFire);
     EXPECT_EQ(sim->island_crimes.size(), 1u) << "a visitor's fire on the owner's building is arson";
     // 2.8 s: one more part; 3.6 s: a part loses a level.
@@ -256,7 +254,7 @@ TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) 
         ++sim->tick;
         sim->step_destructible_building_fires(1.0f / 60.0f);
     }
-    EXPECT_EQ(std::popcount(f->burning_parts), 2);
+    EXPECT_EQ(std::popcount(b.burning_parts), 2);
     EXPECT_EQ(sim->buildings[0].net.destructible_value, 0xFFFFFFFFu);
     for (int i = 0; i < 50; ++i) {
         ++sim->tick;
@@ -266,10 +264,10 @@ TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) 
     // Rain at 0.59 keeps it burning, at 0.6 puts it out.
     sim->fire.weather = 0.59f;
     sim->step_destructible_building_fires(1.0f / 60.0f);
-    EXPECT_NE(f->burning_parts, 0u);
+    EXPECT_NE(b.burning_parts, 0u);
     sim->fire.weather = 0.6f;
     sim->step_destructible_building_fires(1.0f / 60.0f);
-    EXPECT_EQ(f->burning_parts, 0u);
+    EXPECT_EQ(b.burning_parts, 0u);
     EXPECT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
 }
 
@@ -294,10 +292,8 @@ TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
         ++sim->tick;
         sim->step_destructible_building_fires(1.0f / 60.0f);
     }
-    const BuildingFireState* f = sim->building_fire_of(b.id, false);
-    ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::popcount(sent().burning_parts), 2);
-    EXPECT_EQ(sent().burning_parts, f->burning_parts);
+    EXPECT_EQ(sent().burning_parts, b.burning_parts);
     EXPECT_EQ(sent().fire_heat, sim->buildings[0].net.layout_fraction);
     EXPECT_EQ(sent().fire_heat, 16u + 2u * 28u);
     // Put out by rain: no part burns, the heat stays for the smoulder.
@@ -355,6 +351,54 @@ TEST(BuildingFires, TheFireRaisesTheRecordsOwnScorchAndTheClientsSpecReadsIt) {
     }
 }
 
+// The parts that burn are the building record's own: the list the snapshot
+// copies and the island building carry them as the fire sets and spreads
+// them. What a client sees change raises the revision there and then: a
+// part catching, and the char deepening step by step while it burns.
+TEST(BuildingFires, TheRecordKeepsTheBurningPartsAndEachVisibleStepRaisesTheRevision) {
+    auto sim = rft_island_with_smithy(0);
+    const Vec3 wall = sim->buildings[0].net.position + Vec3{0.5f, 1.0f, 2.7f};   // the back wall, slot 1
+    sim->tick = 1;
+    uint32_t revision = sim->destructible_building_revision;
+    ASSERT_TRUE(sim->ignite_building_part_at(wall, 11, 0, false));
+    EXPECT_EQ(sim->building_nets[0].burning_parts, 1u << 1);
+    EXPECT_EQ(sim->personal_island.buildings[0].destructible_word, 1u << 1);
+    EXPECT_NE(sim->destructible_building_revision, revision) << "the part catching";
+    // Each time the char crosses a step of 8 the revision follows in that tick.
+    int steps = 0;
+    for (int i = 0; i < 60; ++i) {
+        ++sim->tick;
+        revision = sim->destructible_building_revision;
+        const uint8_t before = sim->buildings[0].net.layout_fraction;
+        sim->step_destructible_building_fires(1.0f / 60.0f);
+        if (before / 8 == sim->buildings[0].net.layout_fraction / 8) continue;
+        ++steps;
+        EXPECT_NE(sim->destructible_building_revision, revision) << "tick " << sim->tick;
+    }
+    EXPECT_GE(steps, 2);
+    EXPECT_EQ(sim->building_nets[0].burning_parts, 1u << 1) << "no spread before 2.8 s";
+}
+
+// A douse counts the parts it puts out: a building on fire by its flag alone
+// loses its flag and counts none; one with two burning parts counts two.
+TEST(BuildingFires, ADouseCountsThePartsPutOut) {
+    struct Case { const char* name; uint16_t parts; int counted; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"the flag alone", 0, 0},
+             {"two walls", (1u << 1) | (1u << 2), 2},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = rft_island_with_smithy(0);
+        DestructibleBuildingNet& b = sim->buildings[0].net;
+        b.burning_parts = c.parts;
+        b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+        sim->refresh_building_nets();
+        EXPECT_EQ(sim->douse_building_fires_near(b.position, 5.4f), c.counted);
+        EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
+        EXPECT_EQ(sim->building_nets[0].burning_parts, 0u);
+    }
+}
+
 // A fire whose last burning part can no longer burn (it fell) goes out at
 // the next step, but only rain or water sets its two timers back: the
 // building's fire keeps the time it had burnt toward the next part and the
@@ -363,18 +407,18 @@ TEST(BuildingFires, AFireLeftWithNothingToBurnGoesOutKeepingItsTimers) {
     auto sim = rft_island_with_smithy(0);
     DestructibleBuildingNet& b = sim->buildings[0].net;
     b.destructible_value &= ~(3u << (2 * 1));   // the back wall, slot 1, is down
-    BuildingFireState* f = sim->building_fire_of(b.id, true);
-    f->burning_parts = 1u << 1;
+    BuildingFireState* f = &sim->buildings[0].fire;
+    b.burning_parts = 1u << 1;
     f->spread_s = 2.0f;
     f->damage_s = 3.0f;
     b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
     sim->step_destructible_building_fires(1.0f / 60.0f);
-    EXPECT_EQ(f->burning_parts, 0u);
+    EXPECT_EQ(b.burning_parts, 0u);
     EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
     EXPECT_EQ(f->spread_s, 2.0f);
     EXPECT_EQ(f->damage_s, 3.0f);
     // Rain is another matter: both timers go back to 0.
-    f->burning_parts = 1u << 0;
+    b.burning_parts = 1u << 0;
     sim->fire.weather = 0.6f;
     sim->step_destructible_building_fires(1.0f / 60.0f);
     EXPECT_EQ(f->spread_s, 0.0f);
@@ -416,9 +460,7 @@ TEST(BuildingFires, AFlameAtEachFlammablePartsCentreLightsThatPart) {
         roofs += slot == 10 || slot == 11 ? 1 : 0;
         sim->tick = 1;
         ASSERT_TRUE(sim->ignite_building_part_at(at, 11, 0, false)) << "slot " << int(slot) << " at y " << at.y;
-        const BuildingFireState* f = sim->building_fire_of(b.id, false);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->burning_parts, 1u << slot) << int(slot);
+        EXPECT_EQ(b.burning_parts, 1u << slot) << int(slot);
     }
     EXPECT_EQ(roofs, 2) << "both roof halves were tried";
 }
@@ -432,7 +474,7 @@ TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
     sim->fire.weather = 0.0f;
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0.0f, 0.0f, 4.0f});
     EXPECT_TRUE(sim->douse_with_bucket(s.state.player_id));
-    EXPECT_EQ(sim->building_fire_of(sim->buildings[0].net.id, false)->burning_parts, 0u);
+    EXPECT_EQ(sim->buildings[0].net.burning_parts, 0u);
     EXPECT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
 }
 
@@ -445,8 +487,7 @@ TEST(BuildingFires, AForcedFlameSetsABuildingAlightInTheWet) {
         const Vec3 wall = sim->buildings[0].net.position + Vec3{0.5f, 1.0f, 2.7f};
         sim->fire.weather = 0.55f;
         sim->ignite_fire_at(wall, 1, 0, force);
-        const BuildingFireState* f = sim->building_fire_of(sim->buildings[0].net.id, false);
-        EXPECT_EQ(f != nullptr && f->burning_parts != 0, force);
+        EXPECT_EQ(sim->buildings[0].net.burning_parts != 0, force);
     }
 }
 
@@ -461,12 +502,12 @@ TEST(BuildingFires, ADousedBuildingDoesNotCatchAgainFromItsOwnFrame) {
     fs.burning = 1;
     sim->fire.structures = {fs};
     sim->step_destructible_building_fires(1.0f / 60.0f);
-    ASSERT_NE(sim->building_fire_of(fs.id, false)->burning_parts, 0u) << "caught from its frame";
+    ASSERT_NE(sim->buildings[0].net.burning_parts, 0u) << "caught from its frame";
     // A worker's douse beside the building.
     EXPECT_GT(sim->douse_building_fires_near(fs.center + Vec3{4.5f, 0.0f, 0.0f}, 2.0f), 0);
     EXPECT_EQ(sim->fire.structures[0].burning, 0);
     sim->step_destructible_building_fires(1.0f / 60.0f);
-    EXPECT_EQ(sim->building_fire_of(fs.id, false)->burning_parts, 0u);
+    EXPECT_EQ(sim->buildings[0].net.burning_parts, 0u);
     EXPECT_EQ(sim->buildings[0].net.flags & kBuildingFlagOnFire, 0);
 }
 
@@ -478,8 +519,7 @@ TEST(BuildingFires, OnlyTimberCatchesFromABurningStructure) {
         fs.burning = 1;
         sim->fire.structures = {fs};
         sim->step_destructible_building_fires(1.0f / 60.0f);
-        const BuildingFireState* f = sim->building_fire_of(fs.id, false);
-        EXPECT_EQ(f != nullptr && f->burning_parts != 0, material == 0) << int(material);
+        EXPECT_EQ(sim->buildings[0].net.burning_parts != 0, material == 0) << int(material);
     }
 }
 

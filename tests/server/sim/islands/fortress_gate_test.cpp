@@ -172,15 +172,11 @@ TEST(FortressGate, RepairPutsOutTheFireItself) {
     // then takes nothing more from it.
     auto sim = fortress(500, 500);
     DestructibleBuildingNet& tower = sim->buildings[0].net;
-    BuildingFireState* fire = sim->building_fire_of(tower.id, true);
-    fire->burning_parts = (1u << 3) | (1u << 7);
+    tower.burning_parts = (1u << 3) | (1u << 7);
     tower.layout_fraction = 60;   // its char
     tower.flags = static_cast<uint8_t>(tower.flags | kBuildingFlagOnFire);
     EXPECT_TRUE(sim->repair_fortress_gate());
-    const BuildingFireState* after = sim->building_fire_of(tower.id, false);
-    if (after != nullptr) {
-        EXPECT_EQ(after->burning_parts, 0);
-    }
+    EXPECT_EQ(tower.burning_parts, 0);
     EXPECT_EQ(tower.flags & kBuildingFlagOnFire, 0);
     EXPECT_EQ(tower.layout_fraction, 0);
     for (int i = 0; i < 600; ++i) sim->step_destructible_building_fires(1.0f / 60.0f);

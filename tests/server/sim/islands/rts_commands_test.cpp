@@ -342,19 +342,18 @@ TEST(RtsCommands, AFortressGuardMustersAtTheFirstGuardHouse) {
 // Any burning part, or the on-fire flag, stops a masonry upgrade; a cold
 // timber building becomes cut stone, whole.
 TEST(RtsCommands, AMasonryUpgradeWaitsForEveryFireToGoOut) {
-    struct Case { const char* name; uint16_t burning_parts; uint16_t fire_list; uint8_t flags; bool ok; };
+    struct Case { const char* name; uint16_t burning_parts; uint8_t flags; bool ok; };
     for (const Case& c : std::initializer_list<Case>{
-             {"a burning part", 1u << 6, 0, 0, false},
-             {"a part burning in the region's building-fire list", 0, 1u << 2, 0, false},
-             {"the on-fire flag", 0, 0, kIslandFlagOnFire, false},
-             {"cold", 0, 0, 0, true},
+             {"a burning wall", 1u << 6, 0, false},
+             {"a burning ground wall", 1u << 2, 0, false},
+             {"the on-fire flag", 0, kIslandFlagOnFire, false},
+             {"cold", 0, 0, true},
          }) {
         SCOPED_TRACE(c.name);
         FortressCard f;
         DestructibleBuildingNet& d = f.sim->buildings[0].net;
         ASSERT_EQ(d.material, kIslandMaterialTimber);
         d.burning_parts = c.burning_parts;
-        if (c.fire_list != 0) f.sim->building_fire_of(d.id, true)->burning_parts = c.fire_list;
         d.flags = c.flags;
         d.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 2, 1);
         f.sim->refresh_building_nets();

@@ -227,10 +227,10 @@ TEST(RtsWorkerStep, AFireIsTakenAfterASightingAndADamagedBuildingAtOnce) {
     EXPECT_EQ(sim->rts_workers[0].task, kTaskDouse);
     EXPECT_EQ(sim->rts_workers[0].cargo, kWater);
 
-    // A part burning in the region's building-fire list is a fire as well.
+    // A burning part without the flag is a fire as well.
     auto parts = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
-    add_building(*parts, 1, Vec3{0, 0, -10});
-    parts->building_fire_of(1, true)->burning_parts = 1u << 5;
+    add_building(*parts, 1, Vec3{0, 0, -10}).burning_parts = 1u << 5;
+    parts->refresh_building_nets();
     run_workers(*parts, 0.5f);
     EXPECT_EQ(parts->rts_workers[0].task, kTaskDouse);
 
@@ -259,7 +259,7 @@ TEST(RtsWorkerStep, DousingPutsTheFireOutAndTurnsToRepair) {
 TEST(RtsWorkerStep, AFireIsFoughtAtItsLowestBurningPart) {
     struct Case {
         const char* name;
-        uint16_t burning;  // the building-fire list's mask (0: none kept)
+        uint16_t burning;  // the record's burning parts (0: none)
         int part;          // where the worker should stand
     };
     for (const Case& c : {Case{"ground wall 2 and the upper floor", (1u << 2) | (1u << 9), 2},
@@ -268,7 +268,8 @@ TEST(RtsWorkerStep, AFireIsFoughtAtItsLowestBurningPart) {
         auto sim = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
         DestructibleBuildingNet& b = add_building(*sim, 1, Vec3{0, 0, -10});
         b.flags = kBuildingFlagOnFire;
-        if (c.burning != 0) sim->building_fire_of(1, true)->burning_parts = c.burning;
+        b.burning_parts = c.burning;
+        sim->refresh_building_nets();
         RtsWorkerSnapshotNet& w = sim->rts_workers[0];
         w.task = kTaskDouse;
         w.worker_word = 1;
@@ -318,6 +319,19 @@ TEST(RtsWorkerStep, RepairStepsMendThePartsInOrderWithOneIntegrityFormula) {
     EXPECT_EQ(two->buildings[0].net.destructible_value, building_with_part_level(kBuildingAllPartsIntact, 2, 1)) << "lowest first";
     EXPECT_EQ(two->buildings[0].net.destructible_word, 100 + 46 * 900 / 48);
     EXPECT_EQ(two->rts_stockpile.cut_stone, 4u);
+}
+
+// A mended part stands again at once: the building's solid parts are
+// rebuilt from the record in the repair step itself, and the revision moves.
+TEST(RtsWorkerStep, ARepairStepRebuildsTheSolidPartsAtOnce) {
+    auto sim = repairing(ArenaId::GuildFortress, building_with_part_level(kBuildingAllPartsIntact, 0, 1));
+    sim->rts_stockpile = {4, 4, 4};
+    sim->sync_dirty_destructible_buildings(true);
+    const uint32_t revision = sim->destructible_building_revision;
+    run_workers(*sim, 0.7f);
+    ASSERT_EQ(sim->buildings[0].net.destructible_value, kBuildingAllPartsIntact) << "one step mended the wall";
+    EXPECT_EQ(sim->buildings[0].key.part_levels, kBuildingAllPartsIntact) << "bodies of the mended building";
+    EXPECT_NE(sim->destructible_building_revision, revision);
 }
 
 // A fire chars the building's own record; each part a worker mends takes 64

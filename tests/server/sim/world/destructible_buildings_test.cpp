@@ -183,10 +183,7 @@ TEST(BuildingPartDamage, TheIslandBuildingCarriesTheBurningPartsBesideItsIntegri
     ASSERT_TRUE(sim->add_island_building(smithy(6)));
     ASSERT_TRUE(sim->damage_building_part_by_id(6, 0, 2, 0, 0));
     const IslandBuildingNet& ib = sim->personal_island.buildings[0];
-    const auto burning = [&] {
-        const BuildingFireState* f = sim->building_fire_of(6, false);
-        return f != nullptr ? f->burning_parts : uint16_t{0};
-    };
+    const auto burning = [&] { return sim->buildings[0].net.burning_parts; };
     const DestructibleBuildingNet& r = sim->buildings[0].net;
     const procgen::BuildingSpec plan = region_building_spec(*sim, r);
     ASSERT_TRUE(sim->ignite_building_part_at(procgen::building_part_world_center(plan, 1, r.position, r.yaw), 0, 0, false));
@@ -219,19 +216,17 @@ TEST(IslandBuildings, ABuildingRecordedBurningGoesOnBurning) {
     hot.destructible_word = (1u << 2) | (1u << 10);
     hot.status_flags = kBuildingFlagOnFire;
     ASSERT_TRUE(sim->add_island_building(hot));
-    ASSERT_NE(sim->building_fire_of(6, false), nullptr);
-    EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
+    EXPECT_EQ(sim->buildings[0].net.burning_parts, hot.destructible_word);
     EXPECT_EQ(sim->personal_island.buildings[0].destructible_word, hot.destructible_word);
 
     clear_test_building_fires(*sim);
     sim->seed_destructible_buildings_for_arena();
-    ASSERT_NE(sim->building_fire_of(6, false), nullptr);
-    EXPECT_EQ(sim->building_fire_of(6, false)->burning_parts, hot.destructible_word);
+    EXPECT_EQ(sim->buildings[0].net.burning_parts, hot.destructible_word);
 
     // A record that burns nowhere lights nothing.
     auto calm = island();
     ASSERT_TRUE(calm->add_island_building(smithy(7)));
-    EXPECT_EQ(calm->building_fire_of(7, false), nullptr);
+    EXPECT_EQ(calm->buildings[0].net.burning_parts, 0u);
 }
 
 TEST(BuildingPartDamage, FallenPartsThrowDebrisAndTheSixthRuinsTheBuilding) {
@@ -357,17 +352,16 @@ TEST(BuildingPartDamage, AFallenBurningPartGoesOut) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(3)));
     DestructibleBuildingNet& b = sim->buildings[0].net;
-    BuildingFireState* fire = sim->building_fire_of(3, true);
-    fire->burning_parts = (1u << 1) | (1u << 2);
+    b.burning_parts = (1u << 1) | (1u << 2);
     b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
     // One of two burning walls falls: the other still burns.
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 1, 3, 0, 0));
-    EXPECT_EQ(sim->building_fire_of(3, false)->burning_parts, 1u << 2);
+    EXPECT_EQ(b.burning_parts, 1u << 2);
     EXPECT_NE(b.flags & kBuildingFlagOnFire, 0);
     EXPECT_FALSE(sim->repair_destructible_building(3));
     // The last burning wall falls: the building is out and may be mended.
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 2, 3, 0, 0));
-    EXPECT_EQ(sim->building_fire_of(3, false)->burning_parts, 0u);
+    EXPECT_EQ(b.burning_parts, 0u);
     EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
     EXPECT_EQ(sim->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
     EXPECT_TRUE(sim->repair_destructible_building(3));
@@ -445,11 +439,11 @@ TEST(IslandBuildings, AGoneBuildingsFireDoesNotPassToTheNextOfItsId) {
         IslandBuildingNet hot = smithy(6);
         hot.destructible_word = 1u << 2;
         ASSERT_TRUE(sim->add_island_building(hot));
-        ASSERT_NE(sim->building_fire_of(6, false), nullptr);
+        ASSERT_NE(sim->buildings[0].net.burning_parts, 0u);
         if (demolished) ASSERT_TRUE(sim->remove_destructible_building_by_id(6, false, 0));
         else sim->configure_personal_island(kOwner, "Cay", 0, 0);
         ASSERT_TRUE(sim->add_island_building(smithy(6)));
-        EXPECT_EQ(sim->building_fire_of(6, false), nullptr);
+        EXPECT_EQ(sim->buildings[0].net.burning_parts, 0u);
         const WorldSnapshotMsg snap = sim->build_snapshot(0, kMaxSnapshotCombatants);
         ASSERT_EQ(snap.destructible_buildings.size(), 1u);
         EXPECT_EQ(snap.destructible_buildings[0].burning_parts, 0) << "the new building does not burn";
@@ -460,14 +454,13 @@ TEST(BuildingRepair, AFullRepairReadsAndClearsTheFireBesideTheRecord) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(3)));
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 2, 0, 0));
-    BuildingFireState* fire = sim->building_fire_of(3, true);
-    fire->burning_parts = 1u << 6;
+    sim->buildings[0].net.burning_parts = 1u << 6;
     sim->buildings[0].net.layout_fraction = 90;   // the char of that fire
     sim->refresh_building_nets();
     EXPECT_FALSE(sim->repair_destructible_building(3)) << "a part still burns";
     EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).destructible_buildings[0].fire_heat, 90)
         << "the heat sent is the record's scorch";
-    fire->burning_parts = 0;
+    sim->buildings[0].net.burning_parts = 0;
     ASSERT_TRUE(sim->repair_destructible_building(3));
     EXPECT_EQ(sim->buildings[0].net.layout_fraction, 0) << "the char goes with the repair";
     EXPECT_EQ(sim->personal_island.buildings[0].layout_fraction, 0);

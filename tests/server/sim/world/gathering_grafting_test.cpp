@@ -587,7 +587,7 @@ TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
         b.flags = (1u << 1) | (1u << 4) | (1u << 3);
         clear_test_buildings(*sim);
         add_test_building(*sim, b);
-        if (part_burns) sim->building_fire_of(77, true)->burning_parts = burning;
+        if (part_burns) sim->building_slot_of(77)->net.burning_parts = burning;
         ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
         EXPECT_EQ(s.resource_counts.timber, 0) << "one Timber either way";
         EXPECT_EQ(sim->fire.structures[0].scorched, 0);
