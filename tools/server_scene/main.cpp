@@ -264,14 +264,13 @@ Staged stage_recorded_fire(ArenaSim& sim) {
     if (!sim.add_island_building(hot) || sim.building_nets.empty()) return out;
     ArenaSim::CombatantSlot& s = island_viewer(sim);
     sim.step();
-    const BuildingFireState* fire = sim.building_fire_of(kSmithyId, false);
     const DestructibleBuildingNet& r = sim.building_nets[0];
     const procgen::BuildingSpec plan = region_building_spec(sim, r);
     std::printf("[server-scene] recordedfire");
     print_vec("burning", procgen::building_part_world_center(plan, kBurningPart, r.position, r.yaw));
     print_vec("unburnt", procgen::building_part_world_center(plan, kUnburntPart, r.position, r.yaw));
     print_vec("building", r.position);
-    std::printf(" parts=%u viewer=%llu\n", fire != nullptr ? static_cast<unsigned>(fire->burning_parts) : 0u,
+    std::printf(" parts=%u viewer=%llu\n", static_cast<unsigned>(r.burning_parts),
                 static_cast<unsigned long long>(s.state.entity_id));
     out.viewer = s.state.player_id;
     out.ok = true;
