@@ -1141,9 +1141,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     for (const VrPulse& p : a.combat.vr_pulses)
         a.openxr.trigger_haptic(p.hand, static_cast<vr::VrHapticEvent>(p.event), p.strength);
     a.combat.vr_pulses.clear();
-    // 6. Voice: the support desk's note, else voice chat. 7. Particles come
+    // 6. Voice: the support desk's note, else voice chat (also in the pocket
+    // crypt, whose desk records notes as the game's does). 7. Particles come
     // with their subsystem.
-    if (!a.pocket_mode) run_voice_phase(a, step);
+    run_voice_phase(a, step);
     // 8. Snapshot playout: the pair to draw, ships, wind and flora.
     if (!a.pocket_mode) playout_snapshots(a.session, step, a.playout);
     // 9-15. The world build (caches, world mesh, warriors, camera, matrices,

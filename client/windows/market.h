@@ -60,8 +60,9 @@ struct AuctionHouseUiState {
     bool open = false;
     bool refresh_requested = false;
     int32_t tab = 0;  // 0 listings, 1 auctions, 2 claim box
-    std::string station_id;
-    std::string title;
+    // The station it last opened at; the hub's port exchange before any.
+    std::string station_id = kMarketStationId;
+    std::string title = kPortExchangeTitle;
     int32_t viewer_q = 0, viewer_r = 0;
     int32_t bid_gold = 1;  // never below 1
     int32_t custody_index = 0;

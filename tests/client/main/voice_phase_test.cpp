@@ -95,6 +95,21 @@ TEST_F(VoicePhase, ANoteRecordsUntilSixtySecondsThenIsSentForTranscription) {
     EXPECT_TRUE(desk.guest_session_pending);
 }
 
+// The offline pocket crypt skips only the input and network phases: the
+// support desk's voice note records there as in the game.
+TEST_F(VoicePhase, ANoteRecordsInThePocketCryptToo) {
+    ClientApp& a = g_app;
+    a.pocket_mode = true;
+    a.session.welcomed = false;
+    a.support_modal_open = true;
+    a.support.recording = true;
+    speak(800);
+    run_voice_phase(a, 1.0 / 60.0);
+    a.pocket_mode = false;
+    EXPECT_EQ(a.support.voice_samples.size(), 800u);
+    EXPECT_GT(a.support.voice_level, 0.5f);
+}
+
 TEST_F(VoicePhase, OpeningTheTomeEndsARecordingIntoItsWav) {
     ClientApp& a = g_app;
     support::SupportUiState& desk = a.support;

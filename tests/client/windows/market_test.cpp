@@ -7,6 +7,14 @@
 namespace tw::market_ui {
 namespace {
 
+// Before any station opens it, the window stands at the hub's port exchange.
+TEST(MarketWindow, StartsClosedAtThePortExchange) {
+    const AuctionHouseUiState w;
+    EXPECT_FALSE(w.open);
+    EXPECT_EQ(w.station_id, kMarketStationId);
+    EXPECT_EQ(w.title, kPortExchangeTitle);
+}
+
 TEST(MarketRules, FeesTransitAndBids) {
     struct Fee {
         int32_t distance;
