@@ -650,6 +650,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The warriors.
     st.pose = in.pocket_mode ? pocket_camera_pose(in.clock_s, in.pocket != nullptr ? in.pocket->view_yaw : 0.0f)
                              : default_camera_pose(in.clock_s);
+    if (in.harness_camera) in.harness_camera(st.pose);
     // The helm blend eases every frame: toward 1 while the predicted own
     // warrior steers the ship it stands on, else back toward 0.
     const bool at_helm = pf != nullptr && pf->drawn != nullptr && in.predicted != nullptr &&

@@ -133,6 +133,10 @@ struct WorldFrameInputs {
     // view no longer follows the warrior), its far plane, and what it adds to
     // the batch after the warriors (the placement ghost).
     std::function<void(Vec3& eye, Vec3& target, bool& focus_valid)> camera_blend;
+    // A window test's own fixed camera in place of the frame's default pose
+    // (the orbit that stands before the own warrior is known); the client
+    // leaves it empty.
+    std::function<void(CameraPose& pose)> harness_camera;
     bool overhead_view = false;
     std::function<void(MeshBatch& batch)> add_after_warriors;
     // The client's cut kelp (aged here, laid over the streamed stalks); none: no cuts.

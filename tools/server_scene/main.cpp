@@ -350,7 +350,7 @@ void add_charred_piece(ArenaSim& sim, uint16_t id, const Vec3& at) {
     DestructibleBuildingNet b = whole_building(id, kHubPieceKind, at, Vec3{2.2f, 1.5f, 2.2f});
     b.spec_kind = kPieceStyle;
     b.layout_fraction = kScrubChar;
-    sim.building_nets.push_back(b);
+    region_test::add_test_building(sim, b);
 }
 // A guild fortress without the hub's buildings, its resource nodes laid,
 // and one idle worker bot at `at`, as the workers' tests make it.
@@ -400,9 +400,9 @@ Staged stage_ruin_route(ArenaSim& sim) {
     Staged out;
     ArenaSim::CombatantSlot& w = fortress_worker(sim, kRouteStart);
     DestructibleBuildingNet b = whole_building(kRuinId, kRuinKind, kRuinAt, Vec3{4.0f, 3.0f, 4.0f});
-    b.destructible_word = 0;  // as the flow-field test leaves it
+
     b.flags = kBuildingFlagRuined;
-    sim.building_nets.push_back(b);
+    region_test::add_test_building(sim, b);
     ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, kFortressViewerSpot);
     if (sim.rts_workers.empty()) return out;
     sim.rts_workers[0].task = kTaskMove;

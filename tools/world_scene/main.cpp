@@ -2872,6 +2872,13 @@ void draw(const Variant& v, double t) {
             target = g_run.view_look;
             focus_valid = false;
         };
+        // With no own warrior in the drawn snapshot the camera stack does not
+        // run: the same eye stands in for the frame's default pose.
+        in.harness_camera = [](tw::CameraPose& pose) {
+            pose.eye = g_run.view_eye;
+            pose.target = g_run.view_look;
+            pose.focus_valid = false;
+        };
     }
     if (v.flora != 0) in.flora = &hub_flora(v.flora == kStaged);
     if (v.studio != 0) in.studio = &studio_preview();
