@@ -14,6 +14,9 @@
 //             mercy keeps its legs on, and it stands, not crawls.
 //   skyparry   a warrior parries a level bolt looking a little up; the bolt
 //             flies back up its look, not level.
+//   chainmast  the same chain shot, 11 m up, crosses a cutter and a brig: it
+//             flies on over the cutter's masthead and ends in the brig's
+//             rigging, under its taller mast.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -205,8 +208,72 @@ Staged stage_sky_parry(ArenaSim& sim) {
     return out;
 }
 
+// A chain shot across a hull's beam, 11 m over its waterline: a cutter
+// (masthead 8.6 m) and a brig (11.8 m) hung side by side 30 m over the quiet
+// hub ground, each crossed by one such shot from its port side. The region's
+// projectile step runs until the cutter's shot is kChainPastBeam_m beyond its
+// starboard side. Printed: where the cutter's shot is, where the brig's would
+// be had it flown through the same way, where the brig's ended, and the
+// brig's torn rigging (1) and whether its shot still flies.
+constexpr uint8_t kChainShot = 20;
+constexpr float kChainHeight_m = 11.0f;  // over both hulls' decks, under the brig's masthead
+constexpr float kChainSpeed_mps = 30.0f;
+constexpr float kChainFrom_m = 6.0f;  // the shots start this far to port of each hull's middle
+constexpr float kChainPastBeam_m = 8.0f;
+constexpr float kChainAlong_m = 1.0f;  // aft of the middle, beside the mast
+constexpr float kChainHang_m = 30.0f;
+constexpr float kChainCutterZ_m = -9.0f, kChainBrigZ_m = 11.0f;
+constexpr int kChainMaxTicks = 120;
+Staged stage_chain_mast(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    ArenaSim::CombatantSlot& shooter = region_test::place_player(sim, 0, ground);
+    const Vec3 cutter = ground + Vec3{0.0f, kChainHang_m, kChainCutterZ_m};
+    const Vec3 brig = ground + Vec3{0.0f, kChainHang_m, kChainBrigZ_m};
+    const uint64_t cutter_id = region_test::hang_test_ship(sim, cutter, 0.0f, ShipHullClass::ClassicCutter);
+    const uint64_t brig_id = region_test::hang_test_ship(sim, brig, 0.0f, ShipHullClass::BroadsideBrig);
+    if (cutter_id == 0 || brig_id == 0) return out;
+    const auto chain_at = [&](const Vec3& hull) {
+        ArenaSim::ProjectileSlot p = region_test::shot_from(
+            sim, 0, kChainShot, hull + Vec3{-kChainFrom_m, kChainHeight_m, kChainAlong_m}, Vec3{kChainSpeed_mps, 0, 0});
+        p.life = 4.0f;
+        p.damage = 40.0f;
+        return p;
+    };
+    const ArenaSim::ProjectileSlot at_cutter = chain_at(cutter), at_brig = chain_at(brig);
+    if (!launch_projectile(sim, at_cutter) || !launch_projectile(sim, at_brig)) return out;
+    const uint64_t cutter_shot = sim.projectiles[0].net.id;
+    const auto flying = [&](uint64_t id) -> const ArenaSim::ProjectileSlot* {
+        for (const ArenaSim::ProjectileSlot& p : sim.projectiles)
+            if (p.net.id == id) return &p;
+        return nullptr;
+    };
+    const uint64_t brig_shot = sim.projectiles[1].net.id;
+    Vec3 brig_end = at_brig.net.pos;
+    const ArenaSim::ProjectileSlot* c = flying(cutter_shot);
+    for (int tick = 0; tick < kChainMaxTicks && c != nullptr && c->net.pos.x < cutter.x + kChainPastBeam_m; ++tick) {
+        if (const ArenaSim::ProjectileSlot* b = flying(brig_shot)) brig_end = b->net.pos;
+        sim.step_projectiles_and_barriers();
+        c = flying(cutter_shot);
+    }
+    if (c == nullptr) return out;
+    const ArenaSim::ShipSlot* b = sim.find_ship(brig_id);
+    if (b == nullptr) return out;
+    std::printf("[server-scene] chainmast");
+    print_vec("cutterpast", c->net.pos);
+    print_vec("brigpast", c->net.pos + (brig - cutter));
+    print_vec("brigend", brig_end);
+    print_vec("brig", brig);
+    std::printf(" rigging=%u flying=%d viewer=%llu\n", static_cast<unsigned>(b->rigging),
+                flying(brig_shot) != nullptr ? 1 : 0, static_cast<unsigned long long>(shooter.state.entity_id));
+    out.viewer = shooter.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast --out FILE\n");
     return 2;
 }
 
@@ -226,6 +293,7 @@ int main(int argc, char** argv) {
     if (scene == "deckclub") staged = tw::stage_deck_club(*sim);
     else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
+    else if (scene == "chainmast") staged = tw::stage_chain_mast(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -2389,6 +2389,36 @@ TEST(WorldSceneMends, ABoltParriedLookingUpFliesBackUpTheWarriorsLook) {
     expect_drawn_at_rule_place(p, "sky parry", 200);
 }
 
+// One chain shot 11 m up crosses a cutter and a brig: the shot meets the
+// hull its class describes, up to its masthead, so it flies on over the
+// cutter's lower mast and ends in the brig's rigging. Drawn from the
+// server's snapshot, from beside both hulls beyond their starboard sides,
+// the cutter's shot is where it has flown (pixels change there against the
+// same moment without the shots, both without the frame's lights), and
+// nothing is where the brig's shot would be had it passed the brig alike.
+TEST(WorldSceneMends, AChainShotOverACuttersMastheadEndsInTheTallerBrigsRigging) {
+    const ServerScene staged = stage_server_scene("chainmast");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("rigging").at(0), 1.0f) << "the brig's rigging is torn";
+    const Vec3 over_cutter = staged.at("cutterpast"), past_brig = staged.at("brigpast");
+    const Vec3 look = (over_cutter + past_brig) * 0.5f;
+    const SceneRun s = draw_server_scene("chainmast", staged, look + Vec3{14.0f, 1.0f, 0.0f}, look,
+                                         {over_cutter, past_brig}, "nolights,noshots");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    int cx = 0, cy = 0, bx = 0, by = 0;
+    ASSERT_TRUE(mark_pixel(s, 0, cx, cy));
+    ASSERT_TRUE(mark_pixel(s, 1, bx, by));
+    const int r = static_cast<int>(std::hypot(static_cast<float>(cx - bx), static_cast<float>(cy - by)) / 2.0f);
+    const int near_cutter = moved_round(s.shots.at("nolights"), s.shots.at("noshots"), cx, cy, r);
+    const int near_brig = moved_round(s.shots.at("nolights"), s.shots.at("noshots"), bx, by, r);
+    std::printf("[figures] chain shot: %d pixels changed within %d px of the shot past the cutter, %d past the brig\n",
+                near_cutter, r, near_brig);
+    EXPECT_GE(r, 20);
+    EXPECT_GE(near_cutter, 30);
+    EXPECT_LE(near_brig, 5);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
