@@ -17,6 +17,8 @@
 //   chainmast  the same chain shot, 11 m up, crosses a cutter and a brig: it
 //             flies on over the cutter's masthead and ends in the brig's
 //             rigging, under its taller mast.
+//   deckthrall  a weaver on a turned deck raises a thrall; rising, it faces
+//             the way its raiser faces in the world, not the deck's yaw.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -272,8 +274,63 @@ Staged stage_chain_mast(ArenaSim& sim) {
     return out;
 }
 
+// A thrall raised from a turned deck: a weaver with a necromancer's staff
+// and one mend charge (no bones about: a conjured thrall) stands on the
+// upper deck of a galley hung 30 m over the quiet hub ground, turned by
+// kThrallShipYaw, facing kThrallRaiserYaw on its deck (aft of the middle, so
+// the thrall rises on the whole deck, not over the hatch), and raises a
+// thrall. The region then ticks kThrallRiseTicks, the hull held where it
+// hangs: the thrall is still rising, facing where it was set. Printed: the
+// thrall's place and yaw, the weaver's place, its facing in the world (its
+// deck yaw turned by the ship's) and its deck yaw.
+constexpr float kThrallShipYaw = 0.9f, kThrallRaiserYaw = 0.3f;
+constexpr float kThrallRaiserAft_m = 4.0f;
+constexpr uint8_t kRaiseThrall = 5;
+constexpr int kThrallRiseTicks = 130;  // of its 2.4 s rise
+Staged stage_deck_thrall(ArenaSim& sim) {
+    Staged out;
+    const region_test::HighDeck high = region_test::hang_high_deck(sim, kThrallShipYaw);
+    if (high.ship == 0) return out;
+    ArenaSim::CombatantSlot& c =
+        region_test::place_player(sim, 0, Vec3{0.0f, high.deck_y - high.hull.y, kThrallRaiserAft_m});
+    c.state.custom_class = 1;
+    c.state.main_weapon = kWeaponNecromancerStaff;
+    c.state.offhand = 0;
+    c.state.team = 3;
+    c.state.parent_ship_id = high.ship;
+    c.state.yaw = kThrallRaiserYaw;
+    const Vec3 foot = sim.combatant_world_pos(c.state);
+    c.state.pos.y = sim.eval_support_floor_y(foot.x, high.hull.y + kDeckProbeUp_m, foot.z) - high.hull.y;
+    cf::mend_charges(c.state) = 1;
+    c.state.stamina = 100.0f;
+    const Vec3 me = sim.combatant_world_pos(c.state);
+    const ArenaSim::ShipSlot* ship = sim.find_ship(high.ship);
+    if (ship == nullptr || !sim.execute_necro_rune_miracle(0, kRaiseThrall)) return out;
+    const float world_yaw = wrap_angle(c.state.yaw + ship->net.yaw), deck_yaw = c.state.yaw;
+    int ti = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& t = sim.slots[static_cast<size_t>(i)];
+        if (t.active == 1 && t.is_necro_thrall == 1 && t.thrall_owner_id == c.state.entity_id) ti = i;
+    }
+    if (ti < 0) return out;
+    for (int i = 0; i < kThrallRiseTicks; ++i) {
+        sim.step();
+        hold_ship(sim, high.ship, high.hull, kThrallShipYaw);
+    }
+    const ArenaSim::CombatantSlot& t = sim.slots[static_cast<size_t>(ti)];
+    std::printf("[server-scene] deckthrall");
+    print_vec("thrall", sim.combatant_world_pos(t.state));
+    print_vec("raiser", me);
+    std::printf(" yaw=%.3f worldyaw=%.3f deckyaw=%.3f rising=%d viewer=%llu\n", t.state.yaw, world_yaw, deck_yaw,
+                cf::phase_u8(t.state) == combat_phase::kRisingFromGrave ? 1 : 0,
+                static_cast<unsigned long long>(c.state.entity_id));
+    out.viewer = c.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall --out FILE\n");
     return 2;
 }
 
@@ -294,6 +351,7 @@ int main(int argc, char** argv) {
     else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
     else if (scene == "chainmast") staged = tw::stage_chain_mast(*sim);
+    else if (scene == "deckthrall") staged = tw::stage_deck_thrall(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

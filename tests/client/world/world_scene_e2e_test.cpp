@@ -2419,6 +2419,57 @@ TEST(WorldSceneMends, AChainShotOverACuttersMastheadEndsInTheTallerBrigsRigging)
     EXPECT_LE(near_brig, 5);
 }
 
+// A weaver on a turned deck raises a thrall: it faces the way its raiser
+// faces in the world (the deck's yaw turned by the ship's). Drawn from the
+// server's snapshot while it is still rising, from just before it a little
+// beyond that facing (turned away from the deck's yaw by half the ship's
+// turn), its eyes glow in its face (the glowing pixels round its skull,
+// against the same moment without its warriors); from as far beyond the
+// deck's own yaw taken for the world's, it looks aside, and its eyes hardly
+// show.
+int glow_round_skull(const SceneRun& s, int k) {
+    int x = 0, y = 0;
+    if (!mark_pixel(s, k, x, y)) return -1;
+    constexpr int kSkullRound_px = 70;  // the skull's breadth from a little over a metre
+    const auto glow = [](const uint8_t* p) { return p[0] > p[1] + 50 && p[0] > p[2] + 70; };
+    const test::PngImage& with = s.shots.at("full");
+    const test::PngImage& without = s.shots.at("nowarriors");
+    int n = 0;
+    for (int py = std::max(y - kSkullRound_px, 0); py <= std::min(y + kSkullRound_px, with.height - 1); ++py)
+        for (int px = std::max(x - kSkullRound_px, 0); px <= std::min(x + kSkullRound_px, with.width - 1); ++px)
+            if ((px - x) * (px - x) + (py - y) * (py - y) <= kSkullRound_px * kSkullRound_px)
+                n += glow(with.at(px, py)) && !glow(without.at(px, py));
+    return n;
+}
+
+TEST(WorldSceneMends, AThrallRaisedOnATurnedDeckFacesTheWayItsRaiserFacesInTheWorld) {
+    const ServerScene staged = stage_server_scene("deckthrall");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    ASSERT_EQ(staged.values.at("rising").at(0), 1.0f) << "the thrall is still rising";
+    const Vec3 thrall = staged.at("thrall");
+    const Vec3 skull = thrall + Vec3{0.0f, 0.75f, 0.0f};  // a rising thrall's crouched skull
+    const auto before = [&](float yaw) {
+        return thrall + Vec3{-std::sin(yaw) * 1.2f, 1.15f, -std::cos(yaw) * 1.2f};
+    };
+    const Vec3 look = thrall + Vec3{0.0f, 0.64f, 0.0f};
+    const float world_yaw = staged.values.at("worldyaw").at(0), deck_yaw = staged.values.at("deckyaw").at(0);
+    const float apart = 0.5f * (world_yaw - deck_yaw);
+    const SceneRun world =
+        draw_server_scene("deckthrall", staged, before(world_yaw + apart), look, {skull}, "full,nowarriors");
+    ASSERT_TRUE(world.why.empty()) << world.why;
+    ASSERT_EQ(world.shots.size(), 2u) << world.run.log;
+    const SceneRun deck =
+        draw_server_scene("deckthrall_deckyaw", staged, before(deck_yaw - apart), look, {skull}, "full,nowarriors");
+    ASSERT_TRUE(deck.why.empty()) << deck.why;
+    ASSERT_EQ(deck.shots.size(), 2u) << deck.run.log;
+    const int facing_world = glow_round_skull(world, 0), facing_deck = glow_round_skull(deck, 0);
+    std::printf("[figures] deck thrall: %d glowing eye pixels round its skull from beyond its raiser's world "
+                "facing, %d from beyond the deck's yaw\n",
+                facing_world, facing_deck);
+    EXPECT_GE(facing_world, 20);
+    EXPECT_LE(facing_deck, 8);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
