@@ -19,6 +19,8 @@
 //             rigging, under its taller mast.
 //   deckthrall  a weaver on a turned deck raises a thrall; rising, it faces
 //             the way its raiser faces in the world, not the deck's yaw.
+//   tavernchair  a warrior presses between two tavern chairs, a friend in
+//             the nearer: it sits in the free one.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,7 @@
 #include "shared/character/weapons.h"
 #include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
+#include "shared/scene/arena_stations.h"
 #include "tests/server/sim/region_test_support.h"
 
 namespace tw {
@@ -329,8 +332,50 @@ Staged stage_deck_thrall(ArenaSim& sim) {
     return out;
 }
 
+// Two tavern chairs face each other across a table in the cove tavern; a
+// friend sits in the first, and a warrior presses interact standing 0.9 m
+// from it, 1.1 m from the free one. One region tick, as the seat's unit test
+// runs it: the warrior sits in the free chair. Printed: where the warrior
+// is, the free chair, the held chair and the place it pressed from (where it
+// would still stand had the held chair, the nearer, been the only one
+// asked), a sitter's chest over the free chair and a standing warrior's
+// chest over that place, and the seat it holds. Both hold daggers, so
+// that no long weapon reaches across the table from either chair.
+constexpr float kChairPressFromHeld_m = 0.9f;
+constexpr float kSitterChest_m = 0.45f;  // over the pelvis a seat puts its sitter at
+constexpr float kStanderChest_m = 1.2f;  // over a standing warrior's feet
+Staged stage_tavern_chair(ArenaSim& sim) {
+    Staged out;
+    const WorldTavernSeatDef& held = kWorldTavernSeats[0];
+    const WorldTavernSeatDef& free_seat = kWorldTavernSeats[1];
+    ArenaSim::CombatantSlot& friend_slot = region_test::place_player(sim, 1, held.position);
+    friend_slot.state.appearance_a = held.seat_id;
+    const auto short_blade = [](ArenaSim::CombatantSlot& w) {
+        cf::custom_loadout(w.state) = 1;
+        cf::weapon(w.state) = kWeaponOssuaryDagger;
+    };
+    short_blade(friend_slot);
+    const Vec3 pressed = held.position + Vec3{0.0f, 0.0f, kChairPressFromHeld_m};
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, pressed);
+    short_blade(s);
+    s.interact_pressed = 1;
+    sim.step();
+    std::printf("[server-scene] tavernchair");
+    print_vec("warrior", s.state.pos);
+    print_vec("free", free_seat.position);
+    print_vec("held", held.position);
+    print_vec("pressed", pressed);
+    print_vec("sit", free_seat.position + Vec3{0.0f, kSitterChest_m, 0.0f});
+    print_vec("stand", pressed + Vec3{0.0f, kStanderChest_m, 0.0f});
+    std::printf(" seat=%u freeyaw=%.3f viewer=%llu\n", static_cast<unsigned>(s.state.appearance_a), free_seat.yaw,
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair --out FILE\n");
     return 2;
 }
 
@@ -352,6 +397,7 @@ int main(int argc, char** argv) {
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
     else if (scene == "chainmast") staged = tw::stage_chain_mast(*sim);
     else if (scene == "deckthrall") staged = tw::stage_deck_thrall(*sim);
+    else if (scene == "tavernchair") staged = tw::stage_tavern_chair(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

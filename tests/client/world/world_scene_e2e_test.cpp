@@ -2470,6 +2470,17 @@ TEST(WorldSceneMends, AThrallRaisedOnATurnedDeckFacesTheWayItsRaiserFacesInTheWo
     EXPECT_LE(facing_deck, 8);
 }
 
+// A warrior presses between two tavern chairs across a table, a friend in
+// the nearer: it sits in the free one. Drawn from the server's snapshot,
+// from beside the table, a sitter fills the free chair (pixels change at a
+// seated chest there against the same moment without its warriors), and no
+// one stands where it pressed.
+TEST(WorldSceneMends, AWarriorBetweenTwoChairsAFriendInTheNearerSitsInTheFreeOne) {
+    const RulePlaces p =
+        changed_at_rule_places("tavernchair", "sit", "stand", Vec3{2.3f, 0.4f, 0.0f}, "full", "nowarriors");
+    expect_drawn_at_rule_place(p, "tavern chair", 200);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
