@@ -21,6 +21,8 @@
 //             the way its raiser faces in the world, not the deck's yaw.
 //   tavernchair  a warrior presses between two tavern chairs, a friend in
 //             the nearer: it sits in the free one.
+//   botclub    a disarmed bot's press takes up the loose bone beside it as
+//             a club; a downed one's leaves its bone lying.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -374,8 +376,54 @@ Staged stage_tavern_chair(ArenaSim& sim) {
     return out;
 }
 
+// Two disarmed bots on the quiet hub ground press interact, each beside a
+// loose bone 1 m off: the standing one takes its bone up as a club, the
+// downed one takes nothing. One interaction pass, as the club's unit test
+// runs it. Printed: each bone's place, the standing bot's place and whether
+// it holds the club.
+constexpr float kBoneOff_m = 1.0f;
+constexpr float kBotsApart_m = 5.0f;  // beyond either bot's reach of the other's bone
+constexpr int kBotViewerSlot = 2;
+constexpr float kBotViewerOff_m = 10.0f;
+constexpr uint8_t kBoneBone = 8;
+Staged stage_bot_club(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    constexpr uint8_t kDisarmedBot = cf::kStatusGrounded | cf::kStatusEmptyHanded | cf::kStatusBot;
+    const auto disarmed_bot = [&](int slot, const Vec3& at, CombatPhase phase) -> ArenaSim::CombatantSlot& {
+        ArenaSim::CombatantSlot& b = region_test::place_player(sim, slot, at);
+        b.interact_pressed = 1;
+        cf::status_flags(b.state) = kDisarmedBot;
+        b.state.phase = phase;
+        return b;
+    };
+    const Vec3 standing_at = ground, downed_at = ground + Vec3{0.0f, 0.0f, kBotsApart_m};
+    ArenaSim::CombatantSlot& standing = disarmed_bot(0, standing_at, CombatPhase::Ready);
+    disarmed_bot(1, downed_at, CombatPhase::Downed);
+    ArenaSim::CombatantSlot& viewer =
+        region_test::place_player(sim, kBotViewerSlot, ground + Vec3{-kBotViewerOff_m, 0.0f, 0.0f});
+    const Vec3 bone_taken = standing_at + Vec3{kBoneOff_m, 0.0f, 0.0f};
+    const Vec3 bone_left = downed_at + Vec3{kBoneOff_m, 0.0f, 0.0f};
+    for (const Vec3& at : {bone_taken, bone_left}) {
+        if (sim.spawn_prop(kPropSeveredLimb, Transform{at, Quat{}}, Vec3{0.05f, 0.05f, 0.05f}, Vec3{}, Vec3{}, 0, 0, 0,
+                           kBoneBone, 0, 0, 0) == 0)
+            return out;
+    }
+    sim.press_graft_and_bone_club();
+    std::printf("[server-scene] botclub");
+    print_vec("taken", bone_taken);
+    print_vec("left", bone_left);
+    print_vec("bot", standing.state.pos);
+    std::printf(" club=%d props=%zu viewer=%llu\n", standing.state.main_weapon == kWeaponLooseBoneClub ? 1 : 0,
+                sim.loose_props.size(), static_cast<unsigned long long>(viewer.state.entity_id));
+    out.viewer = viewer.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair|botclub --out FILE\n");
     return 2;
 }
 
@@ -398,6 +446,7 @@ int main(int argc, char** argv) {
     else if (scene == "chainmast") staged = tw::stage_chain_mast(*sim);
     else if (scene == "deckthrall") staged = tw::stage_deck_thrall(*sim);
     else if (scene == "tavernchair") staged = tw::stage_tavern_chair(*sim);
+    else if (scene == "botclub") staged = tw::stage_bot_club(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

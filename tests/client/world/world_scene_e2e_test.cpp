@@ -2481,6 +2481,27 @@ TEST(WorldSceneMends, AWarriorBetweenTwoChairsAFriendInTheNearerSitsInTheFreeOne
     expect_drawn_at_rule_place(p, "tavern chair", 200);
 }
 
+// Two disarmed bots press interact, each beside a loose bone: a bot's press
+// takes up a bone as a club as a player's does, so the standing bot's bone
+// leaves the ground, while the downed bot's lies where it was. Drawn from
+// the server's snapshot, from beside both, the bone beside the downed bot
+// is drawn (pixels change there against the same moment without its props),
+// and nothing lies beside the standing one.
+TEST(WorldSceneMends, ADisarmedBotTakesUpTheBoneBesideItAsAClub) {
+    const ServerScene staged = stage_server_scene("botclub");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("club").at(0), 1.0f) << "the standing bot holds the club";
+    const RulePlaces p =
+        changed_at_rule_places("botclub", "left", "taken", Vec3{3.5f, 1.6f, 0.0f}, "full", "noprops");
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] bot club: %d pixels changed within %d px of the downed bot's bone, %d of the standing "
+                "bot's\n",
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20);
+    EXPECT_GE(p.near_rule, 10);
+    EXPECT_LE(p.near_other, 5);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
