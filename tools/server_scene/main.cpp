@@ -23,6 +23,8 @@
 //             the nearer: it sits in the free one.
 //   botclub    a disarmed bot's press takes up the loose bone beside it as
 //             a club; a downed one's leaves its bone lying.
+//   deckreel   a warrior on a deck turned a quarter round reels its
+//             grapple line in: it is drawn toward the hook in the world.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,7 @@
 #include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
 #include "tests/server/sim/region_test_support.h"
 
 namespace tw {
@@ -289,7 +292,7 @@ Staged stage_chain_mast(ArenaSim& sim) {
 // thrall's place and yaw, the weaver's place, its facing in the world (its
 // deck yaw turned by the ship's) and its deck yaw.
 constexpr float kThrallShipYaw = 0.9f, kThrallRaiserYaw = 0.3f;
-constexpr float kThrallRaiserAft_m = 4.0f;
+constexpr float kUpperDeckAft_m = 4.0f;  // a galley's upper deck, aft of its hatch
 constexpr uint8_t kRaiseThrall = 5;
 constexpr int kThrallRiseTicks = 130;  // of its 2.4 s rise
 Staged stage_deck_thrall(ArenaSim& sim) {
@@ -297,7 +300,7 @@ Staged stage_deck_thrall(ArenaSim& sim) {
     const region_test::HighDeck high = region_test::hang_high_deck(sim, kThrallShipYaw);
     if (high.ship == 0) return out;
     ArenaSim::CombatantSlot& c =
-        region_test::place_player(sim, 0, Vec3{0.0f, high.deck_y - high.hull.y, kThrallRaiserAft_m});
+        region_test::place_player(sim, 0, Vec3{0.0f, high.deck_y - high.hull.y, kUpperDeckAft_m});
     c.state.custom_class = 1;
     c.state.main_weapon = kWeaponNecromancerStaff;
     c.state.offhand = 0;
@@ -422,8 +425,81 @@ Staged stage_bot_club(ArenaSim& sim) {
     return out;
 }
 
+// A reel on a deck: a galley hung 30 m over the hub turned a quarter round,
+// a warrior on its deck holding an anchored grapple line whose hook hangs
+// 2.5 m off its chest; one hand pulls kReelPulls ticks, each drawing
+// kReelPull_m more rope in along the rope from the hook (the hands
+// deck-local, as the client sends them, and carried with the body), the
+// hull held where it hangs.
+// Printed: where the warrior stood and stands, the hook, and where the same
+// pull would have put its chest drawn toward the hook in the world and with
+// that world offset taken along the deck's own frame.
+constexpr float kReelShipYaw = 1.5707964f;
+constexpr float kReelHookOut_m = 2.5f, kReelHookUp_m = 0.4f;
+constexpr float kReelChest_m = 1.05f;  // the line's pull on the body
+constexpr float kReelPull_m = 0.1f;
+constexpr int kReelPulls = 3;
+constexpr int kReelSlot = 4;
+constexpr Vec3 kReelHull{-40.0f, 30.0f, -90.0f};
+constexpr Vec3 kReelLeftHand{-0.3f, 1.2f, 0.0f}, kReelRightHand{0.3f, 1.2f, 0.0f};  // off the feet, deck-local
+constexpr float kReelBeamUnder_m = 30.0f;  // no beam floor near
+Staged stage_deck_reel(ArenaSim& sim) {
+    Staged out;
+    const Vec3 hull = kReelHull;
+    const uint64_t ship_id = region_test::hang_test_ship(sim, hull, kReelShipYaw, ShipHullClass::ArgonautGalley);
+    const ArenaSim::ShipSlot* ship = sim.find_ship(ship_id);
+    if (ship == nullptr) return out;
+    // On the upper deck, aft of the hatch (the unit test's middle of the
+    // deck is the lower deck, under the upper one the eye looks down on).
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, kReelSlot, Vec3{0.0f, 0.0f, kUpperDeckAft_m});
+    s.state.parent_ship_id = ship_id;
+    const Vec3 foot = sim.combatant_world_pos(s.state);
+    s.state.pos.y = sim.eval_support_floor_y(foot.x, hull.y + kDeckProbeUp_m, foot.z) - hull.y;
+    cf::status_flags(s.state) |= cf::kStatusGrounded;
+    const Transform deck = ship_world_transform(ship->net);
+    const Vec3 chest = sim.combatant_world_pos(s.state) + Vec3{0.0f, kReelChest_m, 0.0f};
+    martial::VerletGrappleRuntime& g = s.verlet_grapple;
+    g.phase = static_cast<uint8_t>(martial::VerletGrapplePhase::Anchored);
+    g.hook_world = chest + Vec3{kReelHookOut_m, kReelHookUp_m, 0.0f};
+    g.beam_floor_y = g.hook_world.y - kReelBeamUnder_m;
+    ClientInputMsg& in = s.last_input;
+    in.hands_present = 1;
+    in.hand1_grip = 1.0f;  // one hand pulls: the body stands, nothing hangs
+    in.hand2_grip = 0.0f;
+    in.hand1_pos = s.state.pos + kReelLeftHand;
+    in.hand2_pos = s.state.pos + kReelRightHand;
+    g.rope_length =
+        length((deck.transform_point(in.hand1_pos) + deck.transform_point(in.hand2_pos)) * 0.5f - g.hook_world);
+    sim.step_mover_and_combat(kReelSlot);  // the hand takes hold
+    if (s.state.parent_ship_id != ship_id) return out;
+    const Vec3 before = sim.combatant_world_pos(s.state);
+    Vec3 pulled{};
+    for (int i = 0; i < kReelPulls; ++i) {
+        const Vec3 at = sim.combatant_world_pos(s.state) + Vec3{0.0f, kReelChest_m, 0.0f};
+        pulled = pulled + deck.rot.conjugate().rotate(normalize_or_zero(at - g.hook_world) * kReelPull_m);
+        in.hand1_pos = s.state.pos + kReelLeftHand + pulled;
+        in.hand2_pos = s.state.pos + kReelRightHand;
+        sim.step_mover_and_combat(kReelSlot);
+        hold_ship(sim, ship_id, hull, kReelShipYaw);
+    }
+    const Vec3 now = sim.combatant_world_pos(s.state);
+    const Vec3 flat{now.x - before.x, 0.0f, now.z - before.z};
+    const Vec3 toward = normalize_or_zero(Vec3{g.hook_world.x - before.x, 0.0f, g.hook_world.z - before.z});
+    std::printf("[server-scene] deckreel");
+    print_vec("before", before);
+    print_vec("warrior", now);
+    print_vec("hook", g.hook_world);
+    print_vec("toward", before + toward * length(flat) + Vec3{0.0f, kReelChest_m, 0.0f});
+    print_vec("deckframe", before + deck.rot.rotate(toward * length(flat)) + Vec3{0.0f, kReelChest_m, 0.0f});
+    std::printf(" ship=%d phase=%u viewer=%llu\n", s.state.parent_ship_id == ship_id ? 1 : 0,
+                static_cast<unsigned>(g.phase), static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair|botclub --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair|botclub|deckreel --out FILE\n");
     return 2;
 }
 
@@ -447,6 +523,7 @@ int main(int argc, char** argv) {
     else if (scene == "deckthrall") staged = tw::stage_deck_thrall(*sim);
     else if (scene == "tavernchair") staged = tw::stage_tavern_chair(*sim);
     else if (scene == "botclub") staged = tw::stage_bot_club(*sim);
+    else if (scene == "deckreel") staged = tw::stage_deck_reel(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -2502,6 +2502,19 @@ TEST(WorldSceneMends, ADisarmedBotTakesUpTheBoneBesideItAsAClub) {
     EXPECT_LE(p.near_other, 5);
 }
 
+// A warrior on a deck turned a quarter round reels its anchored grapple
+// line in, one hand pulling: it is drawn toward the hook in the world. Drawn
+// from the server's snapshot, from over the deck, the warrior's chest is
+// where the pull drew it toward the hook (pixels change there against the
+// same moment without its warriors), and nothing is where the same pull
+// taken along the deck's own frame would have carried it, a quarter round
+// aside.
+TEST(WorldSceneMends, AReelOnATurnedDeckDrawsTheWarriorTowardTheHook) {
+    const RulePlaces p =
+        changed_at_rule_places("deckreel", "toward", "deckframe", Vec3{2.2f, 2.0f, -2.2f}, "full", "nowarriors");
+    expect_drawn_at_rule_place(p, "deck reel", 150);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
