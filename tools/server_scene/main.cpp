@@ -25,6 +25,8 @@
 //             a club; a downed one's leaves its bone lying.
 //   deckreel   a warrior on a deck turned a quarter round reels its
 //             grapple line in: it is drawn toward the hook in the world.
+//   deckward   a caster on a turned deck raises an earth pillar: it rises
+//             by the caster where it stands in the world.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -498,8 +500,55 @@ Staged stage_deck_reel(ArenaSim& sim) {
     return out;
 }
 
+// A ward cast on a deck: a caster with an elemental great staff, its
+// element earth, stands on the upper deck of a galley hung over the quiet
+// hub ground, turned by kThrallShipYaw, facing kThrallRaiserYaw on its deck,
+// and releases its ward, as the ward's unit test casts it. Printed: the
+// caster, the earth pillar's middle, where the ward's rule raises it (2.4 m
+// off the caster by its yaw where it stands in the world, 1.35 m up) and
+// where the deck's own place and yaw, taken for the world's, would have
+// raised it.
+constexpr uint8_t kEarthElement = 0;
+constexpr uint8_t kWardChannel = 2;
+constexpr float kPillarOut_m = 2.4f, kPillarUp_m = 1.35f;
+Staged stage_deck_ward(ArenaSim& sim) {
+    Staged out;
+    const uint64_t ship_id =
+        region_test::hang_test_ship(sim, region_test::kQuietHubSpot, kThrallShipYaw, ShipHullClass::ArgonautGalley);
+    const ArenaSim::ShipSlot* ship = sim.find_ship(ship_id);
+    if (ship == nullptr) return out;
+    ArenaSim::CombatantSlot& c = region_test::place_player(sim, 0, Vec3{0.5f, 0.0f, kUpperDeckAft_m});
+    c.state.custom_class = 1;
+    c.state.main_weapon = kWeaponElementalGreatStaff;
+    c.state.offhand = 0;
+    c.state.team = 3;
+    c.state.parent_ship_id = ship_id;
+    const Vec3 foot = sim.combatant_world_pos(c.state);
+    c.state.pos.y = sim.eval_support_floor_y(foot.x, ship->net.pos.y + kDeckProbeUp_m, foot.z) - ship->net.pos.y;
+    c.state.yaw = kThrallRaiserYaw;
+    c.state.spell_element = kEarthElement;
+    c.state.stamina = 100.0f;
+    cf::channel_kind(c.state) = kWardChannel;
+    const Vec3 me = sim.combatant_world_pos(c.state);
+    if (!sim.can_cast_sanctuary_safe(c.state)) return out;
+    sim.release_spell_or_ward(0);
+    if (sim.barriers.size() != 1) return out;
+    const auto raised_along = [&](const Vec3& from, float yaw) {
+        return from - Vec3{std::sin(yaw), 0.0f, std::cos(yaw)} * kPillarOut_m + Vec3{0.0f, kPillarUp_m, 0.0f};
+    };
+    std::printf("[server-scene] deckward");
+    print_vec("caster", me);
+    print_vec("pillar", sim.barriers[0].net.pos);
+    print_vec("world", raised_along(me, c.state.yaw + ship->net.yaw));
+    print_vec("decklocal", raised_along(c.state.pos, c.state.yaw));
+    std::printf(" viewer=%llu\n", static_cast<unsigned long long>(c.state.entity_id));
+    out.viewer = c.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair|botclub|deckreel --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward --out FILE\n");
     return 2;
 }
 
@@ -524,6 +573,7 @@ int main(int argc, char** argv) {
     else if (scene == "tavernchair") staged = tw::stage_tavern_chair(*sim);
     else if (scene == "botclub") staged = tw::stage_bot_club(*sim);
     else if (scene == "deckreel") staged = tw::stage_deck_reel(*sim);
+    else if (scene == "deckward") staged = tw::stage_deck_ward(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

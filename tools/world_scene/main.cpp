@@ -197,6 +197,7 @@ struct Variant {
     bool no_props = false;  // the drawn snapshot's loose props left out
     bool no_combatants = false;  // the drawn snapshot's combatants left out
     bool no_projectiles = false;  // the drawn snapshot's projectiles left out
+    bool no_barriers = false;  // the drawn snapshot's wards and spell walls left out
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -492,6 +493,8 @@ constexpr Variant kVariants[] = {
     // "nolights" without the drawn snapshot's projectiles: what its shots
     // change besides their lights.
     {.name = "noshots", .layers_off = 0, .lights = false, .no_projectiles = true},
+    // "full" without the drawn snapshot's wards and spell walls.
+    {.name = "nowards", .layers_off = 0, .lights = true, .no_barriers = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -2455,6 +2458,7 @@ void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
     if (v.no_props) snap.loose_props.clear();
     if (v.no_combatants) snap.combatants.clear();
     if (v.no_projectiles) snap.projectiles.clear();
+    if (v.no_barriers) snap.barriers.clear();
 }
 
 // The server's snapshot in place of the scene's records, as the session

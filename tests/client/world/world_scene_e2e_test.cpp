@@ -2515,6 +2515,36 @@ TEST(WorldSceneMends, AReelOnATurnedDeckDrawsTheWarriorTowardTheHook) {
     expect_drawn_at_rule_place(p, "deck reel", 150);
 }
 
+// A caster on a turned deck raises an earth pillar: it rises 2.4 m off the
+// caster where the caster stands in the world, by its yaw there. Drawn from the
+// server's snapshot, the pillar stands there (pixels change round that place
+// against the same moment without its wards), and nothing stands where the
+// deck's own place and yaw, taken for the world's, would have raised it,
+// far off near the world's middle (each place seen from a few metres off).
+TEST(WorldSceneMends, AnEarthPillarCastOnATurnedDeckRisesBesideTheCasterInTheWorld) {
+    const ServerScene staged = stage_server_scene("deckward");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const Vec3 eye_off{2.5f, 1.2f, 2.5f};
+    constexpr int kPillarRound_px = 60;  // a pillar's breadth from a few metres
+    const auto changed_round = [&](const char* name, const Vec3& at) {
+        const SceneRun s = draw_server_scene(std::string("deckward_") + name, staged, at + eye_off, at, {at},
+                                             "full,nowards");
+        int x = 0, y = 0;
+        if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
+            ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
+            return -1;
+        }
+        return moved_round(s.shots.at("full"), s.shots.at("nowards"), x, y, kPillarRound_px);
+    };
+    const int in_world = changed_round("world", staged.at("world"));
+    const int deck_local = changed_round("decklocal", staged.at("decklocal"));
+    std::printf("[figures] deck ward: %d pixels changed within %d px of the caster's place in the world, %d of the "
+                "deck's numbers taken for the world's\n",
+                in_world, kPillarRound_px, deck_local);
+    EXPECT_GE(in_world, 500);
+    EXPECT_LE(deck_local, 5);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
