@@ -27,6 +27,9 @@
 //             grapple line in: it is drawn toward the hook in the world.
 //   deckward   a caster on a turned deck raises an earth pillar: it rises
 //             by the caster where it stands in the world.
+//   lance      two riders with the couched stance charge the two quintains;
+//             only the one whose lance state holds its lance couched
+//             strikes, and its quintain's splinters fly.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/combat/projectiles.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/weapons.h"
 #include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
@@ -388,8 +392,8 @@ Staged stage_tavern_chair(ArenaSim& sim) {
 // it holds the club.
 constexpr float kBoneOff_m = 1.0f;
 constexpr float kBotsApart_m = 5.0f;  // beyond either bot's reach of the other's bone
-constexpr int kBotViewerSlot = 2;
-constexpr float kBotViewerOff_m = 10.0f;
+constexpr int kOnlookerSlot = 2;  // the player whose snapshot is written
+constexpr float kOnlookerOff_m = 10.0f;
 constexpr uint8_t kBoneBone = 8;
 Staged stage_bot_club(ArenaSim& sim) {
     Staged out;
@@ -407,7 +411,7 @@ Staged stage_bot_club(ArenaSim& sim) {
     ArenaSim::CombatantSlot& standing = disarmed_bot(0, standing_at, CombatPhase::Ready);
     disarmed_bot(1, downed_at, CombatPhase::Downed);
     ArenaSim::CombatantSlot& viewer =
-        region_test::place_player(sim, kBotViewerSlot, ground + Vec3{-kBotViewerOff_m, 0.0f, 0.0f});
+        region_test::place_player(sim, kOnlookerSlot, ground + Vec3{-kOnlookerOff_m, 0.0f, 0.0f});
     const Vec3 bone_taken = standing_at + Vec3{kBoneOff_m, 0.0f, 0.0f};
     const Vec3 bone_left = downed_at + Vec3{kBoneOff_m, 0.0f, 0.0f};
     for (const Vec3& at : {bone_taken, bone_left}) {
@@ -547,8 +551,74 @@ Staged stage_deck_ward(ArenaSim& sim) {
     return out;
 }
 
+// Two riders charge the hub's two quintains at 10 m/s, each lance's tip on
+// its quintain, both with the couched-lance stance bit the record shows: the
+// first rider's lance state holds its lance couched, the second's does not.
+// One lance pass, as the lance's unit test runs it, then kSplinterFlightTicks
+// of the region with the riders taken out of play: the first quintain's
+// splinters fly. Printed: the first splinter's place, where a splinter
+// thrown alike from the second quintain would be, and the splinters (loose
+// props) the pass threw.
+constexpr WeaponKind kJoustingLanceWeapon = 23;
+constexpr float kChargeSpeed_mps = 10.0f;
+constexpr float kTipOff_m = 3.4f;  // the grip this far behind the quintain along the charge
+constexpr Vec3 kGripOverSaddle{0.28f, 0.4f, -0.08f};
+constexpr Vec3 kQuintainA{48.5f, 8.4f, 57.7f}, kQuintainB{87.5f, 8.4f, 53.3f};
+constexpr Vec3 kRiderUnderQuintain{0.0f, -0.4f, 4.3f};
+constexpr int kSplinterFlightTicks = 15;
+constexpr uint64_t kCouchedMount = 990001, kUncouchedMount = 990002;  // the riders' steeds' ids
+ArenaSim::CombatantSlot& couched_rider(ArenaSim& sim, int slot, uint64_t mount_id, const Vec3& quintain, bool couched) {
+    ArenaSim::CombatantSlot& rider = region_test::place_player(sim, slot, quintain + kRiderUnderQuintain);
+    rider.state.custom_class = 1;
+    rider.state.main_weapon = kJoustingLanceWeapon;
+    rider.state.martial_flags = cf::kStanceCouchedLance;
+    rider.state.mount_id = mount_id;
+    rider.lance_runtime.lance_dir = Vec3{0, 0, -1};
+    rider.lance_runtime.couched = couched ? 1 : 0;
+    SkeletalMountNet m;
+    m.mount_id = mount_id;
+    m.rider_id = rider.state.entity_id;
+    m.mount_value = 180.0f;
+    m.velocity = Vec3{0, 0, -kChargeSpeed_mps};
+    const Vec3 saddle = evaluate_skeletal_mount_rig(m, ArenaId(0), IslandBiome(0), 0).saddle_position;
+    m.position = quintain + Vec3{0, 0, kTipOff_m} - saddle - kGripOverSaddle;
+    sim.mounts.push_back(m);
+    return rider;
+}
+Staged stage_couched_lance(ArenaSim& sim) {
+    Staged out;
+    couched_rider(sim, 0, kCouchedMount, kQuintainA, true);
+    couched_rider(sim, 1, kUncouchedMount, kQuintainB, false);
+    ArenaSim::CombatantSlot& viewer = region_test::place_player(sim, kOnlookerSlot, kQuintainA + Vec3{6.0f, -0.4f, 0.0f});
+    const size_t before = sim.loose_props.size();
+    sim.step_jousting_lance_impacts();
+    const size_t thrown = sim.loose_props.size() - before;
+    if (thrown == 0) return out;
+    const uint64_t splinter = sim.loose_props[before].net.id;
+    for (int i = 0; i < 2; ++i) sim.slots[static_cast<size_t>(i)].active = 0;
+    sim.mounts.clear();
+    for (int i = 0; i < kSplinterFlightTicks; ++i) sim.step();
+    Vec3 at{};
+    bool found = false;
+    for (const ArenaSim::LooseProp& p : sim.loose_props)
+        if (p.net.id == splinter) {
+            at = p.net.pos;
+            found = true;
+        }
+    if (!found) return out;
+    std::printf("[server-scene] lance");
+    print_vec("struck", at);
+    print_vec("other", at - kQuintainA + kQuintainB);
+    print_vec("quintain", kQuintainA);
+    std::printf(" thrown=%zu spin=%.2f,%.2f viewer=%llu\n", thrown, sim.quintain_spins[0], sim.quintain_spins[1],
+                static_cast<unsigned long long>(viewer.state.entity_id));
+    out.viewer = viewer.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance --out FILE\n");
     return 2;
 }
 
@@ -574,6 +644,7 @@ int main(int argc, char** argv) {
     else if (scene == "botclub") staged = tw::stage_bot_club(*sim);
     else if (scene == "deckreel") staged = tw::stage_deck_reel(*sim);
     else if (scene == "deckward") staged = tw::stage_deck_ward(*sim);
+    else if (scene == "lance") staged = tw::stage_couched_lance(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

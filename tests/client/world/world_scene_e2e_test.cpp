@@ -2545,6 +2545,37 @@ TEST(WorldSceneMends, AnEarthPillarCastOnATurnedDeckRisesBesideTheCasterInTheWor
     EXPECT_LE(deck_local, 5);
 }
 
+// Two riders with the couched-lance stance charge the hub's two quintains:
+// only the lance its rider's lance state holds couched strikes, so only the
+// first quintain throws its splinters. Drawn from the server's snapshot a
+// quarter second on, each quintain seen from a few metres off, the first
+// splinter flies by the first quintain (pixels change there against the
+// same moment without its props), and nothing flies alike by the second.
+TEST(WorldSceneMends, OnlyTheLanceItsRiderHoldsCouchedSplintersOnItsQuintain) {
+    const ServerScene staged = stage_server_scene("lance");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("thrown").at(0), 2.0f) << "one quintain's two splinters";
+    const Vec3 eye_off{2.0f, 0.8f, 2.0f};
+    constexpr int kSplinterRound_px = 60;
+    const auto changed_round = [&](const char* name, const Vec3& at) {
+        const SceneRun s =
+            draw_server_scene(std::string("lance_") + name, staged, at + eye_off, at, {at}, "full,noprops");
+        int x = 0, y = 0;
+        if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
+            ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
+            return -1;
+        }
+        return moved_round(s.shots.at("full"), s.shots.at("noprops"), x, y, kSplinterRound_px);
+    };
+    const int struck = changed_round("struck", staged.at("struck"));
+    const int other = changed_round("other", staged.at("other"));
+    std::printf("[figures] couched lance: %d pixels changed within %d px of the struck quintain's splinter, %d by the "
+                "other quintain\n",
+                struck, kSplinterRound_px, other);
+    EXPECT_GE(struck, 20);
+    EXPECT_LE(other, 5);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
