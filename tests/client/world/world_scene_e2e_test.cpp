@@ -2419,14 +2419,8 @@ TEST(WorldSceneMends, AChainShotOverACuttersMastheadEndsInTheTallerBrigsRigging)
     EXPECT_LE(near_brig, 5);
 }
 
-// A weaver on a turned deck raises a thrall: it faces the way its raiser
-// faces in the world (the deck's yaw turned by the ship's). Drawn from the
-// server's snapshot while it is still rising, from just before it a little
-// beyond that facing (turned away from the deck's yaw by half the ship's
-// turn), its eyes glow in its face (the glowing pixels round its skull,
-// against the same moment without its warriors); from as far beyond the
-// deck's own yaw taken for the world's, it looks aside, and its eyes hardly
-// show.
+// The glowing eye pixels within a skull's breadth of mark k that the
+// run's warriors bring (against its "nowarriors" shot); -1 when unseen.
 int glow_round_skull(const SceneRun& s, int k) {
     int x = 0, y = 0;
     if (!mark_pixel(s, k, x, y)) return -1;
@@ -2442,6 +2436,14 @@ int glow_round_skull(const SceneRun& s, int k) {
     return n;
 }
 
+// A weaver on a turned deck raises a thrall: it faces the way its raiser
+// faces in the world (the deck's yaw turned by the ship's). Drawn from the
+// server's snapshot while it is still rising, from just before it a little
+// beyond that facing (turned away from the deck's yaw by half the ship's
+// turn), its eyes glow in its face (the glowing pixels round its skull,
+// against the same moment without its warriors); from as far beyond the
+// deck's own yaw taken for the world's, it looks aside, and its eyes hardly
+// show.
 TEST(WorldSceneMends, AThrallRaisedOnATurnedDeckFacesTheWayItsRaiserFacesInTheWorld) {
     const ServerScene staged = stage_server_scene("deckthrall");
     ASSERT_TRUE(staged.why.empty()) << staged.why;
@@ -2515,6 +2517,20 @@ TEST(WorldSceneMends, AReelOnATurnedDeckDrawsTheWarriorTowardTheHook) {
     expect_drawn_at_rule_place(p, "deck reel", 150);
 }
 
+// A staged moment drawn from eye_off off a world point and looking at it,
+// with and without some of its records: the pixels that change within
+// round_px of that point, or -1 (with a failure) when the run did not see it.
+int changed_round_seen_from(const ServerScene& staged, const std::string& name, const Vec3& at, const Vec3& eye_off,
+                            const std::string& without, int round_px) {
+    const SceneRun s = draw_server_scene(name, staged, at + eye_off, at, {at}, "full," + without);
+    int x = 0, y = 0;
+    if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
+        ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
+        return -1;
+    }
+    return moved_round(s.shots.at("full"), s.shots.at(without), x, y, round_px);
+}
+
 // A caster on a turned deck raises an earth pillar: it rises 2.4 m off the
 // caster where the caster stands in the world, by its yaw there. Drawn from the
 // server's snapshot, the pillar stands there (pixels change round that place
@@ -2526,18 +2542,10 @@ TEST(WorldSceneMends, AnEarthPillarCastOnATurnedDeckRisesBesideTheCasterInTheWor
     ASSERT_TRUE(staged.why.empty()) << staged.why;
     const Vec3 eye_off{2.5f, 1.2f, 2.5f};
     constexpr int kPillarRound_px = 60;  // a pillar's breadth from a few metres
-    const auto changed_round = [&](const char* name, const Vec3& at) {
-        const SceneRun s = draw_server_scene(std::string("deckward_") + name, staged, at + eye_off, at, {at},
-                                             "full,nowards");
-        int x = 0, y = 0;
-        if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
-            ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
-            return -1;
-        }
-        return moved_round(s.shots.at("full"), s.shots.at("nowards"), x, y, kPillarRound_px);
-    };
-    const int in_world = changed_round("world", staged.at("world"));
-    const int deck_local = changed_round("decklocal", staged.at("decklocal"));
+    const int in_world =
+        changed_round_seen_from(staged, "deckward_world", staged.at("world"), eye_off, "nowards", kPillarRound_px);
+    const int deck_local = changed_round_seen_from(staged, "deckward_decklocal", staged.at("decklocal"), eye_off,
+                                                   "nowards", kPillarRound_px);
     std::printf("[figures] deck ward: %d pixels changed within %d px of the caster's place in the world, %d of the "
                 "deck's numbers taken for the world's\n",
                 in_world, kPillarRound_px, deck_local);
@@ -2557,18 +2565,10 @@ TEST(WorldSceneMends, OnlyTheLanceItsRiderHoldsCouchedSplintersOnItsQuintain) {
     EXPECT_EQ(staged.values.at("thrown").at(0), 2.0f) << "one quintain's two splinters";
     const Vec3 eye_off{2.0f, 0.8f, 2.0f};
     constexpr int kSplinterRound_px = 60;
-    const auto changed_round = [&](const char* name, const Vec3& at) {
-        const SceneRun s =
-            draw_server_scene(std::string("lance_") + name, staged, at + eye_off, at, {at}, "full,noprops");
-        int x = 0, y = 0;
-        if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
-            ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
-            return -1;
-        }
-        return moved_round(s.shots.at("full"), s.shots.at("noprops"), x, y, kSplinterRound_px);
-    };
-    const int struck = changed_round("struck", staged.at("struck"));
-    const int other = changed_round("other", staged.at("other"));
+    const int struck =
+        changed_round_seen_from(staged, "lance_struck", staged.at("struck"), eye_off, "noprops", kSplinterRound_px);
+    const int other =
+        changed_round_seen_from(staged, "lance_other", staged.at("other"), eye_off, "noprops", kSplinterRound_px);
     std::printf("[figures] couched lance: %d pixels changed within %d px of the struck quintain's splinter, %d by the "
                 "other quintain\n",
                 struck, kSplinterRound_px, other);
