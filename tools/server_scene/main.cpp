@@ -24,6 +24,22 @@
 //   charscrub  an idle fortress worker takes a building that is only
 //             charred and scrubs its char away; a second charred building,
 //             not yet reached, stays charred.
+//   chainmast  the same chain shot, 11 m up, crosses a cutter and a brig: it
+//             flies on over the cutter's masthead and ends in the brig's
+//             rigging, under its taller mast.
+//   deckthrall  a weaver on a turned deck raises a thrall; rising, it faces
+//             the way its raiser faces in the world, not the deck's yaw.
+//   tavernchair  a warrior presses between two tavern chairs, a friend in
+//             the nearer: it sits in the free one.
+//   botclub    a disarmed bot's press takes up the loose bone beside it as
+//             a club; a downed one's leaves its bone lying.
+//   deckreel   a warrior on a deck turned a quarter round reels its
+//             grapple line in: it is drawn toward the hook in the world.
+//   deckward   a caster on a turned deck raises an earth pillar: it rises
+//             by the caster where it stands in the world.
+//   lance      two riders with the couched stance charge the two quintains;
+//             only the one whose lance state holds its lance couched
+//             strikes, and its quintain's splinters fly.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,9 +55,12 @@
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/building_wings.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/weapons.h"
 #include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
 #include "tests/server/sim/region_test_support.h"
 
 namespace tw {
@@ -419,8 +438,401 @@ Staged stage_ruin_route(ArenaSim& sim) {
     return out;
 }
 
+// A chain shot across a hull's beam, 11 m over its waterline: a cutter
+// (masthead 8.6 m) and a brig (11.8 m) hung side by side 30 m over the quiet
+// hub ground, each crossed by one such shot from its port side. The region's
+// projectile step runs until the cutter's shot is kChainPastBeam_m beyond its
+// starboard side. Printed: where the cutter's shot is, where the brig's would
+// be had it flown through the same way, where the brig's ended, and the
+// brig's torn rigging (1) and whether its shot still flies.
+constexpr uint8_t kChainShot = 20;
+constexpr float kChainHeight_m = 11.0f;  // over both hulls' decks, under the brig's masthead
+constexpr float kChainSpeed_mps = 30.0f;
+constexpr float kChainFrom_m = 6.0f;  // the shots start this far to port of each hull's middle
+constexpr float kChainPastBeam_m = 8.0f;
+constexpr float kChainAlong_m = 1.0f;  // aft of the middle, beside the mast
+constexpr float kChainHang_m = 30.0f;
+constexpr float kChainCutterZ_m = -9.0f, kChainBrigZ_m = 11.0f;
+constexpr int kChainMaxTicks = 120;
+Staged stage_chain_mast(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    ArenaSim::CombatantSlot& shooter = region_test::place_player(sim, 0, ground);
+    const Vec3 cutter = ground + Vec3{0.0f, kChainHang_m, kChainCutterZ_m};
+    const Vec3 brig = ground + Vec3{0.0f, kChainHang_m, kChainBrigZ_m};
+    const uint64_t cutter_id = region_test::hang_test_ship(sim, cutter, 0.0f, ShipHullClass::ClassicCutter);
+    const uint64_t brig_id = region_test::hang_test_ship(sim, brig, 0.0f, ShipHullClass::BroadsideBrig);
+    if (cutter_id == 0 || brig_id == 0) return out;
+    const auto chain_at = [&](const Vec3& hull) {
+        ArenaSim::ProjectileSlot p = region_test::shot_from(
+            sim, 0, kChainShot, hull + Vec3{-kChainFrom_m, kChainHeight_m, kChainAlong_m}, Vec3{kChainSpeed_mps, 0, 0});
+        p.life = 4.0f;
+        p.damage = 40.0f;
+        return p;
+    };
+    const ArenaSim::ProjectileSlot at_cutter = chain_at(cutter), at_brig = chain_at(brig);
+    if (!launch_projectile(sim, at_cutter) || !launch_projectile(sim, at_brig)) return out;
+    const uint64_t cutter_shot = sim.projectiles[0].net.id;
+    const auto flying = [&](uint64_t id) -> const ArenaSim::ProjectileSlot* {
+        for (const ArenaSim::ProjectileSlot& p : sim.projectiles)
+            if (p.net.id == id) return &p;
+        return nullptr;
+    };
+    const uint64_t brig_shot = sim.projectiles[1].net.id;
+    Vec3 brig_end = at_brig.net.pos;
+    const ArenaSim::ProjectileSlot* c = flying(cutter_shot);
+    for (int tick = 0; tick < kChainMaxTicks && c != nullptr && c->net.pos.x < cutter.x + kChainPastBeam_m; ++tick) {
+        if (const ArenaSim::ProjectileSlot* b = flying(brig_shot)) brig_end = b->net.pos;
+        sim.step_projectiles_and_barriers();
+        c = flying(cutter_shot);
+    }
+    if (c == nullptr) return out;
+    const ArenaSim::ShipSlot* b = sim.find_ship(brig_id);
+    if (b == nullptr) return out;
+    std::printf("[server-scene] chainmast");
+    print_vec("cutterpast", c->net.pos);
+    print_vec("brigpast", c->net.pos + (brig - cutter));
+    print_vec("brigend", brig_end);
+    print_vec("brig", brig);
+    std::printf(" rigging=%u flying=%d viewer=%llu\n", static_cast<unsigned>(b->rigging),
+                flying(brig_shot) != nullptr ? 1 : 0, static_cast<unsigned long long>(shooter.state.entity_id));
+    out.viewer = shooter.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A thrall raised from a turned deck: a weaver with a necromancer's staff
+// and one mend charge (no bones about: a conjured thrall) stands on the
+// upper deck of a galley hung 30 m over the quiet hub ground, turned by
+// kThrallShipYaw, facing kThrallRaiserYaw on its deck (aft of the middle, so
+// the thrall rises on the whole deck, not over the hatch), and raises a
+// thrall. The region then ticks kThrallRiseTicks, the hull held where it
+// hangs: the thrall is still rising, facing where it was set. Printed: the
+// thrall's place and yaw, the weaver's place, its facing in the world (its
+// deck yaw turned by the ship's) and its deck yaw.
+constexpr float kThrallShipYaw = 0.9f, kThrallRaiserYaw = 0.3f;
+constexpr float kUpperDeckAft_m = 4.0f;  // a galley's upper deck, aft of its hatch
+constexpr uint8_t kRaiseThrall = 5;
+constexpr int kThrallRiseTicks = 130;  // of its 2.4 s rise
+Staged stage_deck_thrall(ArenaSim& sim) {
+    Staged out;
+    const region_test::HighDeck high = region_test::hang_high_deck(sim, kThrallShipYaw);
+    if (high.ship == 0) return out;
+    ArenaSim::CombatantSlot& c =
+        region_test::place_player(sim, 0, Vec3{0.0f, high.deck_y - high.hull.y, kUpperDeckAft_m});
+    c.state.custom_class = 1;
+    c.state.main_weapon = kWeaponNecromancerStaff;
+    c.state.offhand = 0;
+    c.state.team = 3;
+    c.state.parent_ship_id = high.ship;
+    c.state.yaw = kThrallRaiserYaw;
+    const Vec3 foot = sim.combatant_world_pos(c.state);
+    c.state.pos.y = sim.eval_support_floor_y(foot.x, high.hull.y + kDeckProbeUp_m, foot.z) - high.hull.y;
+    cf::mend_charges(c.state) = 1;
+    c.state.stamina = 100.0f;
+    const Vec3 me = sim.combatant_world_pos(c.state);
+    const ArenaSim::ShipSlot* ship = sim.find_ship(high.ship);
+    if (ship == nullptr || !sim.execute_necro_rune_miracle(0, kRaiseThrall)) return out;
+    const float world_yaw = wrap_angle(c.state.yaw + ship->net.yaw), deck_yaw = c.state.yaw;
+    int ti = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& t = sim.slots[static_cast<size_t>(i)];
+        if (t.active == 1 && t.is_necro_thrall == 1 && t.thrall_owner_id == c.state.entity_id) ti = i;
+    }
+    if (ti < 0) return out;
+    for (int i = 0; i < kThrallRiseTicks; ++i) {
+        sim.step();
+        hold_ship(sim, high.ship, high.hull, kThrallShipYaw);
+    }
+    const ArenaSim::CombatantSlot& t = sim.slots[static_cast<size_t>(ti)];
+    std::printf("[server-scene] deckthrall");
+    print_vec("thrall", sim.combatant_world_pos(t.state));
+    print_vec("raiser", me);
+    std::printf(" yaw=%.3f worldyaw=%.3f deckyaw=%.3f rising=%d viewer=%llu\n", t.state.yaw, world_yaw, deck_yaw,
+                cf::phase_u8(t.state) == combat_phase::kRisingFromGrave ? 1 : 0,
+                static_cast<unsigned long long>(c.state.entity_id));
+    out.viewer = c.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// Two tavern chairs face each other across a table in the cove tavern; a
+// friend sits in the first, and a warrior presses interact standing 0.9 m
+// from it, 1.1 m from the free one. One region tick, as the seat's unit test
+// runs it: the warrior sits in the free chair. Printed: where the warrior
+// is, the free chair, the held chair and the place it pressed from (where it
+// would still stand had the held chair, the nearer, been the only one
+// asked), a sitter's chest over the free chair and a standing warrior's
+// chest over that place, and the seat it holds. Both hold daggers, so
+// that no long weapon reaches across the table from either chair.
+constexpr float kChairPressFromHeld_m = 0.9f;
+constexpr float kSitterChest_m = 0.45f;  // over the pelvis a seat puts its sitter at
+constexpr float kStanderChest_m = 1.2f;  // over a standing warrior's feet
+Staged stage_tavern_chair(ArenaSim& sim) {
+    Staged out;
+    const WorldTavernSeatDef& held = kWorldTavernSeats[0];
+    const WorldTavernSeatDef& free_seat = kWorldTavernSeats[1];
+    ArenaSim::CombatantSlot& friend_slot = region_test::place_player(sim, 1, held.position);
+    friend_slot.state.appearance_a = held.seat_id;
+    const auto short_blade = [](ArenaSim::CombatantSlot& w) {
+        cf::custom_loadout(w.state) = 1;
+        cf::weapon(w.state) = kWeaponOssuaryDagger;
+    };
+    short_blade(friend_slot);
+    const Vec3 pressed = held.position + Vec3{0.0f, 0.0f, kChairPressFromHeld_m};
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, pressed);
+    short_blade(s);
+    s.interact_pressed = 1;
+    sim.step();
+    std::printf("[server-scene] tavernchair");
+    print_vec("warrior", s.state.pos);
+    print_vec("free", free_seat.position);
+    print_vec("held", held.position);
+    print_vec("pressed", pressed);
+    print_vec("sit", free_seat.position + Vec3{0.0f, kSitterChest_m, 0.0f});
+    print_vec("stand", pressed + Vec3{0.0f, kStanderChest_m, 0.0f});
+    std::printf(" seat=%u freeyaw=%.3f viewer=%llu\n", static_cast<unsigned>(s.state.appearance_a), free_seat.yaw,
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// Two disarmed bots on the quiet hub ground press interact, each beside a
+// loose bone 1 m off: the standing one takes its bone up as a club, the
+// downed one takes nothing. One interaction pass, as the club's unit test
+// runs it. Printed: each bone's place, the standing bot's place and whether
+// it holds the club.
+constexpr float kBoneOff_m = 1.0f;
+constexpr float kBotsApart_m = 5.0f;  // beyond either bot's reach of the other's bone
+constexpr int kOnlookerSlot = 2;  // the player whose snapshot is written
+constexpr float kOnlookerOff_m = 10.0f;
+constexpr uint8_t kBoneBone = 8;
+Staged stage_bot_club(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    constexpr uint8_t kDisarmedBot = cf::kStatusGrounded | cf::kStatusEmptyHanded | cf::kStatusBot;
+    const auto disarmed_bot = [&](int slot, const Vec3& at, CombatPhase phase) -> ArenaSim::CombatantSlot& {
+        ArenaSim::CombatantSlot& b = region_test::place_player(sim, slot, at);
+        b.interact_pressed = 1;
+        cf::status_flags(b.state) = kDisarmedBot;
+        b.state.phase = phase;
+        return b;
+    };
+    const Vec3 standing_at = ground, downed_at = ground + Vec3{0.0f, 0.0f, kBotsApart_m};
+    ArenaSim::CombatantSlot& standing = disarmed_bot(0, standing_at, CombatPhase::Ready);
+    disarmed_bot(1, downed_at, CombatPhase::Downed);
+    ArenaSim::CombatantSlot& viewer =
+        region_test::place_player(sim, kOnlookerSlot, ground + Vec3{-kOnlookerOff_m, 0.0f, 0.0f});
+    const Vec3 bone_taken = standing_at + Vec3{kBoneOff_m, 0.0f, 0.0f};
+    const Vec3 bone_left = downed_at + Vec3{kBoneOff_m, 0.0f, 0.0f};
+    for (const Vec3& at : {bone_taken, bone_left}) {
+        if (sim.spawn_prop(kPropSeveredLimb, Transform{at, Quat{}}, Vec3{0.05f, 0.05f, 0.05f}, Vec3{}, Vec3{}, 0, 0, 0,
+                           kBoneBone, 0, 0, 0) == 0)
+            return out;
+    }
+    sim.press_graft_and_bone_club();
+    std::printf("[server-scene] botclub");
+    print_vec("taken", bone_taken);
+    print_vec("left", bone_left);
+    print_vec("bot", standing.state.pos);
+    std::printf(" club=%d props=%zu viewer=%llu\n", standing.state.main_weapon == kWeaponLooseBoneClub ? 1 : 0,
+                sim.loose_props.size(), static_cast<unsigned long long>(viewer.state.entity_id));
+    out.viewer = viewer.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A reel on a deck: a galley hung 30 m over the hub turned a quarter round,
+// a warrior on its deck holding an anchored grapple line whose hook hangs
+// 2.5 m off its chest; one hand pulls kReelPulls ticks, each drawing
+// kReelPull_m more rope in along the rope from the hook (the hands
+// deck-local, as the client sends them, and carried with the body), the
+// hull held where it hangs.
+// Printed: where the warrior stood and stands, the hook, and where the same
+// pull would have put its chest drawn toward the hook in the world and with
+// that world offset taken along the deck's own frame.
+constexpr float kReelShipYaw = 1.5707964f;
+constexpr float kReelHookOut_m = 2.5f, kReelHookUp_m = 0.4f;
+constexpr float kReelChest_m = 1.05f;  // the line's pull on the body
+constexpr float kReelPull_m = 0.1f;
+constexpr int kReelPulls = 3;
+constexpr int kReelSlot = 4;
+constexpr Vec3 kReelHull{-40.0f, 30.0f, -90.0f};
+constexpr Vec3 kReelLeftHand{-0.3f, 1.2f, 0.0f}, kReelRightHand{0.3f, 1.2f, 0.0f};  // off the feet, deck-local
+constexpr float kReelBeamUnder_m = 30.0f;  // no beam floor near
+Staged stage_deck_reel(ArenaSim& sim) {
+    Staged out;
+    const Vec3 hull = kReelHull;
+    const uint64_t ship_id = region_test::hang_test_ship(sim, hull, kReelShipYaw, ShipHullClass::ArgonautGalley);
+    const ArenaSim::ShipSlot* ship = sim.find_ship(ship_id);
+    if (ship == nullptr) return out;
+    // On the upper deck, aft of the hatch (the unit test's middle of the
+    // deck is the lower deck, under the upper one the eye looks down on).
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, kReelSlot, Vec3{0.0f, 0.0f, kUpperDeckAft_m});
+    s.state.parent_ship_id = ship_id;
+    const Vec3 foot = sim.combatant_world_pos(s.state);
+    s.state.pos.y = sim.eval_support_floor_y(foot.x, hull.y + kDeckProbeUp_m, foot.z) - hull.y;
+    cf::status_flags(s.state) |= cf::kStatusGrounded;
+    const Transform deck = ship_world_transform(ship->net);
+    const Vec3 chest = sim.combatant_world_pos(s.state) + Vec3{0.0f, kReelChest_m, 0.0f};
+    martial::VerletGrappleRuntime& g = s.verlet_grapple;
+    g.phase = static_cast<uint8_t>(martial::VerletGrapplePhase::Anchored);
+    g.hook_world = chest + Vec3{kReelHookOut_m, kReelHookUp_m, 0.0f};
+    g.beam_floor_y = g.hook_world.y - kReelBeamUnder_m;
+    ClientInputMsg& in = s.last_input;
+    in.hands_present = 1;
+    in.hand1_grip = 1.0f;  // one hand pulls: the body stands, nothing hangs
+    in.hand2_grip = 0.0f;
+    in.hand1_pos = s.state.pos + kReelLeftHand;
+    in.hand2_pos = s.state.pos + kReelRightHand;
+    g.rope_length =
+        length((deck.transform_point(in.hand1_pos) + deck.transform_point(in.hand2_pos)) * 0.5f - g.hook_world);
+    sim.step_mover_and_combat(kReelSlot);  // the hand takes hold
+    if (s.state.parent_ship_id != ship_id) return out;
+    const Vec3 before = sim.combatant_world_pos(s.state);
+    Vec3 pulled{};
+    for (int i = 0; i < kReelPulls; ++i) {
+        const Vec3 at = sim.combatant_world_pos(s.state) + Vec3{0.0f, kReelChest_m, 0.0f};
+        pulled = pulled + deck.rot.conjugate().rotate(normalize_or_zero(at - g.hook_world) * kReelPull_m);
+        in.hand1_pos = s.state.pos + kReelLeftHand + pulled;
+        in.hand2_pos = s.state.pos + kReelRightHand;
+        sim.step_mover_and_combat(kReelSlot);
+        hold_ship(sim, ship_id, hull, kReelShipYaw);
+    }
+    const Vec3 now = sim.combatant_world_pos(s.state);
+    const Vec3 flat{now.x - before.x, 0.0f, now.z - before.z};
+    const Vec3 toward = normalize_or_zero(Vec3{g.hook_world.x - before.x, 0.0f, g.hook_world.z - before.z});
+    std::printf("[server-scene] deckreel");
+    print_vec("before", before);
+    print_vec("warrior", now);
+    print_vec("hook", g.hook_world);
+    print_vec("toward", before + toward * length(flat) + Vec3{0.0f, kReelChest_m, 0.0f});
+    print_vec("deckframe", before + deck.rot.rotate(toward * length(flat)) + Vec3{0.0f, kReelChest_m, 0.0f});
+    std::printf(" ship=%d phase=%u viewer=%llu\n", s.state.parent_ship_id == ship_id ? 1 : 0,
+                static_cast<unsigned>(g.phase), static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A ward cast on a deck: a caster with an elemental great staff, its
+// element earth, stands on the upper deck of a galley hung over the quiet
+// hub ground, turned by kThrallShipYaw, facing kThrallRaiserYaw on its deck,
+// and releases its ward, as the ward's unit test casts it. Printed: the
+// caster, the earth pillar's middle, where the ward's rule raises it (2.4 m
+// off the caster by its yaw where it stands in the world, 1.35 m up) and
+// where the deck's own place and yaw, taken for the world's, would have
+// raised it.
+constexpr uint8_t kEarthElement = 0;
+constexpr uint8_t kWardChannel = 2;
+constexpr float kPillarOut_m = 2.4f, kPillarUp_m = 1.35f;
+Staged stage_deck_ward(ArenaSim& sim) {
+    Staged out;
+    const uint64_t ship_id =
+        region_test::hang_test_ship(sim, region_test::kQuietHubSpot, kThrallShipYaw, ShipHullClass::ArgonautGalley);
+    const ArenaSim::ShipSlot* ship = sim.find_ship(ship_id);
+    if (ship == nullptr) return out;
+    ArenaSim::CombatantSlot& c = region_test::place_player(sim, 0, Vec3{0.5f, 0.0f, kUpperDeckAft_m});
+    c.state.custom_class = 1;
+    c.state.main_weapon = kWeaponElementalGreatStaff;
+    c.state.offhand = 0;
+    c.state.team = 3;
+    c.state.parent_ship_id = ship_id;
+    const Vec3 foot = sim.combatant_world_pos(c.state);
+    c.state.pos.y = sim.eval_support_floor_y(foot.x, ship->net.pos.y + kDeckProbeUp_m, foot.z) - ship->net.pos.y;
+    c.state.yaw = kThrallRaiserYaw;
+    c.state.spell_element = kEarthElement;
+    c.state.stamina = 100.0f;
+    cf::channel_kind(c.state) = kWardChannel;
+    const Vec3 me = sim.combatant_world_pos(c.state);
+    if (!sim.can_cast_sanctuary_safe(c.state)) return out;
+    sim.release_spell_or_ward(0);
+    if (sim.barriers.size() != 1) return out;
+    const auto raised_along = [&](const Vec3& from, float yaw) {
+        return from - Vec3{std::sin(yaw), 0.0f, std::cos(yaw)} * kPillarOut_m + Vec3{0.0f, kPillarUp_m, 0.0f};
+    };
+    std::printf("[server-scene] deckward");
+    print_vec("caster", me);
+    print_vec("pillar", sim.barriers[0].net.pos);
+    print_vec("world", raised_along(me, c.state.yaw + ship->net.yaw));
+    print_vec("decklocal", raised_along(c.state.pos, c.state.yaw));
+    std::printf(" viewer=%llu\n", static_cast<unsigned long long>(c.state.entity_id));
+    out.viewer = c.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// Two riders charge the hub's two quintains at 10 m/s, each lance's tip on
+// its quintain, both with the couched-lance stance bit the record shows: the
+// first rider's lance state holds its lance couched, the second's does not.
+// One lance pass, as the lance's unit test runs it, then kSplinterFlightTicks
+// of the region with the riders taken out of play: the first quintain's
+// splinters fly. Printed: the first splinter's place, where a splinter
+// thrown alike from the second quintain would be, and the splinters (loose
+// props) the pass threw.
+constexpr WeaponKind kJoustingLanceWeapon = 23;
+constexpr float kChargeSpeed_mps = 10.0f;
+constexpr float kTipOff_m = 3.4f;  // the grip this far behind the quintain along the charge
+constexpr Vec3 kGripOverSaddle{0.28f, 0.4f, -0.08f};
+constexpr Vec3 kQuintainA{48.5f, 8.4f, 57.7f}, kQuintainB{87.5f, 8.4f, 53.3f};
+constexpr Vec3 kRiderUnderQuintain{0.0f, -0.4f, 4.3f};
+constexpr int kSplinterFlightTicks = 15;
+constexpr uint64_t kCouchedMount = 990001, kUncouchedMount = 990002;  // the riders' steeds' ids
+ArenaSim::CombatantSlot& couched_rider(ArenaSim& sim, int slot, uint64_t mount_id, const Vec3& quintain, bool couched) {
+    ArenaSim::CombatantSlot& rider = region_test::place_player(sim, slot, quintain + kRiderUnderQuintain);
+    rider.state.custom_class = 1;
+    rider.state.main_weapon = kJoustingLanceWeapon;
+    rider.state.martial_flags = cf::kStanceCouchedLance;
+    rider.state.mount_id = mount_id;
+    rider.lance_runtime.lance_dir = Vec3{0, 0, -1};
+    rider.lance_runtime.couched = couched ? 1 : 0;
+    SkeletalMountNet m;
+    m.mount_id = mount_id;
+    m.rider_id = rider.state.entity_id;
+    m.mount_value = 180.0f;
+    m.velocity = Vec3{0, 0, -kChargeSpeed_mps};
+    const Vec3 saddle = evaluate_skeletal_mount_rig(m, ArenaId(0), IslandBiome(0), 0).saddle_position;
+    m.position = quintain + Vec3{0, 0, kTipOff_m} - saddle - kGripOverSaddle;
+    sim.mounts.push_back(m);
+    return rider;
+}
+Staged stage_couched_lance(ArenaSim& sim) {
+    Staged out;
+    couched_rider(sim, 0, kCouchedMount, kQuintainA, true);
+    couched_rider(sim, 1, kUncouchedMount, kQuintainB, false);
+    ArenaSim::CombatantSlot& viewer = region_test::place_player(sim, kOnlookerSlot, kQuintainA + Vec3{6.0f, -0.4f, 0.0f});
+    const size_t before = sim.loose_props.size();
+    sim.step_jousting_lance_impacts();
+    const size_t thrown = sim.loose_props.size() - before;
+    if (thrown == 0) return out;
+    const uint64_t splinter = sim.loose_props[before].net.id;
+    for (int i = 0; i < 2; ++i) sim.slots[static_cast<size_t>(i)].active = 0;
+    sim.mounts.clear();
+    for (int i = 0; i < kSplinterFlightTicks; ++i) sim.step();
+    Vec3 at{};
+    bool found = false;
+    for (const ArenaSim::LooseProp& p : sim.loose_props)
+        if (p.net.id == splinter) {
+            at = p.net.pos;
+            found = true;
+        }
+    if (!found) return out;
+    std::printf("[server-scene] lance");
+    print_vec("struck", at);
+    print_vec("other", at - kQuintainA + kQuintainB);
+    print_vec("quintain", kQuintainA);
+    std::printf(" thrown=%zu spin=%.2f,%.2f viewer=%llu\n", thrown, sim.quintain_spins[0], sim.quintain_spins[1],
+                static_cast<unsigned long long>(viewer.state.entity_id));
+    out.viewer = viewer.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance --out FILE\n");
     return 2;
 }
 
@@ -444,6 +856,13 @@ int main(int argc, char** argv) {
     else if (scene == "charscrub") staged = tw::stage_char_scrub(*sim);
     else if (scene == "ruinroute") staged = tw::stage_ruin_route(*sim);
     else if (scene == "firechar") staged = tw::stage_fire_char(*sim);
+    else if (scene == "chainmast") staged = tw::stage_chain_mast(*sim);
+    else if (scene == "deckthrall") staged = tw::stage_deck_thrall(*sim);
+    else if (scene == "tavernchair") staged = tw::stage_tavern_chair(*sim);
+    else if (scene == "botclub") staged = tw::stage_bot_club(*sim);
+    else if (scene == "deckreel") staged = tw::stage_deck_reel(*sim);
+    else if (scene == "deckward") staged = tw::stage_deck_ward(*sim);
+    else if (scene == "lance") staged = tw::stage_couched_lance(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -229,6 +229,7 @@ struct Variant {
     bool no_projectiles = false;  // the drawn snapshot's projectiles left out
     bool no_fires = false;  // the drawn snapshot's buildings drawn with no part on fire
     bool no_char = false;  // the drawn snapshot's buildings drawn unscorched
+    bool no_barriers = false;  // the drawn snapshot's wards and spell walls left out
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -556,6 +557,8 @@ constexpr Variant kVariants[] = {
     {.name = "nofires", .layers_off = 0, .lights = false, .no_fires = true},
     // "nolights" with the drawn snapshot's buildings' char scrubbed off.
     {.name = "nochar", .layers_off = 0, .lights = false, .no_char = true},
+    // "full" without the drawn snapshot's wards and spell walls.
+    {.name = "nowards", .layers_off = 0, .lights = true, .no_barriers = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -2736,6 +2739,7 @@ void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
             b.fire_heat = 0;
         }
     }
+    if (v.no_barriers) snap.barriers.clear();
 }
 
 // The server's snapshot in place of the scene's records, as the session

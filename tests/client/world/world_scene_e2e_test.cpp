@@ -2606,6 +2606,193 @@ TEST(WorldSceneMends, AnIdleWorkerScrubsACharredBuildingClean) {
     EXPECT_GE(p.near_other, 2000) << "char is drawn where it is left";
 }
 
+// One chain shot 11 m up crosses a cutter and a brig: the shot meets the
+// hull its class describes, up to its masthead, so it flies on over the
+// cutter's lower mast and ends in the brig's rigging. Drawn from the
+// server's snapshot, from beside both hulls beyond their starboard sides,
+// the cutter's shot is where it has flown (pixels change there against the
+// same moment without the shots, both without the frame's lights), and
+// nothing is where the brig's shot would be had it passed the brig alike.
+TEST(WorldSceneMends, AChainShotOverACuttersMastheadEndsInTheTallerBrigsRigging) {
+    const ServerScene staged = stage_server_scene("chainmast");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("rigging").at(0), 1.0f) << "the brig's rigging is torn";
+    const Vec3 over_cutter = staged.at("cutterpast"), past_brig = staged.at("brigpast");
+    const Vec3 look = (over_cutter + past_brig) * 0.5f;
+    const SceneRun s = draw_server_scene("chainmast", staged, look + Vec3{14.0f, 1.0f, 0.0f}, look,
+                                         {over_cutter, past_brig}, "nolights,noshots");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    int cx = 0, cy = 0, bx = 0, by = 0;
+    ASSERT_TRUE(mark_pixel(s, 0, cx, cy));
+    ASSERT_TRUE(mark_pixel(s, 1, bx, by));
+    const int r = static_cast<int>(std::hypot(static_cast<float>(cx - bx), static_cast<float>(cy - by)) / 2.0f);
+    const int near_cutter = moved_round(s.shots.at("nolights"), s.shots.at("noshots"), cx, cy, r);
+    const int near_brig = moved_round(s.shots.at("nolights"), s.shots.at("noshots"), bx, by, r);
+    std::printf("[figures] chain shot: %d pixels changed within %d px of the shot past the cutter, %d past the brig\n",
+                near_cutter, r, near_brig);
+    EXPECT_GE(r, 20);
+    EXPECT_GE(near_cutter, 30);
+    EXPECT_LE(near_brig, 5);
+}
+
+// The glowing eye pixels within a skull's breadth of mark k that the
+// run's warriors bring (against its "nowarriors" shot); -1 when unseen.
+int glow_round_skull(const SceneRun& s, int k) {
+    int x = 0, y = 0;
+    if (!mark_pixel(s, k, x, y)) return -1;
+    constexpr int kSkullRound_px = 70;  // the skull's breadth from a little over a metre
+    const auto glow = [](const uint8_t* p) { return p[0] > p[1] + 50 && p[0] > p[2] + 70; };
+    const test::PngImage& with = s.shots.at("full");
+    const test::PngImage& without = s.shots.at("nowarriors");
+    int n = 0;
+    for (int py = std::max(y - kSkullRound_px, 0); py <= std::min(y + kSkullRound_px, with.height - 1); ++py)
+        for (int px = std::max(x - kSkullRound_px, 0); px <= std::min(x + kSkullRound_px, with.width - 1); ++px)
+            if ((px - x) * (px - x) + (py - y) * (py - y) <= kSkullRound_px * kSkullRound_px)
+                n += glow(with.at(px, py)) && !glow(without.at(px, py));
+    return n;
+}
+
+// A weaver on a turned deck raises a thrall: it faces the way its raiser
+// faces in the world (the deck's yaw turned by the ship's). Drawn from the
+// server's snapshot while it is still rising, from just before it a little
+// beyond that facing (turned away from the deck's yaw by half the ship's
+// turn), its eyes glow in its face (the glowing pixels round its skull,
+// against the same moment without its warriors); from as far beyond the
+// deck's own yaw taken for the world's, it looks aside, and its eyes hardly
+// show.
+TEST(WorldSceneMends, AThrallRaisedOnATurnedDeckFacesTheWayItsRaiserFacesInTheWorld) {
+    const ServerScene staged = stage_server_scene("deckthrall");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    ASSERT_EQ(staged.values.at("rising").at(0), 1.0f) << "the thrall is still rising";
+    const Vec3 thrall = staged.at("thrall");
+    const Vec3 skull = thrall + Vec3{0.0f, 0.75f, 0.0f};  // a rising thrall's crouched skull
+    const auto before = [&](float yaw) {
+        return thrall + Vec3{-std::sin(yaw) * 1.2f, 1.15f, -std::cos(yaw) * 1.2f};
+    };
+    const Vec3 look = thrall + Vec3{0.0f, 0.64f, 0.0f};
+    const float world_yaw = staged.values.at("worldyaw").at(0), deck_yaw = staged.values.at("deckyaw").at(0);
+    const float apart = 0.5f * (world_yaw - deck_yaw);
+    const SceneRun world =
+        draw_server_scene("deckthrall", staged, before(world_yaw + apart), look, {skull}, "full,nowarriors");
+    ASSERT_TRUE(world.why.empty()) << world.why;
+    ASSERT_EQ(world.shots.size(), 2u) << world.run.log;
+    const SceneRun deck =
+        draw_server_scene("deckthrall_deckyaw", staged, before(deck_yaw - apart), look, {skull}, "full,nowarriors");
+    ASSERT_TRUE(deck.why.empty()) << deck.why;
+    ASSERT_EQ(deck.shots.size(), 2u) << deck.run.log;
+    const int facing_world = glow_round_skull(world, 0), facing_deck = glow_round_skull(deck, 0);
+    std::printf("[figures] deck thrall: %d glowing eye pixels round its skull from beyond its raiser's world "
+                "facing, %d from beyond the deck's yaw\n",
+                facing_world, facing_deck);
+    EXPECT_GE(facing_world, 20);
+    EXPECT_LE(facing_deck, 8);
+}
+
+// A warrior presses between two tavern chairs across a table, a friend in
+// the nearer: it sits in the free one. Drawn from the server's snapshot,
+// from beside the table, a sitter fills the free chair (pixels change at a
+// seated chest there against the same moment without its warriors), and no
+// one stands where it pressed.
+TEST(WorldSceneMends, AWarriorBetweenTwoChairsAFriendInTheNearerSitsInTheFreeOne) {
+    const RulePlaces p =
+        changed_at_rule_places("tavernchair", "sit", "stand", Vec3{2.3f, 0.4f, 0.0f}, "full", "nowarriors");
+    expect_drawn_at_rule_place(p, "tavern chair", 200);
+}
+
+// Two disarmed bots press interact, each beside a loose bone: a bot's press
+// takes up a bone as a club as a player's does, so the standing bot's bone
+// leaves the ground, while the downed bot's lies where it was. Drawn from
+// the server's snapshot, from beside both, the bone beside the downed bot
+// is drawn (pixels change there against the same moment without its props),
+// and nothing lies beside the standing one.
+TEST(WorldSceneMends, ADisarmedBotTakesUpTheBoneBesideItAsAClub) {
+    const ServerScene staged = stage_server_scene("botclub");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("club").at(0), 1.0f) << "the standing bot holds the club";
+    const RulePlaces p =
+        changed_at_rule_places("botclub", "left", "taken", Vec3{3.5f, 1.6f, 0.0f}, "full", "noprops");
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] bot club: %d pixels changed within %d px of the downed bot's bone, %d of the standing "
+                "bot's\n",
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20);
+    EXPECT_GE(p.near_rule, 10);
+    EXPECT_LE(p.near_other, 5);
+}
+
+// A warrior on a deck turned a quarter round reels its anchored grapple
+// line in, one hand pulling: it is drawn toward the hook in the world. Drawn
+// from the server's snapshot, from over the deck, the warrior's chest is
+// where the pull drew it toward the hook (pixels change there against the
+// same moment without its warriors), and nothing is where the same pull
+// taken along the deck's own frame would have carried it, a quarter round
+// aside.
+TEST(WorldSceneMends, AReelOnATurnedDeckDrawsTheWarriorTowardTheHook) {
+    const RulePlaces p =
+        changed_at_rule_places("deckreel", "toward", "deckframe", Vec3{2.2f, 2.0f, -2.2f}, "full", "nowarriors");
+    expect_drawn_at_rule_place(p, "deck reel", 150);
+}
+
+// A staged moment drawn from eye_off off a world point and looking at it,
+// with and without some of its records: the pixels that change within
+// round_px of that point, or -1 (with a failure) when the run did not see it.
+int changed_round_seen_from(const ServerScene& staged, const std::string& name, const Vec3& at, const Vec3& eye_off,
+                            const std::string& without, int round_px) {
+    const SceneRun s = draw_server_scene(name, staged, at + eye_off, at, {at}, "full," + without);
+    int x = 0, y = 0;
+    if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
+        ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
+        return -1;
+    }
+    return moved_round(s.shots.at("full"), s.shots.at(without), x, y, round_px);
+}
+
+// A caster on a turned deck raises an earth pillar: it rises 2.4 m off the
+// caster where the caster stands in the world, by its yaw there. Drawn from the
+// server's snapshot, the pillar stands there (pixels change round that place
+// against the same moment without its wards), and nothing stands where the
+// deck's own place and yaw, taken for the world's, would have raised it,
+// far off near the world's middle (each place seen from a few metres off).
+TEST(WorldSceneMends, AnEarthPillarCastOnATurnedDeckRisesBesideTheCasterInTheWorld) {
+    const ServerScene staged = stage_server_scene("deckward");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const Vec3 eye_off{2.5f, 1.2f, 2.5f};
+    constexpr int kPillarRound_px = 60;  // a pillar's breadth from a few metres
+    const int in_world =
+        changed_round_seen_from(staged, "deckward_world", staged.at("world"), eye_off, "nowards", kPillarRound_px);
+    const int deck_local = changed_round_seen_from(staged, "deckward_decklocal", staged.at("decklocal"), eye_off,
+                                                   "nowards", kPillarRound_px);
+    std::printf("[figures] deck ward: %d pixels changed within %d px of the caster's place in the world, %d of the "
+                "deck's numbers taken for the world's\n",
+                in_world, kPillarRound_px, deck_local);
+    EXPECT_GE(in_world, 500);
+    EXPECT_LE(deck_local, 5);
+}
+
+// Two riders with the couched-lance stance charge the hub's two quintains:
+// only the lance its rider's lance state holds couched strikes, so only the
+// first quintain throws its splinters. Drawn from the server's snapshot a
+// quarter second on, each quintain seen from a few metres off, the first
+// splinter flies by the first quintain (pixels change there against the
+// same moment without its props), and nothing flies alike by the second.
+TEST(WorldSceneMends, OnlyTheLanceItsRiderHoldsCouchedSplintersOnItsQuintain) {
+    const ServerScene staged = stage_server_scene("lance");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("thrown").at(0), 2.0f) << "one quintain's two splinters";
+    const Vec3 eye_off{2.0f, 0.8f, 2.0f};
+    constexpr int kSplinterRound_px = 60;
+    const int struck =
+        changed_round_seen_from(staged, "lance_struck", staged.at("struck"), eye_off, "noprops", kSplinterRound_px);
+    const int other =
+        changed_round_seen_from(staged, "lance_other", staged.at("other"), eye_off, "noprops", kSplinterRound_px);
+    std::printf("[figures] couched lance: %d pixels changed within %d px of the struck quintain's splinter, %d by the "
+                "other quintain\n",
+                struck, kSplinterRound_px, other);
+    EXPECT_GE(struck, 20);
+    EXPECT_LE(other, 5);
+}
+
 // A snapshot file is outside input: one the client's decoder refuses (cut
 // short, not a snapshot, or longer than the program reads) stops the
 // program with its reason before it draws anything.
