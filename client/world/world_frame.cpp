@@ -696,6 +696,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
         ci.haptics = in.draw_warriors && in.vr_haptics ? &st.haptics : nullptr;
         st.blob_casters.clear();
+        st.blob_casters.reserve(kReservedBlobCasters);
         ci.blob_casters = in.draw_warriors ? &st.blob_casters : nullptr;
         ci.lights = in.draw_warriors ? &st.fx.lights : nullptr;
         ci.stamps = &st.fx.stamps;
@@ -797,7 +798,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.sky_occlusion = tier.sky_occlusion && (in.debug.layer_mask & render_diag::kLayerSkyOcclusion) != 0;
     u.far_plane = st.matrices.far_plane;
     u.sun_dir = kSunDirection;
-    u.focus = st.local_known ? st.local_position : st.pose.focus_valid ? st.pose.focus : st.matrices.target;
+    // Without the own warrior the focus is the frame's default pose's (the
+    // hub's middle, or the pocket crypt's stage).
+    u.focus = st.local_known ? st.local_position : st.pose.focus;
     st.focus_point = u.focus;
     // The pocket companion's focus, its crypt stage, is the player's own too.
     u.focus_is_warrior = st.local_known || in.pocket_mode;

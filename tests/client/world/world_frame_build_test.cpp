@@ -1285,6 +1285,36 @@ TEST(WorldFrameBuild, ACaptureWritesAnEffectSpanAsItsWholeTriangles) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(fire[i * 3 + k], f.st.fx.fx.verts[i].pos[k]);
 }
 
+// In a crowd of more warriors than the casters' reserved room, the own
+// warrior listed last still casts one of the eight blob shadows; and before
+// the snapshot lists the own warrior the frame's focus is the build's
+// default, (0, 0.5, 0), not the aim point of the circling camera.
+TEST(WorldFrameBuild, TheOwnBlobShowsInACrowdAndTheFocusDefaultsBeforeTheOwnWarrior) {
+    WfbHubFrame f;
+    std::vector<CombatantState>& crowd = f.ts.snapshot.combatants;
+    const CombatantState me = crowd.front();
+    crowd.clear();
+    for (uint64_t i = 0; i < 40; ++i) {
+        CombatantState c;
+        c.entity_id = 100 + i;
+        c.player_id = 100 + i;
+        c.pos = {me.pos.x + 0.3f * static_cast<float>(i % 8 + 1), me.pos.y, me.pos.z + 0.3f * static_cast<float>(i / 8)};
+        crowd.push_back(c);
+    }
+    crowd.push_back(me);
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_TRUE(f.st.local_known);
+    const bool own_blob = std::any_of(f.st.blobs.begin(), f.st.blobs.end(),
+                                      [&](const BlobCaster& b) { return b.centre == f.st.local_position; });
+    EXPECT_TRUE(own_blob) << f.st.blob_casters.size() << " casters";
+    EXPECT_EQ(f.st.blobs.size(), kMaxBlobShadows);
+    WfbHubFrame g;
+    g.ts.snapshot.combatants.front().entity_id = 77;  // someone else
+    build_world_frame(g.st, g.in, g.sink);
+    ASSERT_FALSE(g.st.local_known);
+    EXPECT_EQ(g.st.focus_point, (Vec3{0.0f, 0.5f, 0.0f}));
+}
+
 // The sun's cascades and the sky-occlusion view centre on the frame's
 // focus point, the own warrior where it stands (not the camera's aim point
 // over its head), as the lit block's focus does.
