@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1313,6 +1314,20 @@ TEST(WorldFrameBuild, TheOwnBlobShowsInACrowdAndTheFocusDefaultsBeforeTheOwnWarr
     build_world_frame(g.st, g.in, g.sink);
     ASSERT_FALSE(g.st.local_known);
     EXPECT_EQ(g.st.focus_point, (Vec3{0.0f, 0.5f, 0.0f}));
+}
+
+// The profiler's first timer runs from the frame's start up to the static
+// caches: what the frame did before the world build is counted in it.
+TEST(WorldFrameBuild, TheFirstTimerRunsFromTheFrameStartToTheStaticCaches) {
+    WfbHubFrame f;
+    const auto now = std::chrono::steady_clock::now() - std::chrono::milliseconds(30);
+    f.in.frame_start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_GE(f.st.frame_to_caches_ms, 30.0f);
+    EXPECT_LT(f.st.frame_to_caches_ms, 30.0f + 1000.0f);
+    WfbHubFrame g;  // a frame start not known: no time
+    build_world_frame(g.st, g.in, g.sink);
+    EXPECT_EQ(g.st.frame_to_caches_ms, 0.0f);
 }
 
 // The sun's cascades and the sky-occlusion view centre on the frame's
