@@ -817,9 +817,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.sky_occlusion = tier.sky_occlusion && (in.debug.layer_mask & render_diag::kLayerSkyOcclusion) != 0;
     u.far_plane = st.matrices.far_plane;
     u.sun_dir = kSunDirection;
-    // Without the own warrior the focus is the frame's default pose's (the
-    // hub's middle, or the pocket crypt's stage).
-    u.focus = st.local_known ? st.local_position : st.pose.focus;
+    u.focus = st.local_known ? st.local_position : st.pose.focus_valid ? st.pose.focus : st.matrices.target;
     st.focus_point = u.focus;
     // The pocket companion's focus, its crypt stage, is the player's own too.
     u.focus_is_warrior = st.local_known || in.pocket_mode;
@@ -835,7 +833,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.debug_view = in.debug.debug_view;
     u.debug_param = in.debug.debug_param;
     // Blob shadows around the focus (drawn only without a sun shadow map).
-    select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);
+    // Without the own warrior the blobs are chosen round the frame's default
+    // focus (the hub's middle, or the pocket crypt's stage), not round the
+    // camera's target that the shadow views centre on then.
+    select_blob_shadows(st.blob_casters, st.local_known ? st.local_position : st.pose.focus, kMaxBlobShadows,
+                        st.blobs);
     u.blobs.clear();
     for (const BlobCaster& b : st.blobs) u.blobs.push_back({b.centre, b.radius});
     // Fire zones of the drawn snapshot's cells, on the ground and on the

@@ -1288,8 +1288,8 @@ TEST(WorldFrameBuild, ACaptureWritesAnEffectSpanAsItsWholeTriangles) {
 
 // In a crowd of more warriors than the casters' reserved room, the own
 // warrior listed last still casts one of the eight blob shadows; and before
-// the snapshot lists the own warrior the frame's focus is the build's
-// default, (0, 0.5, 0), not the aim point of the circling camera.
+// the snapshot lists the own warrior the blobs are chosen round the build's
+// default focus, (0, 0.5, 0), not the aim point of the circling camera.
 TEST(WorldFrameBuild, TheOwnBlobShowsInACrowdAndTheFocusDefaultsBeforeTheOwnWarrior) {
     WfbHubFrame f;
     std::vector<CombatantState>& crowd = f.ts.snapshot.combatants;
@@ -1309,11 +1309,26 @@ TEST(WorldFrameBuild, TheOwnBlobShowsInACrowdAndTheFocusDefaultsBeforeTheOwnWarr
                                       [&](const BlobCaster& b) { return b.centre == f.st.local_position; });
     EXPECT_TRUE(own_blob) << f.st.blob_casters.size() << " casters";
     EXPECT_EQ(f.st.blobs.size(), kMaxBlobShadows);
+    // Without the own warrior: eight warriors by the default camera's target
+    // (0, 1.2, -1) and one by the hub's middle, nearer (0, 0.5, 0).
     WfbHubFrame g;
-    g.ts.snapshot.combatants.front().entity_id = 77;  // someone else
+    std::vector<CombatantState>& others = g.ts.snapshot.combatants;
+    others.clear();
+    for (uint64_t i = 0; i < 8; ++i) {
+        CombatantState c;
+        c.entity_id = c.player_id = 200 + i;
+        c.pos = {0.05f * static_cast<float>(i), 0.5f, -1.6f};
+        others.push_back(c);
+    }
+    CombatantState middle;
+    middle.entity_id = middle.player_id = 300;
+    middle.pos = {0.0f, 0.5f, 0.9f};
+    others.push_back(middle);
     build_world_frame(g.st, g.in, g.sink);
     ASSERT_FALSE(g.st.local_known);
-    EXPECT_EQ(g.st.focus_point, (Vec3{0.0f, 0.5f, 0.0f}));
+    const bool middle_blob = std::any_of(g.st.blobs.begin(), g.st.blobs.end(),
+                                         [&](const BlobCaster& b) { return b.centre == middle.pos; });
+    EXPECT_TRUE(middle_blob);
 }
 
 // The profiler's first timer runs from the frame's start up to the static
