@@ -461,6 +461,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.flora = &s.flora.sim;
     w.layout_kind = s.level.desc.kind;
     w.clock_s = a.client_clock;
+    w.frame_start_ns = a.prev_frame_valid ? a.prev_frame_ns : 0;  // the head's reading, this frame's start
     w.dt = static_cast<float>(step);
     w.max_health = hud_max_health(s.anatomy);
     w.camera_yaw = s.pred.aim_yaw;
@@ -1122,7 +1123,6 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     const float sim_ms = input_phase_ms(
         a, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                .count());
-    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, sim_ms);
     run_test_slow_frame(a);
     play_own_sound_cues(a);
     // 5. Notices: the feed ages.

@@ -311,10 +311,10 @@ bool handle_rts_scroll(const RtsViewApp& a, float scroll) {
 bool handle_rts_pan_key(const RtsViewApp& a, int32_t key, bool down) {
     if (!a.rts.rig.active) return false;
     uint8_t bit = 0;
-    if (key == rv_letter('W')) bit = kPanForward;
-    else if (key == rv_letter('A')) bit = kPanLeft;
-    else if (key == rv_letter('S')) bit = kPanBack;
-    else if (key == rv_letter('D')) bit = kPanRight;
+    if (key == rv_letter('W') || key == app::kKeyUp) bit = kPanForward;
+    else if (key == rv_letter('A') || key == app::kKeyLeft) bit = kPanLeft;
+    else if (key == rv_letter('S') || key == app::kKeyDown) bit = kPanBack;
+    else if (key == rv_letter('D') || key == app::kKeyRight) bit = kPanRight;
     if (bit == 0) return false;
     a.rts.pan_keys = static_cast<uint8_t>(down ? (a.rts.pan_keys | bit) : (a.rts.pan_keys & ~bit));
     return true;
@@ -345,14 +345,35 @@ uint16_t rv_building_at(const WorldSnapshotMsg* snap, const Vec3& p) {
     return 0;
 }
 
+// The view commands the guild fortress and the personal island, and the
+// hub in local play; anywhere else (a voyage or a region change carried the
+// warrior off with it up) it lets go of the camera at once.
+bool rts_view_region_allowed(const RtsViewApp& a) {
+    const ArenaId arena = session_current_arena(a.session);
+    if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) return true;
+    return arena == ArenaId::GraveyardHub && (a.session.solo || rv_local_play(a));
+}
+
+void rv_ease_focus_height(const RtsViewApp& a, float dt) {
+    const float ground = rv_focus_rest_height(a);
+    if (std::isfinite(ground) && dt > 0.0f)
+        a.rts.rig.focus.y += (ground - a.rts.rig.focus.y) * std::min(1.0f, kRtsFocusEaseRate * dt);
+}
+
 }  // namespace
 
 void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw, float vh, bool zero_to_one) {
     RtsUiState& r = a.rts;
     r.ghost_shown = false;
+    if (!a.tome_open && r.rig.far_view() && !rts_view_region_allowed(a)) {
+        exit_rts_command_view(a, true);
+        r.selection.selection.clear();
+        r.selection.selected_building = 0;
+    }
     if (!r.rig.active) {
         r.pan_keys = 0;
         r.hovered_building = 0;
+        if (r.rig.far_view()) rv_ease_focus_height(a, dt);
         Vec3 e{}, t{};
         r.rig.step_and_blend_pose(dt, e, t, e, t);  // the glide back runs on
         return;
@@ -380,9 +401,7 @@ void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw
     const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
     const auto height = [layout, arena](float x, float z) { return sample_island_rts_terrain_height(layout, arena, x, z); };
     // The focus height eases toward the ground under it.
-    const float ground = rv_focus_rest_height(a);
-    if (std::isfinite(ground) && dt > 0.0f)
-        r.rig.focus.y += (ground - r.rig.focus.y) * std::min(1.0f, kRtsFocusEaseRate * dt);
+    rv_ease_focus_height(a, dt);
     Vec3 e{}, t{};
     r.rig.step_and_blend_pose(dt, e, t, e, t);
     // The hub takes foundations from a solo player or on a local sandbox

@@ -66,7 +66,7 @@ struct RtsViewApp {
 };
 
 inline constexpr uint8_t kPanForward = 1, kPanLeft = 2, kPanBack = 4, kPanRight = 8;
-inline constexpr float kRtsFocusEaseRate = 6.0f;  // per second, toward the ground under the focus
+inline constexpr float kRtsFocusEaseRate = 10.0f;  // per second, toward the ground under the focus
 // The focus counts as at rest this near the ground it eases toward.
 inline constexpr float kRtsFocusRest_m = 0.01f;
 

@@ -423,7 +423,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         }
         const bool alive = s.phase != CombatPhase::Shattered;
         const float scale = presented_body_scale(s.pose_rate);
-        if (alive && in.blob_casters != nullptr && in.blob_casters->size() < kMaxBlobCasters)
+        if (alive && in.blob_casters != nullptr)
             in.blob_casters->push_back({placed.pos, kBlobRadiusPerScale * scale, local});
         if (alive && in.trample != nullptr) in.trample->push_back({placed.pos.x, placed.pos.y, placed.pos.z, kTramplePerScale * scale, static_cast<uint8_t>(local)});
         if (alive && in.stamps != nullptr) in.stamps->push_back(combatant_occluder_stamp(pose, scale));

@@ -107,7 +107,7 @@ struct BlobCaster {
     bool priority = false;
 };
 constexpr float kBlobRadiusPerScale = 0.65f;
-constexpr size_t kMaxBlobCasters = 32;
+constexpr size_t kReservedBlobCasters = 32;  // room made up front; a crowd adds more
 
 // At most `max_out` casters: priority ones first, then the nearest to the
 // reference point, in that order (a partial sort).

@@ -29,13 +29,25 @@ constexpr uint8_t kRegionGatesOpen = 0x01;  // the snapshot's region flags: the 
 struct PhaseTimer {
     std::array<float, kWorldPhaseCount>& out;
     Clock::time_point t = Clock::now();
+    // Adds the time since the last lap to the phase (each phase starts the
+    // frame at 0).
     void lap(WorldPhase p) {
         const Clock::time_point now = Clock::now();
         const float ms = std::chrono::duration<float, std::milli>(now - t).count();
-        if (std::isfinite(ms) && ms >= 0.0f) out[static_cast<size_t>(p)] = ms;
+        if (std::isfinite(ms) && ms >= 0.0f) out[static_cast<size_t>(p)] += ms;
         t = now;
     }
 };
+
+// Milliseconds from the frame's start (steady clock, nanoseconds) to now; 0
+// when the start is not known or lies ahead.
+float ms_since_frame_start(int64_t start_ns) {
+    if (start_ns <= 0) return 0.0f;
+    const int64_t now_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    const float ms = static_cast<float>(static_cast<double>(now_ns - start_ns) / 1e6);
+    return std::isfinite(ms) && ms >= 0.0f ? ms : 0.0f;
+}
 
 }  // namespace
 
@@ -616,14 +628,21 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                    studio_preview_shown(in), previous, pf != nullptr ? pf->alpha : 1.0f);
     // The static caches, then the per-frame rest of the arena.
     const StaticSceneInputs statics = cache_inputs(in, b, capacity);
-    if (!in.world_hidden) st.use = update_static_caches(st.caches, statics, sink);
+    st.frame_to_caches_ms = 0.0f;
+    if (!in.world_hidden) {
+        // The profiler's first timer runs to here; the second holds the
+        // caches' checks and rebuilds alone.
+        st.frame_to_caches_ms = ms_since_frame_start(in.frame_start_ns);
+        timer.lap(WorldPhase::WorldMesh);
+        st.use = update_static_caches(st.caches, statics, sink);
+        timer.lap(WorldPhase::StaticCaches);
+    }
     const bool open_ocean = !in.world_hidden && in.arena == ArenaId::OpenOcean && !studio_preview_shown(in);
     update_ocean_island_buffer(st.ocean_islands, open_ocean, b.kits(), sink);
     seed_frame_instances(st.caches, in.world_hidden ? StaticSceneUse{} : st.use, statics, st.kit_instances,
                          st.bone_instances);
     st.kraken_span = KrakenDrawnSpan{};
     if (!in.world_hidden) {
-        timer.lap(WorldPhase::StaticCaches);
         add_frame_set_pieces(st, in, ships, drawn, sink);
         const int cut = apply_world_vertex_cap(b, capacity);
         if (cut > 0) {
@@ -697,6 +716,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
         ci.haptics = in.draw_warriors && in.vr_haptics ? &st.haptics : nullptr;
         st.blob_casters.clear();
+        st.blob_casters.reserve(kReservedBlobCasters);
         ci.blob_casters = in.draw_warriors ? &st.blob_casters : nullptr;
         ci.lights = in.draw_warriors ? &st.fx.lights : nullptr;
         ci.stamps = &st.fx.stamps;
@@ -814,7 +834,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.debug_view = in.debug.debug_view;
     u.debug_param = in.debug.debug_param;
     // Blob shadows around the focus (drawn only without a sun shadow map).
-    select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);
+    // Without the own warrior the blobs are chosen round the frame's default
+    // focus (the hub's middle, or the pocket crypt's stage), not round the
+    // camera's target that the shadow views centre on then.
+    select_blob_shadows(st.blob_casters, st.local_known ? st.local_position : st.pose.focus, kMaxBlobShadows,
+                        st.blobs);
     u.blobs.clear();
     for (const BlobCaster& b : st.blobs) u.blobs.push_back({b.centre, b.radius});
     // Fire zones of the drawn snapshot's cells, on the ground and on the
@@ -1065,6 +1089,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     record_frame(rp, f, profiler, log);
     timer.lap(WorldPhase::Passes);
     ++st.frames;
+    render_diag::add_cpu_phase(profiler, render_diag::CpuPhase::SimNetPredict, st.frame_to_caches_ms);
     for (size_t i = 0; i < st.phase_ms.size(); ++i) {
         st.phase_total_ms[i] += st.phase_ms[i];
         render_diag::add_cpu_phase(profiler, profiler_phase_of(static_cast<WorldPhase>(i)), st.phase_ms[i]);

@@ -75,6 +75,9 @@ struct WorldFrameInputs {
     uint8_t layout_kind = 0;
     bool world_hidden = false;       // nothing of the world is built or drawn
     double clock_s = 0.0;
+    // The steady clock's reading at the frame's start (nanoseconds; 0 when
+    // not known): the profiler's first timer runs from it to the static caches.
+    int64_t frame_start_ns = 0;
     float dt = 0.0f;
     // The match's full health (the anatomy profile's first value, as the
     // flat HUD reads it): the own VR forearm gauge fills against it.
@@ -257,6 +260,8 @@ struct WorldFrameState {
     bool dynamic_overflow_reported = false;
     render_diag::RenderBufferWatchdog watchdog;
     std::array<float, kWorldPhaseCount> phase_ms{};
+    // From the frame's start to the static caches ("Sim+NetPredict").
+    float frame_to_caches_ms = 0.0f;
     // Of this frame's phases before the recorded passes, the wall time spent
     // in the driver's buffer and image writes.
     double driver_write_ms = 0.0;

@@ -13,6 +13,9 @@
 #include "shared/protocol/combatant_fields.h"
 
 #include "shared/scene/ground_queries.h"
+#include "client/platform/app.h"
+#include <algorithm>
+#include <utility>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -291,6 +294,108 @@ TEST(RtsEdgeScroll, NotUnderTheInterfaceNorWhileDraggingAMarquee) {
         a.interface_owns_mouse = r.interface_owns_mouse;
         step_rts_view_frame(a, 0.1f, Mat4::identity(), 800.0f, 600.0f, false);
         EXPECT_EQ(rts.rig.focus.z > 0.5f, r.scrolls) << r.what << " " << rts.rig.focus.z;
+    }
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+struct RigFixture {
+    ClientSession session;
+    RtsUiState rts;
+    bool rts_view = true;
+    RtsViewApp a{session, rts, rts_view};
+    int locks = 0;
+    RigFixture() {
+        a.push_feed = [](const std::string&, ImVec4) {};
+        a.release_all_input = [] {};
+        a.set_mouse_lock = [this](bool on) { locks += on ? 1 : 0; };
+        rts.rig.active = true;
+    }
+};
+
+// Carried off the island with the view up (a voyage, a portal, a region
+// change), the command view lets go of the camera at once: the glide, the
+// drag box, the selection and the pending order go, and the mouse turns the
+// view again.
+TEST(RtsRegion, TheCommandViewDoesNotOutliveTheIslandItCommands) {
+    struct Row {
+        ArenaId arena;
+        bool solo;
+        const char* host;
+        bool keeps;
+    };
+    const Row rows[] = {
+        {ArenaId::PersonalIsland, false, "10.0.0.5", true},  {ArenaId::GuildFortress, false, "10.0.0.5", true},
+        {ArenaId::GraveyardHub, true, "10.0.0.5", true},     {ArenaId::GraveyardHub, false, "127.0.0.1", true},
+        {ArenaId::GraveyardHub, false, "10.0.0.5", false},   {ArenaId::OpenOcean, false, "127.0.0.1", false},
+        {ArenaId::BiomeIsland, true, "127.0.0.1", false},
+    };
+    for (const Row& r : rows) {
+        for (const bool gliding_back : {false, true}) {
+            RigFixture f;
+            f.session.welcomed = true;
+            f.session.tuning.arena = r.arena;
+            f.session.solo = r.solo;
+            f.session.server_host = r.host;
+            f.rts.rig.active = !gliding_back;
+            f.rts_view = !gliding_back;
+            f.rts.rig.blend = 0.6f;
+            f.rts.selection.selection = {7, 9};
+            f.rts.marquee.active = true;
+            f.rts.pending_order = 1;
+            f.rts.previous_health = 50.0f;
+            step_rts_view_frame(f.a, 1.0f / 60.0f, Mat4::identity(), 800.0f, 600.0f, false);
+            const std::string what = std::to_string(static_cast<int>(r.arena)) + (gliding_back ? " gliding" : " on");
+            if (r.keeps) {
+                EXPECT_GT(f.rts.rig.blend, 0.0f) << what;
+                EXPECT_EQ(f.rts.rig.active, !gliding_back) << what;
+                continue;
+            }
+            EXPECT_FALSE(f.rts.rig.active) << what;
+            EXPECT_FALSE(f.rts_view) << what;
+            EXPECT_EQ(f.rts.rig.blend, 0.0f) << what;
+            EXPECT_TRUE(f.rts.selection.selection.empty()) << what;
+            EXPECT_FALSE(f.rts.marquee.active) << what;
+            EXPECT_EQ(f.rts.pending_order, rts::kGroundOrderNone) << what;
+            EXPECT_EQ(f.rts.previous_health, -1.0f) << what;
+            EXPECT_EQ(f.locks, 1) << what;
+        }
+    }
+}
+
+// The focus settles onto the ground under it (never below the sea) at ten
+// times the frame's step, and goes on settling while the view glides back.
+TEST(RtsFocus, TheFocusEasesOntoTheGroundAtTenTimesTheStep) {
+    for (const bool gliding_back : {false, true}) {
+        RigFixture f;
+        f.rts.rig.active = !gliding_back;
+        f.rts_view = !gliding_back;
+        f.rts.rig.blend = 0.5f;
+        f.rts.rig.focus = {3.0f, 40.0f, -5.0f};
+        const float ground = std::max(sample_island_rts_terrain_height(nullptr, ArenaId::GraveyardHub, 3.0f, -5.0f), 0.0f);
+        ASSERT_TRUE(std::isfinite(ground));
+        step_rts_view_frame(f.a, 0.05f, Mat4::identity(), 800.0f, 600.0f, false);
+        EXPECT_NEAR(f.rts.rig.focus.y, 40.0f + (ground - 40.0f) * 0.5f, 1e-3f) << gliding_back;
+    }
+}
+
+// The arrow keys pan the command view as W, A, S and D do.
+TEST(RtsPanKeys, TheArrowsPanAsTheLettersDo) {
+    RigFixture f;
+    const std::pair<int32_t, uint8_t> keys[] = {{app::kKeyUp, kPanForward},
+                                                {app::kKeyLeft, kPanLeft},
+                                                {app::kKeyDown, kPanBack},
+                                                {app::kKeyRight, kPanRight}};
+    for (const auto& [key, bit] : keys) {
+        f.rts.pan_keys = 0;
+        EXPECT_TRUE(handle_rts_pan_key(f.a, key, true)) << key;
+        EXPECT_EQ(f.rts.pan_keys, bit) << key;
+        EXPECT_TRUE(handle_rts_pan_key(f.a, key, false)) << key;
+        EXPECT_EQ(f.rts.pan_keys, 0) << key;
     }
 }
 

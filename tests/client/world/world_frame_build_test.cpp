@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1283,6 +1284,65 @@ TEST(WorldFrameBuild, ACaptureWritesAnEffectSpanAsItsWholeTriangles) {
     ASSERT_EQ(fire.size(), 6u * 3u) << "both triangles of the quad";
     for (size_t i = 0; i < 6; ++i)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(fire[i * 3 + k], f.st.fx.fx.verts[i].pos[k]);
+}
+
+// In a crowd of more warriors than the casters' reserved room, the own
+// warrior listed last still casts one of the eight blob shadows; and before
+// the snapshot lists the own warrior the blobs are chosen round the build's
+// default focus, (0, 0.5, 0), not the aim point of the circling camera.
+TEST(WorldFrameBuild, TheOwnBlobShowsInACrowdAndTheFocusDefaultsBeforeTheOwnWarrior) {
+    WfbHubFrame f;
+    std::vector<CombatantState>& crowd = f.ts.snapshot.combatants;
+    const CombatantState me = crowd.front();
+    crowd.clear();
+    for (uint64_t i = 0; i < 40; ++i) {
+        CombatantState c;
+        c.entity_id = 100 + i;
+        c.player_id = 100 + i;
+        c.pos = {me.pos.x + 0.3f * static_cast<float>(i % 8 + 1), me.pos.y, me.pos.z + 0.3f * static_cast<float>(i / 8)};
+        crowd.push_back(c);
+    }
+    crowd.push_back(me);
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_TRUE(f.st.local_known);
+    const bool own_blob = std::any_of(f.st.blobs.begin(), f.st.blobs.end(),
+                                      [&](const BlobCaster& b) { return b.centre == f.st.local_position; });
+    EXPECT_TRUE(own_blob) << f.st.blob_casters.size() << " casters";
+    EXPECT_EQ(f.st.blobs.size(), kMaxBlobShadows);
+    // Without the own warrior: eight warriors by the default camera's target
+    // (0, 1.2, -1) and one by the hub's middle, nearer (0, 0.5, 0).
+    WfbHubFrame g;
+    std::vector<CombatantState>& others = g.ts.snapshot.combatants;
+    others.clear();
+    for (uint64_t i = 0; i < 8; ++i) {
+        CombatantState c;
+        c.entity_id = c.player_id = 200 + i;
+        c.pos = {0.05f * static_cast<float>(i), 0.5f, -1.6f};
+        others.push_back(c);
+    }
+    CombatantState middle;
+    middle.entity_id = middle.player_id = 300;
+    middle.pos = {0.0f, 0.5f, 0.9f};
+    others.push_back(middle);
+    build_world_frame(g.st, g.in, g.sink);
+    ASSERT_FALSE(g.st.local_known);
+    const bool middle_blob = std::any_of(g.st.blobs.begin(), g.st.blobs.end(),
+                                         [&](const BlobCaster& b) { return b.centre == middle.pos; });
+    EXPECT_TRUE(middle_blob);
+}
+
+// The profiler's first timer runs from the frame's start up to the static
+// caches: what the frame did before the world build is counted in it.
+TEST(WorldFrameBuild, TheFirstTimerRunsFromTheFrameStartToTheStaticCaches) {
+    WfbHubFrame f;
+    const auto now = std::chrono::steady_clock::now() - std::chrono::milliseconds(30);
+    f.in.frame_start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_GE(f.st.frame_to_caches_ms, 30.0f);
+    EXPECT_LT(f.st.frame_to_caches_ms, 30.0f + 1000.0f);
+    WfbHubFrame g;  // a frame start not known: no time
+    build_world_frame(g.st, g.in, g.sink);
+    EXPECT_EQ(g.st.frame_to_caches_ms, 0.0f);
 }
 
 // The sun's cascades and the sky-occlusion view centre on the frame's
