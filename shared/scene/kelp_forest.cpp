@@ -142,15 +142,6 @@ bool NearestClimbableStalk::offer(const KelpStalkAnchor& st) {
     return true;
 }
 
-int nearest_climbable_stalk(const std::vector<KelpStalkAnchor>& stalks, const Vec3& pos) {
-    NearestClimbableStalk nearest(pos);
-    int best = -1;
-    for (size_t i = 0; i < stalks.size(); ++i) {
-        if (nearest.offer(stalks[i])) best = static_cast<int>(i);
-    }
-    return best;
-}
-
 bool cell_may_hold_climbable(int32_t e, int32_t v, const Vec3& pos) {
     return cell_may_reach_span(cell_centre(v), pos.x, pos.x, kClimbReach) &&
            cell_may_reach_span(cell_centre(e), pos.z, pos.z, kClimbReach);

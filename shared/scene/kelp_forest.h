@@ -234,9 +234,6 @@ private:
     float best_d2_ = 0.0f;
 };
 
-// Index of the stalk a swimmer at pos can climb (as NearestClimbableStalk
-// picks it), or -1 when there is none.
-int nearest_climbable_stalk(const std::vector<KelpStalkAnchor>& stalks, const Vec3& pos);
 
 // One stalk under the sever rules of a swing from a to b with the given
 // radius: when it is hit at a height it can be cut at, its record in field

@@ -4,6 +4,7 @@
 #include "server/sim/world/destructible_buildings.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
@@ -421,14 +422,13 @@ void ArenaSim::clear_destructible_buildings() {
     ++destructible_building_revision;
 }
 
-ArenaSim::DestructibleBuildingSlot* ArenaSim::building_slot_of(uint16_t id) {
+const ArenaSim::DestructibleBuildingSlot* ArenaSim::building_slot_of(uint16_t id) const {
     const int index = building_index_by_id(*this, id);
     return index < 0 ? nullptr : &buildings[static_cast<size_t>(index)];
 }
 
-const ArenaSim::DestructibleBuildingSlot* ArenaSim::building_slot_of(uint16_t id) const {
-    const int index = building_index_by_id(*this, id);
-    return index < 0 ? nullptr : &buildings[static_cast<size_t>(index)];
+ArenaSim::DestructibleBuildingSlot* ArenaSim::building_slot_of(uint16_t id) {
+    return const_cast<DestructibleBuildingSlot*>(std::as_const(*this).building_slot_of(id));
 }
 
 void ArenaSim::refresh_building_nets() {

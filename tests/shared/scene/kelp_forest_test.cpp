@@ -20,6 +20,18 @@
 namespace tw::procgen {
 namespace {
 
+// Index of the stalk a swimmer at pos can climb among a whole list, as the
+// climbing rule picks it (the plain form the cell-skipping query must match),
+// or -1 when there is none.
+int nearest_climbable_stalk(const std::vector<KelpStalkAnchor>& stalks, const Vec3& pos) {
+    kelp_detail::NearestClimbableStalk nearest(pos);
+    int best = -1;
+    for (size_t i = 0; i < stalks.size(); ++i) {
+        if (nearest.offer(stalks[i])) best = static_cast<int>(i);
+    }
+    return best;
+}
+
 using kelp_detail::lowbias32;
 
 using ::tw::testing::bits;
@@ -151,9 +163,9 @@ TEST(KelpClimb, BandsReachAndTies) {
         {"0.5 above the top", {0, -3.5f, 0.5f}, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(kelp_detail::nearest_climbable_stalk(two, c.pos), c.want) << c.name;
+        EXPECT_EQ(nearest_climbable_stalk(two, c.pos), c.want) << c.name;
     }
-    EXPECT_EQ(kelp_detail::nearest_climbable_stalk({}, Vec3{}), -1);
+    EXPECT_EQ(nearest_climbable_stalk({}, Vec3{}), -1);
 }
 
 // ---- Generation over the real sea floor and water --------------------------
@@ -600,7 +612,7 @@ TEST(KelpClimb, OverRealStalks) {
 bool plain_climb(const GenCase& w, const Vec3& pos, const CuttableKelpField* field, KelpStalkAnchor* anchor) {
     std::vector<KelpStalkAnchor> stalks = gen(w.arena, w.biome, w.seed, pos, 10.0f);
     if (field != nullptr) apply_cuttable_kelp_overrides(*field, stalks, nullptr);
-    const int best = kelp_detail::nearest_climbable_stalk(stalks, pos);
+    const int best = nearest_climbable_stalk(stalks, pos);
     if (best >= 0 && anchor != nullptr) *anchor = stalks[static_cast<size_t>(best)];
     return best >= 0;
 }
