@@ -65,5 +65,25 @@ TEST_F(ClientAppStart, TheJitterEstimatesStartAsPlainValuesBeforeTheFirstSnapsho
     EXPECT_TRUE(s.jitter.entries.empty());
 }
 
+TEST_F(ClientAppStart, TheCameraAndTheNoticeBannerBeforeTheFirstWorldFrame) {
+    const WorldFrameState& w = app->world;
+    const LootBanner& banner = app->session.panels.banner;
+    const Mat4 identity = Mat4::identity();
+    std::vector<StartingValue> rows = {
+        {"third-person distance", w.camera.distance, double(3.35f)},
+        {"pose eye x", w.pose.eye.x, 0.0},       {"pose eye y", w.pose.eye.y, 4.0},
+        {"pose eye z", w.pose.eye.z, 9.0},       {"pose target x", w.pose.target.x, 0.0},
+        {"pose target y", w.pose.target.y, double(1.2f)}, {"pose target z", w.pose.target.z, -1.0},
+        {"matrices eye y", w.matrices.eye.y, 4.0},  {"matrices eye z", w.matrices.eye.z, 9.0},
+        {"matrices target y", w.matrices.target.y, double(1.2f)}, {"matrices target z", w.matrices.target.z, -1.0},
+        {"banner red", banner.colour.r, double(0.96f)}, {"banner green", banner.colour.g, double(0.8f)},
+        {"banner blue", banner.colour.b, double(0.42f)}, {"banner alpha", banner.colour.a, 1.0},
+        {"banner icon", double(banner.icon), 69.0},  {"banner seconds", banner.seconds, 0.0},
+        {"chat history index", double(app->chat_history_cursor), -1.0},
+    };
+    for (size_t i = 0; i < 16; ++i) rows.push_back({"view matrix", w.matrices.view.m[i], identity.m[i]});
+    expect_starting_values(rows);
+}
+
 }  // namespace
 }  // namespace tw
