@@ -37,7 +37,7 @@ TEST_F(ClientAppStart, TheAuctionHouseOpensOnTheHarbourExchangeWithABidOf500) {
                             {"viewer_r", double(ah.viewer_r), 0.0}});
 }
 
-TEST_F(ClientAppStart, EveryWaterRippleSlotStartsLongDeadWithItsShape) {
+TEST_F(ClientAppStart, TheRippleSlotsAndTheThunderSlotStartUnused) {
     const auto& slots = app->world.fx.ripples.ripples();
     for (size_t i = 0; i < slots.size(); ++i) {
         SCOPED_TRACE(i);
@@ -52,6 +52,8 @@ TEST_F(ClientAppStart, EveryWaterRippleSlotStartsLongDeadWithItsShape) {
                                 {"foam", r.foam, double(0.75f)},
                                 {"active", double(r.active), 0.0}});
     }
+    EXPECT_EQ(app->world.weather.tracker.last_thunder_slot, kNoThunderSlotAnnounced)
+        << "no thunder slot announced yet, so a clap in the first slot still sounds";
     std::array<float, 128> a{}, b{};
     EXPECT_EQ(app->world.fx.ripples.pack_gpu_arrays(0.0f, a, b), 0) << "no slot is live before a ripple is written";
 }
