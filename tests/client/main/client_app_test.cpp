@@ -22,12 +22,12 @@ void expect_starting_values(const std::vector<StartingValue>& rows) {
     for (const StartingValue& r : rows) EXPECT_DOUBLE_EQ(r.got, r.want) << r.member;
 }
 
-class ClientAppStart : public ::testing::Test {
+class AppObjectStart : public ::testing::Test {
 protected:
     std::unique_ptr<ClientApp> app = std::make_unique<ClientApp>();
 };
 
-TEST_F(ClientAppStart, TheAuctionHouseOpensOnTheHarbourExchangeWithABidOf500) {
+TEST_F(AppObjectStart, TheAuctionHouseOpensOnTheHarbourExchangeWithABidOf500) {
     const market_ui::AuctionHouseUiState& ah = app->auction_house;
     EXPECT_FALSE(ah.open);
     EXPECT_EQ(ah.station_id, "graveyard");
@@ -37,7 +37,7 @@ TEST_F(ClientAppStart, TheAuctionHouseOpensOnTheHarbourExchangeWithABidOf500) {
                             {"viewer_r", double(ah.viewer_r), 0.0}});
 }
 
-TEST_F(ClientAppStart, TheRippleSlotsAndTheThunderSlotStartUnused) {
+TEST_F(AppObjectStart, TheRippleSlotsAndTheThunderSlotStartUnused) {
     const auto& slots = app->world.fx.ripples.ripples();
     for (size_t i = 0; i < slots.size(); ++i) {
         SCOPED_TRACE(i);
@@ -58,7 +58,7 @@ TEST_F(ClientAppStart, TheRippleSlotsAndTheThunderSlotStartUnused) {
     EXPECT_EQ(app->world.fx.ripples.pack_gpu_arrays(0.0f, a, b), 0) << "no slot is live before a ripple is written";
 }
 
-TEST_F(ClientAppStart, TheJitterEstimatesStartAsPlainValuesBeforeTheFirstSnapshot) {
+TEST_F(AppObjectStart, TheJitterEstimatesStartAsPlainValuesBeforeTheFirstSnapshot) {
     const ClientSession& s = app->session;
     expect_starting_values({{"jitter estimate", s.jitter.jitter_s, 0.008},
                             {"playout delay", s.jitter.delay_s, 0.048},
@@ -67,7 +67,7 @@ TEST_F(ClientAppStart, TheJitterEstimatesStartAsPlainValuesBeforeTheFirstSnapsho
     EXPECT_TRUE(s.jitter.entries.empty());
 }
 
-TEST_F(ClientAppStart, TheCameraAndTheNoticeBannerBeforeTheFirstWorldFrame) {
+TEST_F(AppObjectStart, TheCameraAndTheNoticeBannerBeforeTheFirstWorldFrame) {
     const WorldFrameState& w = app->world;
     const LootBanner& banner = app->session.panels.banner;
     const Mat4 identity = Mat4::identity();
