@@ -194,7 +194,7 @@ struct ClientApp {
     bool sea_registrar_open = false;
     // The auction house and claim box window (its first field is its open
     // flag) and the market's backend connection on its own worker.
-    market_ui::AuctionHouseUiState auction_house;
+    market_ui::AuctionHouseUiState auction_house{.bid_gold = market_ui::kStartingBidGold};
     market_ui::MarketBackend market;
     // The course the registrar plotted: destination kind 9 names the hex
     // parcel (column, row) for the sea chart.

@@ -1146,7 +1146,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // with their subsystem.
     run_voice_phase(a, step);
     // 8. Snapshot playout: the pair to draw, ships, wind and flora.
-    if (!a.pocket_mode) playout_snapshots(a.session, step, a.playout);
+    run_playout_phase(a, step);
     // 9-15. The world build (caches, world mesh, warriors, camera, matrices,
     // the lit block) and its passes, then the interface over it; before the
     // welcome the lobby draws over the clear colour.
@@ -1275,6 +1275,12 @@ void open_support_desk(ClientApp& a) {
         a.mouse_locked = false;
         if (!a.qa_act_drive) app::lock_mouse(false);
     });
+}
+
+void run_playout_phase(ClientApp& a, double frame_dt) {
+    // The pocket crypt polls no server, so only here does its session take the clock.
+    a.session.clock = a.client_clock;
+    playout_snapshots(a.session, frame_dt, a.playout);
 }
 
 void run_voice_phase(ClientApp& a, double frame_dt) {

@@ -208,6 +208,10 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
 // before a welcome, stays), the input is released and the pointer freed.
 void open_support_desk(ClientApp& a);
 void run_voice_phase(ClientApp& a, double frame_dt);
+// The frame's snapshot playout: the pair to draw, ships, the world time,
+// wind and flora, on the client clock; in the pocket crypt too, whose
+// buffer stays empty (the world time is then the clock).
+void run_playout_phase(ClientApp& a, double frame_dt);
 void end_voice_note_recording(ClientApp& a);
 void draw_support_desk(ClientApp& a);
 

@@ -30,14 +30,16 @@ constexpr float kRippleDrawRange_m = 64.0f;
 constexpr float kRippleMinRadius_m = 0.03f;
 float ripple_band_half_width(float max_radius);
 
+// A slot never written holds a ripple born long ago with a wade ring's
+// shape; it stays dark until a ripple is written into it (it is not live).
 struct WaterRipple {
     float x = 0.0f, z = 0.0f;
-    float birth = 0.0f;
-    float duration = 0.0f;
-    float max_radius = 0.0f;
-    float amplitude = 0.0f;
-    float wave_number = 0.0f;
-    float foam = 0.0f;
+    float birth = -100.0f;
+    float duration = 2.4f;
+    float max_radius = 2.8f;
+    float amplitude = 0.14f;
+    float wave_number = 11.5f;
+    float foam = 0.75f;
     uint8_t active = 0;
 };
 

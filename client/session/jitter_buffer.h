@@ -22,6 +22,7 @@ inline constexpr double kOffsetRebaseS = 0.35;       // offset error that re-bas
 inline constexpr double kJitterSampleCapS = 0.1;
 inline constexpr double kJitterSeedS = 0.008;
 inline constexpr double kDelayMinS = 0.052;          // also the delay at seeding
+inline constexpr double kDelayBeforeSeedS = 0.048;   // the delay a client starts with, before any snapshot
 inline constexpr double kDelayMaxS = 0.11;
 inline constexpr double kStampSpacing = 0.85;        // of a tick interval per tick of gap
 
@@ -47,8 +48,8 @@ struct JitterBuffer {
     uint64_t region_id = 0;
     bool seeded = false;
     double offset_s = 0.0;   // local time minus tick time, smoothed
-    double jitter_s = 0.0;   // arrival jitter estimate, at most 0.1
-    double delay_s = kDelayMinS;  // playout delay; the frame's playout moves it
+    double jitter_s = kJitterSeedS;     // arrival jitter estimate, at most 0.1
+    double delay_s = kDelayBeforeSeedS;  // playout delay; the frame's playout moves it, the first snapshot seeds it
 };
 
 // The client's five saved-build name slots, shown by the command tome: each

@@ -26,7 +26,6 @@ constexpr FeedColour kSrvCrewColour{0.42f, 0.98f, 0.78f, 1.0f};
 constexpr FeedColour kSrvReceiptColour{0.42f, 0.94f, 0.68f, 1.0f};
 constexpr FeedColour kSrvFallenColour{1.0f, 0.36f, 0.28f, 1.0f};
 constexpr FeedColour kSrvExtractedColour{0.38f, 1.0f, 0.72f, 1.0f};
-constexpr FeedColour kSrvSpoilsColour{0.96f, 0.8f, 0.42f, 1.0f};
 constexpr FeedColour kSrvChamberColour{0.98f, 0.84f, 0.4f, 1.0f};
 constexpr FeedColour kSrvRegistrarOkColour{0.44f, 0.94f, 0.68f, 1.0f};
 constexpr FeedColour kSrvRegistrarErrColour{0.96f, 0.36f, 0.32f, 1.0f};
@@ -269,7 +268,7 @@ void handle_loot_notice(ClientSession& s, const LootNoticeMsg& m) {
         srv_feed(s, "Extracted! " + b.subtitle, b.colour);
     } else if (!m.exit_unlocked) {
         if (loot.empty()) return;
-        show("SPOILS CLAIMED", loot, kSrvSpoilsColour, kSrvBannerSpoilsS);
+        show("SPOILS CLAIMED", loot, kSpoilsBannerColour, kSrvBannerSpoilsS);
         srv_feed(s, loot, b.colour);
     } else {
         show("CHAMBER " + std::to_string(m.chamber) + "/4 CLEARED - PORTAL UNSEALED!", loot, kSrvChamberColour,

@@ -34,7 +34,6 @@ inline constexpr uint8_t kIconSeaChart = 54;
 inline constexpr uint8_t kIconIron = 34;
 inline constexpr uint8_t kIconLinen = 33;
 inline constexpr uint8_t kIconBoneDust = 53;
-inline constexpr uint8_t kIconSpoils = 69;
 
 // The feed line and chamber number announced on entering an arena; an
 // empty text announces nothing.

@@ -96,13 +96,18 @@ struct CrewInvite {
     std::string entry;
 };
 
+// The spoils banner's colour and icon; a banner holds them until the first
+// notice sets its own.
+inline constexpr FeedColour kSpoilsBannerColour{0.96f, 0.8f, 0.42f, 1.0f};
+inline constexpr uint8_t kIconSpoils = 69;
+
 // The banner the HUD draws over a loot notice.
 struct LootBanner {
     std::string title;
     std::string subtitle;
-    FeedColour colour;
+    FeedColour colour = kSpoilsBannerColour;
     float seconds = 0.0f;      // display time left
-    uint8_t icon = 0;
+    uint8_t icon = kIconSpoils;
     bool chamber_cleared = false;
 };
 

@@ -56,6 +56,9 @@ struct ClaimBoxDeliveryRow {
     bool ready_to_claim = false;
 };
 
+// The bid amount the client's auction house window offers before the player types one.
+inline constexpr int32_t kStartingBidGold = 500;
+
 struct AuctionHouseUiState {
     bool open = false;
     bool refresh_requested = false;

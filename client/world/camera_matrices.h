@@ -32,6 +32,10 @@ constexpr uint8_t kLayoutWhaleBelly = 7;
 constexpr Vec3 kAccountPanelEye{0.0f, 1.88f, -10.35f};
 constexpr Vec3 kAccountPanelTarget{0.0f, 1.15f, -11.45f};
 constexpr float kAccountPanelMinBlend = 0.001f;
+// Where the camera stands and looks before the first world frame places it
+// (the lobby, and the listener of a message that comes first).
+constexpr Vec3 kStartCameraEye{0.0f, 4.0f, 9.0f};
+constexpr Vec3 kStartCameraTarget{0.0f, 1.2f, -1.0f};
 // The stage view's eye and target in the arena.
 void account_panel_stage_view(ArenaId arena, Vec3& eye, Vec3& target);
 void apply_account_panel_pull(Vec3& eye, Vec3& target, float panel_blend, bool tome_open, ArenaId arena);
@@ -49,7 +53,7 @@ struct CameraMatrices {
     float fov_y = 1.0f, aspect = 1.0f, near_plane = kCloseNear_m, far_plane = kEnclosedFar_m;
     bool depth01 = false;          // the GL backend's clip depth runs -1..1
     bool origin_top_left = false;  // the GL framebuffer's origin is bottom-left
-    Mat4 view, proj, view_proj;
+    Mat4 view = Mat4::identity(), proj, view_proj;
     Vec3 billboard_right{1.0f, 0.0f, 0.0f}, billboard_up{0.0f, 1.0f, 0.0f};
 };
 

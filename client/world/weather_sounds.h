@@ -17,9 +17,13 @@ namespace tw {
 
 constexpr float kWindDriftWrap = 52.0f;
 
+// The client's tracker has announced no thunder slot yet, so a clap in the
+// first 7.5 s slot of world time still sounds.
+constexpr uint32_t kNoThunderSlotAnnounced = UINT32_MAX;
+
 struct WorldWeather {
     WeatherMode mode = WeatherMode::Cycle;
-    WeatherTracker tracker;
+    WeatherTracker tracker{.last_thunder_slot = kNoThunderSlotAnnounced};
     WeatherSample now;
     float wind_strength = 1.0f;  // the ocean wind's strength times the weather's wind factor
     float wind_drift[2] = {0.0f, 0.0f};

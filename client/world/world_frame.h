@@ -238,8 +238,8 @@ struct WorldFrameState {
     ClientCameraState camera;
     float steward_blend = 0.0f;
     SightBlends sights;
-    CameraPose pose;
-    CameraMatrices matrices;
+    CameraPose pose{.eye = kStartCameraEye, .target = kStartCameraTarget};
+    CameraMatrices matrices{.eye = kStartCameraEye, .target = kStartCameraTarget};
     FsParams fs{};
     float helm = 0.0f;
     uint64_t region_key = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace tw {
@@ -801,6 +802,29 @@ TEST(AssetSyncStart, TheFirstRunComesAtTwoAndAHalfSecondsThenEveryFortyFive) {
     EXPECT_NEAR(a.next_asset_sync_time, started_at + kAssetSyncInterval_s, 1e-9);
     a.asset_sync_stop = true;
     if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The pocket crypt has no server, but its frames still play out: the world's
+// time (what the cosmetics, skulls and wind move by) follows the client clock.
+TEST(PlayoutPhase, ThePocketCryptsWorldTimeFollowsTheClientClock) {
+    for (const bool pocket : {false, true}) {
+        SCOPED_TRACE(pocket);
+        auto a = std::make_unique<ClientApp>();
+        a->pocket_mode = pocket;
+        a->client_clock = 12.5;
+        run_playout_phase(*a, 1.0 / 60.0);
+        EXPECT_DOUBLE_EQ(a->playout.world_time_s, 12.5);
+        EXPECT_EQ(a->playout.drawn, nullptr);
+        EXPECT_FLOAT_EQ(a->playout.alpha, 1.0f);
+        const PlayoutFrame at_clock = a->playout;
+        EXPECT_FLOAT_EQ(a->playout.wind.dir.x, playout_wind(at_clock).dir.x) << "the wind of the world time";
+    }
 }
 
 }  // namespace
