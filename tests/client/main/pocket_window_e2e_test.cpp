@@ -532,7 +532,8 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     EXPECT_GT(lit(second), 600 * 400 * 3 / 4) << "the shop window covers the middle of the second picture";
 
     // The market at the hub's stall: the listing bought into the claim box,
-    // a bid of the lot's start placed, the purchase claimed.
+    // a bid placed (the window's bid box starts at 500 gold, above the lot's
+    // start of 50, and the larger of the two is bid), the purchase claimed.
     EXPECT_NE(pocket_report(r.out, "await:market_listed").find(" market=1 listings=1 lots=1 "), std::string::npos)
         << r.out;
     EXPECT_NE(pocket_report(r.out, "await:market_bought").find(" deliveries=1 "), std::string::npos) << r.out;
@@ -541,9 +542,9 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     EXPECT_NE(pocket_report(r.out, "await:market_bid").find("market_status=\"Bid & shipping escrow placed!\""),
               std::string::npos)
         << r.out;
-    EXPECT_NE(pocket_report(r.out, "await:market_idle").find(" top_bid=50 "), std::string::npos) << r.out;
+    EXPECT_NE(pocket_report(r.out, "await:market_idle").find(" top_bid=500 "), std::string::npos) << r.out;
     const std::string claim = pocket_report(r.out, "await:market_claimed");
-    EXPECT_NE(claim.find(" deliveries=0 top_bid=50 "), std::string::npos) << claim;
+    EXPECT_NE(claim.find(" deliveries=0 top_bid=500 "), std::string::npos) << claim;
     EXPECT_NE(claim.find("market_status=\"Shipment claimed from Claim Box!\""), std::string::npos) << claim;
     // The window's crimson border and selected tab in both pictures.
     ASSERT_TRUE(read3) << why3;
