@@ -397,6 +397,21 @@ TEST(BuildingFires, ADouseCountsThePartsPutOut) {
         EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
         EXPECT_EQ(sim->building_nets[0].burning_parts, 0u);
     }
+    // From farther off a splash reaches only the parts within its radius:
+    // the wall it lands on goes out, the far one burns on.
+    auto sim = rft_island_with_smithy(0);
+    DestructibleBuildingNet& b = sim->buildings[0].net;
+    b.burning_parts = (1u << 1) | (1u << 2);
+    b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+    sim->refresh_building_nets();
+    const procgen::BuildingSpec spec = region_building_spec(*sim, b);
+    const Vec3 wall = procgen::building_part_world_center(spec, 1, b.position, b.yaw);
+    const Vec3 other = procgen::building_part_world_center(spec, 2, b.position, b.yaw);
+    const Vec3 out = b.position + (wall - b.position) * 3.0f;  // beyond the wall, away from the middle
+    const float radius = length(out - wall) + 0.01f;
+    ASSERT_GT(length(out - other), radius) << "the far wall lies beyond the splash";
+    EXPECT_EQ(sim->douse_building_fires_near(out, radius), 1);
+    EXPECT_EQ(sim->building_nets[0].burning_parts, 1u << 2) << "only the wall the splash reached";
 }
 
 // A fire whose last burning part can no longer burn (it fell) goes out at
