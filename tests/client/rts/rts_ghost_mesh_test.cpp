@@ -381,6 +381,16 @@ TEST(RtsFocus, TheFocusEasesOntoTheGroundAtTenTimesTheStep) {
         step_rts_view_frame(f.a, 0.05f, Mat4::identity(), 800.0f, 600.0f, false);
         EXPECT_NEAR(f.rts.rig.focus.y, 40.0f + (ground - 40.0f) * 0.5f, 1e-3f) << gliding_back;
     }
+    // A long frame (a hitch over a tenth of a second) lands the focus on the
+    // ground and never carries it past: the ease is at most the whole gap.
+    RigFixture f;
+    f.rts.rig.active = false;  // gliding back: no panning moves the focus
+    f.rts_view = false;
+    f.rts.rig.blend = 0.5f;
+    f.rts.rig.focus = {3.0f, 40.0f, -5.0f};
+    const float ground = std::max(sample_island_rts_terrain_height(nullptr, ArenaId::GraveyardHub, 3.0f, -5.0f), 0.0f);
+    step_rts_view_frame(f.a, 0.25f, Mat4::identity(), 800.0f, 600.0f, false);
+    EXPECT_NEAR(f.rts.rig.focus.y, ground, 1e-3f);
 }
 
 // The arrow keys pan the command view as W, A, S and D do.
