@@ -40,6 +40,9 @@
 //   lance      two riders with the couched stance charge the two quintains;
 //             only the one whose lance state holds its lance couched
 //             strikes, and its quintain's splinters fly.
+//   cannonlife  a brig lobs two round shots 0.6 s apart; when the second
+//             has flown 4 s, the first has outlived a shot's life and is
+//             gone.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -831,8 +834,75 @@ Staged stage_couched_lance(ArenaSim& sim) {
     return out;
 }
 
+// A brig's two shots at the end of their flight: a brig hung 30 m over the
+// quiet hub ground lobs a round shot up off its starboard side, and
+// kLifeSecondShotTicks later a second from further aft; the region's
+// projectile step then runs until the second has flown kLifeSecondAge_s.
+// The first, fired earlier, has outlived a cannon shot's life and is gone;
+// the second still flies. Printed: where the second is, where the first
+// would be had it flown on (its last place carried on along its flight),
+// and how many of the two still fly.
+constexpr uint8_t kLifeRoundShot = 20;
+constexpr float kLifeLobSpeed_mps = 25.0f;
+constexpr Vec3 kLifeLob{0.3f, 1.0f, 0.0f};   // up and out to starboard
+constexpr float kLifeMuzzleOut_m = 3.2f, kLifeMuzzleUp_m = 1.0f;
+constexpr float kLifeFirstZ_m = -4.0f, kLifeSecondZ_m = 4.0f;  // fore and aft of the middle
+constexpr int kLifeSecondShotTicks = 36;  // 0.6 s after the first
+constexpr float kLifeSecondAge_s = 4.0f;
+constexpr float kLifeGravity = 9.81f;
+constexpr float kLifeShotDamage = 65.0f;  // a round shot's
+Staged stage_cannon_life(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    ArenaSim::CombatantSlot& viewer = region_test::place_player(sim, 0, ground);
+    const Vec3 hull = ground + Vec3{0.0f, kChainHang_m, 0.0f};
+    const uint64_t brig = region_test::hang_test_ship(sim, hull, 0.0f, ShipHullClass::BroadsideBrig);
+    if (brig == 0) return out;
+    const auto lob = [&](float z) {
+        return sim.spawn_cannon_projectile(brig, brig, kLifeRoundShot,
+                                           hull + Vec3{kLifeMuzzleOut_m, kLifeMuzzleUp_m, z}, kLifeLob,
+                                           kLifeLobSpeed_mps, kLifeShotDamage, Vec3{});
+    };
+    const auto flying = [&](uint64_t id) -> const ArenaSim::ProjectileSlot* {
+        for (const ArenaSim::ProjectileSlot& p : sim.projectiles)
+            if (p.net.id == id) return &p;
+        return nullptr;
+    };
+    const uint64_t first = lob(kLifeFirstZ_m);
+    uint64_t second = 0;
+    const int ticks = kLifeSecondShotTicks + static_cast<int>(std::lround(kLifeSecondAge_s / kTickDt));
+    Vec3 first_at{}, first_vel{};
+    int first_ticks = 0;  // ticks the first flew
+    for (int tick = 0; tick < ticks; ++tick) {
+        if (tick == kLifeSecondShotTicks) second = lob(kLifeSecondZ_m);
+        if (const ArenaSim::ProjectileSlot* a = flying(first)) {
+            first_at = a->net.pos;
+            first_vel = a->net.vel;
+            first_ticks = tick;
+        }
+        sim.step_projectiles_and_barriers();
+    }
+    const ArenaSim::ProjectileSlot* b = flying(second);
+    if (b == nullptr) return out;
+    // The first carried on along its flight for the ticks it did not fly.
+    for (int tick = first_ticks; tick < ticks; ++tick) {
+        first_vel.y -= kLifeGravity * kTickDt;
+        first_at = first_at + first_vel * kTickDt;
+    }
+    std::printf("[server-scene] cannonlife");
+    print_vec("second", b->net.pos);
+    print_vec("first", first_at);
+    print_vec("brig", hull);
+    std::printf(" flying=%zu first_ticks=%d ticks=%d viewer=%llu\n", sim.projectiles.size(), first_ticks, ticks,
+                static_cast<unsigned long long>(viewer.state.entity_id));
+    out.viewer = viewer.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|cannonlife --out FILE\n");
     return 2;
 }
 
@@ -863,6 +933,7 @@ int main(int argc, char** argv) {
     else if (scene == "deckreel") staged = tw::stage_deck_reel(*sim);
     else if (scene == "deckward") staged = tw::stage_deck_ward(*sim);
     else if (scene == "lance") staged = tw::stage_couched_lance(*sim);
+    else if (scene == "cannonlife") staged = tw::stage_cannon_life(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -382,9 +382,10 @@ bool ArenaSim::repair_destructible_building(uint16_t id) {
     const int index = building_index_by_id(*this, id);
     if (index < 0) return false;
     DestructibleBuildingNet& b = buildings[static_cast<size_t>(index)].net;
+    // Only a part still burning stops it: a fire the flag alone shows, or
+    // the flammable frame's, goes out with the repair below.
+    if (b.burning_parts != 0) return false;
     FlammableStructure* f = flammable_structure_by_id(*this, id);
-    if ((b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0 || (f != nullptr && f->burning != 0))
-        return false;
     b.destructible_value = kBuildingAllPartsIntact;
     b.layout_fraction = 0;
     b.destructible_word = kBuildingMaxHp;

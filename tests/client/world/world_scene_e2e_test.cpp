@@ -2636,6 +2636,18 @@ TEST(WorldSceneMends, AChainShotOverACuttersMastheadEndsInTheTallerBrigsRigging)
     EXPECT_LE(near_brig, 5);
 }
 
+// A cannon shot flies 4.5 s: of a brig's two round shots lobbed 0.6 s
+// apart, when the second has flown 4 s the first is gone. Drawn from the
+// server's snapshot, from beyond the brig's starboard side, the second ball
+// is where it flies (pixels change there against the same moment without
+// the shots, both without the frame's lights), and nothing is where the
+// first would be, had it flown on.
+TEST(WorldSceneMends, ABrigsShotIsGoneOnceItHasFlownItsLife) {
+    const RulePlaces p =
+        changed_at_rule_places("cannonlife", "second", "first", Vec3{14.0f, 1.0f, 0.0f}, "nolights", "noshots");
+    expect_drawn_at_rule_place(p, "cannon life (the shot 4 s out, the one 4.6 s out)", 30);
+}
+
 // The glowing eye pixels within a skull's breadth of mark k that the
 // run's warriors bring (against its "nowarriors" shot); -1 when unseen.
 int glow_round_skull(const SceneRun& s, int k) {

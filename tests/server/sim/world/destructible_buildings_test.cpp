@@ -416,9 +416,11 @@ TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 1, 3, 0, 0));
     ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 3, 0, 0));
     DestructibleBuildingNet& b = sim->buildings[0].net;
+    b.burning_parts = 1u << 2;
     b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
     EXPECT_FALSE(sim->repair_destructible_building(3));
     EXPECT_FALSE(sim->repair_destructible_building(99));
+    b.burning_parts = 0;
     b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
     b.layout_fraction = 120;
     ASSERT_TRUE(sim->repair_destructible_building(3));
@@ -427,6 +429,38 @@ TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
     EXPECT_EQ(b.layout_fraction, 0);
     EXPECT_EQ(b.flags & (kBuildingFlagDamaged | kBuildingFlagRuined), 0);
     EXPECT_EQ(sim->personal_island.buildings[0].integrity_pct, 100);
+}
+
+// Only a part still burning stops a full repair. A building that shows fire
+// by its flag alone, or whose flammable frame burns while none of its parts
+// does, is mended whole, and the repair puts that fire out.
+TEST(BuildingRepair, OnlyABurningPartStopsAFullRepair) {
+    struct Case {
+        const char* what;
+        bool flag, frame;
+    };
+    for (const Case& c : {Case{"on fire by its flag alone", true, false}, Case{"its frame burning", false, true},
+                          Case{"both", true, true}}) {
+        SCOPED_TRACE(c.what);
+        auto sim = island();
+        ASSERT_TRUE(sim->add_island_building(smithy(3)));
+        ASSERT_TRUE(sim->damage_building_part_by_id(3, 1, 3, 0, 0));
+        DestructibleBuildingNet& b = sim->buildings[0].net;
+        ASSERT_EQ(b.burning_parts, 0u);
+        if (c.flag) b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+        ASSERT_EQ(sim->fire.structures.size(), 1u);
+        FlammableStructure& frame = sim->fire.structures[0];
+        ASSERT_EQ(frame.id, 3);
+        if (c.frame) {
+            frame.burning = 1;
+            frame.heat = 0.8f;
+        }
+        ASSERT_TRUE(sim->repair_destructible_building(3));
+        EXPECT_EQ(b.destructible_value, kBuildingAllPartsIntact);
+        EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
+        EXPECT_EQ(frame.burning, 0) << "the repair puts the frame out";
+        EXPECT_EQ(frame.heat, 0.0f);
+    }
 }
 
 // A building's fire goes with it: one demolished or left behind by the
