@@ -46,6 +46,8 @@
 //             own ship at that hull's deck point, not the cutter's.
 //   wartable   a commander at a guild fortress's strategy table, the fortress
 //             holding an island record too, stays at the table, leaning over it.
+//   lichclimb  a warrior climbs an enraged, idle Lich-Emperor: its stamina
+//             drains as on a fighting boss, not a staggered one.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -976,8 +978,50 @@ Staged stage_war_table(ArenaSim& sim) {
     return out;
 }
 
+// A warrior climbs an enraged Lich-Emperor that stands idle: the lich's boss
+// byte says it is enraged, not staggered, so the climb drains the climber's
+// stamina as a fighting boss's does. The climber takes hold with full
+// stamina and no input, and kLichClimbTicks of its climb stage run (the boss
+// not ticked, so it stays idle). Printed: the climber's place, its stamina,
+// and the stamina the same climb leaves on a fighting boss and on a
+// staggered one.
+constexpr uint8_t kLichEmperor = 7;
+constexpr int kClimberSlot = 90;
+constexpr int kLichClimbTicks = 180;
+constexpr float kFullStamina = 100.0f;
+constexpr float kFightingDrainPerS = 24.0f, kStaggeredDrainPerS = 10.0f;
+constexpr float kLichHold_s = 5.0f;  // the idle phase's length, never reached
+Staged stage_lich_climb(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    const uint64_t lich = sim.spawn_dungeon_mob(static_cast<MobArchetype>(kLichEmperor), 0, ground, "The Lich-Emperor");
+    CombatantState* boss = nullptr;
+    for (ArenaSim::CombatantSlot& s : sim.slots)
+        if (s.active == 1 && s.state.entity_id == lich) boss = &s.state;
+    if (boss == nullptr) return out;
+    cf::enter_phase(*boss, 0, kLichHold_s);
+    boss->boss_phase = 1;
+    ArenaSim::CombatantSlot& climber = region_test::place_player(sim, kClimberSlot, ground + Vec3{0.0f, 0.0f, 1.0f});
+    sf::climbed_boss_id(climber.state) = boss->entity_id;
+    climber.last_input = ClientInputMsg{};
+    climber.state.stamina = kFullStamina;
+    for (int i = 0; i < kLichClimbTicks; ++i)
+        if (!sim.step_boss_climb(kClimberSlot) || sf::climbed_boss_id(climber.state) == 0) return out;
+    std::printf("[server-scene] lichclimb");
+    print_vec("climber", sim.combatant_world_pos(climber.state));
+    print_vec("lich", boss->pos);
+    std::printf(" stamina=%.2f fighting=%.2f staggered=%.2f viewer=%llu\n", climber.state.stamina,
+                kFullStamina - kFightingDrainPerS * kTickDt * kLichClimbTicks,
+                kFullStamina - kStaggeredDrainPerS * kTickDt * kLichClimbTicks,
+                static_cast<unsigned long long>(climber.state.entity_id));
+    out.viewer = climber.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|fullarm|ownships|wartable --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|fullarm|ownships|wartable|lichclimb --out FILE\n");
     return 2;
 }
 
@@ -1012,6 +1056,7 @@ int main(int argc, char** argv) {
     else if (scene == "fullarm") staged = tw::stage_full_region_arm(*sim);
     else if (scene == "ownships") staged = tw::stage_own_ships(own_ships);
     else if (scene == "wartable") staged = tw::stage_war_table(*sim);
+    else if (scene == "lichclimb") staged = tw::stage_lich_climb(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -2868,8 +2868,9 @@ TEST(WorldSceneMends, OwnersGoingToSeaStandOnTheirOwnHullsDeckPoint) {
 
 // A commander at a guild fortress's own strategy table, the fortress also
 // holding the island record the hub gives it, stays at the table: it keeps
-// the command channel's pose, leaning over the table, its sword stowed and
-// its forearms reaching down onto the table. Drawn from the server's
+// the command channel's pose, leaning forward over the table, its sword
+// stowed and its forearms reaching down onto it (the frame of a fortress
+// without its generated level draws no table there). Drawn from the server's
 // snapshot, from off its sword side, its forearm is there (pixels change
 // round it against the same moment without its warriors), and nothing is
 // where the raised blade of the same warrior gone back to its idle guard
@@ -2896,6 +2897,51 @@ TEST(WorldSceneMends, AFortressCommanderStaysLeaningOverItsStrategyTable) {
     EXPECT_GE(std::hypot(float(hx - gx), float(hy - gy)), 2.0f * kForearmRound_px);
     EXPECT_GE(at_hand, 300);
     EXPECT_LE(at_guard, 5);
+}
+
+// A warrior climbs an enraged Lich-Emperor standing idle: the lich's boss
+// byte says it is enraged, not staggered, so three seconds of the climb
+// drain the climber's stamina as a fighting boss's do. Drawn from the
+// server's snapshot with the HUD's vitals column of the climber over the
+// frame, the stamina bar's fill ends where a fighting boss's drain leaves
+// it (its colour just short of that end, the frame's just past it), and the
+// bar past there is no fill up to where a staggered boss's drain would have
+// left it.
+TEST(WorldSceneMends, ClimbingAnEnragedLichDrainsTheStaminaBarAsAFightingBossDoes) {
+    const ServerScene staged = stage_server_scene("lichclimb");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const float rule = staged.values.at("fighting").at(0), other = staged.values.at("staggered").at(0);
+    const Vec3 climber = staged.at("climber");
+    const SceneRun s = draw_server_scene("lichclimb", staged, climber + Vec3{3.5f, 0.7f, 3.5f}, climber, {climber},
+                                         "full,vitals");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const auto it = s.counts.find("vitals_stamina");
+    ASSERT_NE(it, s.counts.end()) << s.run.log;
+    const std::map<std::string, long>& bar = it->second;
+    EXPECT_EQ(bar.at("stamina"), std::lround(staged.values.at("stamina").at(0))) << "the column reads the server's";
+    const float left = float(bar.at("left")), length = float(bar.at("right") - bar.at("left"));
+    const int row = static_cast<int>((bar.at("top") + bar.at("bottom")) / 2);
+    const int rule_end = static_cast<int>(left + length * rule / 100.0f);
+    const int other_end = static_cast<int>(left + length * other / 100.0f);
+    const test::PngImage& hud = s.shots.at("vitals");
+    const int fill_x = static_cast<int>(left + (float(rule_end) - left) / 2.0f);
+    const auto is_fill = [&](int x) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(hud.at(x, row)[c] - hud.at(fill_x, row)[c]);
+        return d <= kMendDelta;
+    };
+    constexpr int kEdge_px = 3;  // the fill's rounded end
+    ASSERT_TRUE(moved(hud, s.shots.at("full"), fill_x, row)) << "the bar is drawn";
+    int fill_past_rule = 0;
+    for (int x = rule_end + kEdge_px; x <= other_end - kEdge_px; ++x) fill_past_rule += is_fill(x) ? 1 : 0;
+    std::printf("[figures] lich climb: a fighting boss's drain leaves %.0f, a staggered boss's %.0f: fill to x=%d, %d "
+                "fill pixels from there to x=%d\n",
+                rule, other, rule_end, fill_past_rule, other_end);
+    EXPECT_GE(other_end - rule_end, 40);
+    EXPECT_TRUE(is_fill(rule_end - kEdge_px));
+    EXPECT_FALSE(is_fill(rule_end + kEdge_px));
+    EXPECT_EQ(fill_past_rule, 0);
 }
 
 // A snapshot file is outside input: one the client's decoder refuses (cut
