@@ -2847,7 +2847,7 @@ TEST(WorldSceneMends, OwnersGoingToSeaStandOnTheirOwnHullsDeckPoint) {
         float up_m;  // the height over the feet that is looked at
         Vec3 eye_off;
     };
-    for (const Case& c : {Case{"brig", 0.5f, Vec3{2.0f, 0.0f, 0.0f}}, Case{"galley", 1.2f, Vec3{5.0f, 1.5f, 0.0f}}}) {
+    for (const Case& c : {Case{"brig", 0.5f, Vec3{2.0f, 0.0f, 0.0f}}, Case{"galley", 1.2f, Vec3{7.0f, 4.5f, 0.0f}}}) {
         SCOPED_TRACE(c.hull);
         const std::string hull = c.hull;
         const Vec3 up{0.0f, c.up_m, 0.0f};
