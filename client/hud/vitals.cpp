@@ -148,12 +148,19 @@ bool step_sheathe_hint(float& timer_s, float dt_s, bool sheathed) {
     return true;
 }
 
+BarBox stamina_bar_box(float width, float height, float bottom_inset) {
+    const ActionBarGeometry g = action_bar_geometry(width, height, bottom_inset);
+    const VitalsSpan s = vitals_span(width, g.x0);
+    const float B = g.base - 47.0f;
+    return BarBox{s.left, s.right, B, B + 6.0f};
+}
+
 void draw_vitals(ImDrawList* bg, const VitalsInputs& in, bool sheathe_hint) {
     if (bg == nullptr) return;
     const ActionBarGeometry g = action_bar_geometry(in.width, in.height, in.bottom_inset);
     const VitalsSpan s = vitals_span(in.width, g.x0);
     const float L = s.length, xb = s.left, xe = s.right;
-    const float B = g.base - 47.0f, C = g.base - 62.0f;
+    const float C = g.base - 62.0f;
 
     // 1. Breath.
     if (in.breath != kBreathHidden) {
@@ -189,9 +196,13 @@ void draw_vitals(ImDrawList* bg, const VitalsInputs& in, bool sheathe_hint) {
         bg->AddRectFilled(ImVec2(xb, C), ImVec2(xb + L * std::min(in.ward / kWardFull, 1.0f), C + 3.0f), kWardFill, 1.5f);
     // 6. Stamina.
     const float st = fraction(in.stamina / kStaminaFull);
-    bg->AddRectFilled(ImVec2(xb - 1.0f, B - 1.0f), ImVec2(xe + 1.0f, B + 7.0f), kStaminaFrame, 2.5f);
-    bg->AddRect(ImVec2(xb - 1.0f, B - 1.0f), ImVec2(xe + 1.0f, B + 7.0f), kStaminaOutline, 2.5f, 0, 1.0f);
-    bg->AddRectFilled(ImVec2(xb, B), ImVec2(xb + L * st, B + 6.0f), kStaminaFill, 2.0f);
+    const BarBox sb = stamina_bar_box(in.width, in.height, in.bottom_inset);
+    bg->AddRectFilled(ImVec2(sb.left - 1.0f, sb.top - 1.0f), ImVec2(sb.right + 1.0f, sb.bottom + 1.0f), kStaminaFrame,
+                      2.5f);
+    bg->AddRect(ImVec2(sb.left - 1.0f, sb.top - 1.0f), ImVec2(sb.right + 1.0f, sb.bottom + 1.0f), kStaminaOutline, 2.5f,
+                0, 1.0f);
+    bg->AddRectFilled(ImVec2(sb.left, sb.top), ImVec2(sb.left + (sb.right - sb.left) * st, sb.bottom), kStaminaFill,
+                      2.0f);
 }
 
 }  // namespace tw::hud

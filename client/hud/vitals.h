@@ -46,6 +46,12 @@ struct VitalsSpan {
 };
 VitalsSpan vitals_span(float width, float x0);
 
+// The stamina bar's fill box when full, on a display of that size.
+struct BarBox {
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+};
+BarBox stamina_bar_box(float width, float height, float bottom_inset);
+
 // The state line: the first rule that holds. A bar line carries its fill
 // fraction and colour, and its label moves up above the bar.
 struct StateLine {

@@ -43,13 +43,24 @@
 //   cannonlife  a brig lobs two round shots 0.6 s apart; when the second
 //             has flown 4 s, the first has outlived a shot's life and is
 //             gone.
+//   fullarm    a heavy broadhead severs an arm in a region whose loose props
+//             are full: the limb rides the arrow, none lies where the arm was.
+//   ownships   owners of a brig and a galley go to sea: each stands on its
+//             own ship at that hull's deck point, not the cutter's.
+//   wartable   a commander at a guild fortress's strategy table, the fortress
+//             holding an island record too, stays at the table, leaning over it.
+//   lichclimb  a warrior climbs an enraged, idle Lich-Emperor: its stamina
+//             drains as on a fighting boss, not a staggered one.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "server/hub/travel/region_manager.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/combat/projectiles.h"
@@ -93,6 +104,7 @@ void hold_ship(ArenaSim& sim, uint64_t id, const Vec3& pos, float yaw) {
 
 struct Staged {
     uint64_t viewer = 0;  // the player whose snapshot is written
+    ArenaSim* from = nullptr;  // the region it is built in, when not the program's own
     bool ok = false;
 };
 
@@ -901,8 +913,185 @@ Staged stage_cannon_life(ArenaSim& sim) {
     return out;
 }
 
+// A heavy broadhead severs an arm in a region whose loose props are at their
+// limit: the severing makes room by dropping the oldest, and the limb rides
+// the arrow, with no copy left where the arm was. In the temple courtyard
+// (the hub's safe ground lets no arrow strike a player) an archer (slot 0)
+// shoots a target (slot 3, its back to the archer) at 76 % health through
+// its upper sword arm; the arrow then flies kArmFlightTicks of the projectile step.
+// The filling props lie far off. Printed: where the arrow is, where the arm
+// was struck off, and the arm's bones left lying (loose props of the arm).
+constexpr uint8_t kBroadhead = 12;
+constexpr int kUpperArmR = 6;
+constexpr uint16_t kSwordArmBones = 0x00C0;
+constexpr float kStruckHealth = 76.0f;
+constexpr int kArmFlightTicks = 4;
+constexpr Vec3 kFillerProps{30.0f, 1.0f, 30.0f};
+Staged stage_full_region_arm(ArenaSim& sim) {
+    Staged out;
+    sim.set_arena(ArenaId::TempleCourtyard);
+    ArenaSim::CombatantSlot& archer = region_test::place_player(sim, 0, Vec3{0.0f, 0.0f, 20.0f});
+    archer.state.team = 1;
+    ArenaSim::CombatantSlot& target = region_test::place_player(sim, 3, Vec3{});
+    target.state.team = 2;
+    target.max_hp = 100.0f;
+    target.no_down = 1;
+    target.state.hp = kStruckHealth;
+    sim.poses[3] = evaluate_skeleton_pose(target.state, sim.tuning);
+    Transform xf;
+    xf.pos = kFillerProps;
+    while (sim.loose_props.size() < kMaxLooseProps)
+        if (sim.spawn_prop(5, xf, Vec3{0.2f, 0.2f, 0.2f}, Vec3{}, Vec3{}, 0, 0, 0, kNoBone, 0, 0, 0) == 0) return out;
+    const Vec3 arm = sim.poses[3].bones[kUpperArmR].pos;
+    ArenaSim::ProjectileSlot p =
+        region_test::shot_from(sim, 0, kBroadhead, arm + Vec3{0.0f, 0.0f, 0.5f}, Vec3{0.0f, 0.0f, -60.0f});
+    p.net.size = 0.03f;
+    p.net.flags = kProjHeavy;
+    p.damage = 20.0f;
+    if (!launch_projectile(sim, p)) return out;
+    sim.step_projectiles_and_barriers();
+    if (target.state.missing_bones != kSwordArmBones || sim.projectiles.size() != 1) return out;
+    for (int i = 0; i < kArmFlightTicks && sim.projectiles.size() == 1; ++i) sim.step_projectiles_and_barriers();
+    if (sim.projectiles.size() != 1 || sim.projectiles[0].carries_limb != 1) return out;
+    int lying = 0;
+    for (const ArenaSim::LooseProp& lp : sim.loose_props)
+        lying += lp.bone < 16 && (kSwordArmBones >> lp.bone & 1u) != 0 ? 1 : 0;
+    std::printf("[server-scene] fullarm");
+    print_vec("arrow", sim.projectiles[0].net.pos);
+    print_vec("arm", arm);
+    std::printf(" carries=%d lying=%d props=%zu viewer=%llu\n", sim.projectiles[0].carries_limb, lying,
+                sim.loose_props.size(), static_cast<unsigned long long>(archer.state.entity_id));
+    out.viewer = archer.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// Two owners of a brig and a galley afloat go to sea: each is put aboard its
+// own ship at that hull's own deck point. The hub (a sandbox with both
+// players in its first region) moves each to the ocean; the ships are not
+// ticked. Printed: each hull's deck point, where the cutter's deck point,
+// taken on that hull, would have stood its owner, and the owner's feet.
+constexpr uint64_t kBrigOwner = 77, kGalleyOwner = 78;
+constexpr Vec3 kBrigAfloat{0.0f, 0.0f, -300.0f}, kGalleyAfloat{0.0f, 0.0f, -330.0f};
+struct OwnShips {
+    std::unique_ptr<RegionManager> hub;
+};
+Staged stage_own_ships(OwnShips& keep) {
+    Staged out;
+    keep.hub = std::make_unique<RegionManager>(0);
+    RegionManager& hub = *keep.hub;
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(kBrigOwner, 1, "Brigmaster", false);
+    hub.add_player(kGalleyOwner, 1, "Galleymaster", false);
+    ArenaSim& ocean = hub.ensure_ocean_region();
+    const uint64_t brig = ocean.spawn_ship_of_class(kBrigOwner, kBrigAfloat, 0.0f, ShipHullClass::BroadsideBrig, "Mine");
+    const uint64_t galley =
+        ocean.spawn_ship_of_class(kGalleyOwner, kGalleyAfloat, 0.0f, ShipHullClass::ArgonautGalley, "Theirs");
+    if (brig == 0 || galley == 0 || !hub.embark_to_ocean(kBrigOwner) || !hub.embark_to_ocean(kGalleyOwner)) return out;
+    std::printf("[server-scene] ownships");
+    for (const auto& [owner, id, tag] : {std::tuple{kBrigOwner, brig, "brig"}, std::tuple{kGalleyOwner, galley, "galley"}}) {
+        const CombatantState* st = ocean.find_player_combatant(owner);
+        const ArenaSim::ShipSlot* ship = ocean.find_ship(id);
+        if (st == nullptr || ship == nullptr || st->parent_ship_id != id) return out;
+        const Transform hull = ship_world_transform(ship->net);
+        print_vec(tag, hull.transform_point(ship_hull_spec(ship->net.hull_class).boarding_spawn));
+        print_vec((std::string(tag) + "cutter").c_str(), hull.transform_point(kShipDeckSpawnPos));
+        print_vec((std::string(tag) + "owner").c_str(), ocean.combatant_world_pos(*st));
+    }
+    const CombatantState* viewer = ocean.find_player_combatant(kBrigOwner);
+    std::printf(" viewer=%llu\n", static_cast<unsigned long long>(viewer->entity_id));
+    out.viewer = kBrigOwner;
+    out.from = &ocean;
+    out.ok = true;
+    return out;
+}
+
+// A commander at a guild fortress's own strategy table, the fortress also
+// carrying the island record the hub gives it: it stays at the table, tick
+// after tick. The region's buildings are cleared (no War Room Table, no
+// fallen hall), the commander stands just before the table facing it and
+// enters the command channel; kCommandTicks of its slot tick follow. Printed:
+// its sword forearm in the channel's pose (leaning over the table, its sword
+// stowed), where the raised sword of the same warrior standing idle would be
+// (0.8 of its blade out), and the phase it holds.
+constexpr Vec3 kBeforeStrategyTable{3.4f, 0.0f, -7.0f};
+constexpr Vec3 kBowlStage{68.0f, 5.4f, 24.0f};  // where it is placed before it is moved to the table
+constexpr uint64_t kDeedOwner = 777;
+constexpr int kCommandTicks = 5;
+constexpr int kGuardBladePoint = 4;  // 0.8 of the blade from the grip
+Staged stage_war_table(ArenaSim& sim) {
+    Staged out;
+    sim.arena = ArenaId::GuildFortress;
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, kBowlStage);
+    cf::custom_loadout(s.state) = 1;
+    cf::weapon(s.state) = 0;
+    sim.save_slot_base_build(0);
+    sim.configure_personal_island(kDeedOwner, "Bastion", 0, 0);
+    if (sim.personal_island.active != 1) return out;
+    region_test::clear_test_buildings(sim);
+    s.state.pos = kBeforeStrategyTable;
+    cf::enter_phase(s.state, combat_phase::kCommandingWarTable, 0.0f);
+    for (int i = 0; i < kCommandTicks; ++i) sim.step_mover_and_combat(0);
+    CombatantState idle = s.state;
+    cf::enter_phase(idle, 0, 0.0f);
+    const SkeletonPose at_table = evaluate_skeleton_pose(s.state, sim.tuning);
+    const SkeletonPose standing = evaluate_skeleton_pose(idle, sim.tuning);
+    if (!standing.weapon_attached) return out;
+    std::printf("[server-scene] wartable");
+    print_vec("warrior", s.state.pos);
+    print_vec("hand", at_table.bones[static_cast<size_t>(BoneId::LowerArmR)].pos);
+    print_vec("guard", standing.blade_points[kGuardBladePoint]);
+    std::printf(" phase=%u viewer=%llu\n", static_cast<unsigned>(cf::phase_u8(s.state)),
+                static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A warrior climbs an enraged Lich-Emperor that stands idle: the lich's boss
+// byte says it is enraged, not staggered, so the climb drains the climber's
+// stamina as a fighting boss's does. The climber takes hold with full
+// stamina and no input, and kLichClimbTicks of its climb stage run (the boss
+// not ticked, so it stays idle). Printed: the climber's place, its stamina,
+// and the stamina the same climb leaves on a fighting boss and on a
+// staggered one.
+constexpr uint8_t kLichEmperor = 7;
+constexpr int kClimberSlot = 90;
+constexpr int kLichClimbTicks = 180;
+constexpr float kFullStamina = 100.0f;
+constexpr float kFightingDrainPerS = 24.0f, kStaggeredDrainPerS = 10.0f;
+constexpr float kLichHold_s = 5.0f;  // the idle phase's length, never reached
+Staged stage_lich_climb(ArenaSim& sim) {
+    Staged out;
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim.eval_support_floor_y(ground.x, ground.y + kDeckProbeUp_m, ground.z);
+    const uint64_t lich = sim.spawn_dungeon_mob(static_cast<MobArchetype>(kLichEmperor), 0, ground, "The Lich-Emperor");
+    CombatantState* boss = nullptr;
+    for (ArenaSim::CombatantSlot& s : sim.slots)
+        if (s.active == 1 && s.state.entity_id == lich) boss = &s.state;
+    if (boss == nullptr) return out;
+    cf::enter_phase(*boss, 0, kLichHold_s);
+    boss->boss_phase = 1;
+    ArenaSim::CombatantSlot& climber = region_test::place_player(sim, kClimberSlot, ground + Vec3{0.0f, 0.0f, 1.0f});
+    sf::climbed_boss_id(climber.state) = boss->entity_id;
+    climber.last_input = ClientInputMsg{};
+    climber.state.stamina = kFullStamina;
+    for (int i = 0; i < kLichClimbTicks; ++i)
+        if (!sim.step_boss_climb(kClimberSlot) || sf::climbed_boss_id(climber.state) == 0) return out;
+    std::printf("[server-scene] lichclimb");
+    print_vec("climber", sim.combatant_world_pos(climber.state));
+    print_vec("lich", boss->pos);
+    std::printf(" stamina=%.2f fighting=%.2f staggered=%.2f viewer=%llu\n", climber.state.stamina,
+                kFullStamina - kFightingDrainPerS * kTickDt * kLichClimbTicks,
+                kFullStamina - kStaggeredDrainPerS * kTickDt * kLichClimbTicks,
+                static_cast<unsigned long long>(climber.state.entity_id));
+    out.viewer = climber.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|cannonlife --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|fullarm|ownships|wartable|lichclimb|cannonlife --out FILE\n");
     return 2;
 }
 
@@ -919,6 +1108,7 @@ int main(int argc, char** argv) {
     if (scene.empty() || out.empty() || argc % 2 == 0) return tw::usage();
     auto sim = tw::region_test::make_region();
     tw::Staged staged;
+    tw::OwnShips own_ships;
     if (scene == "deckclub") staged = tw::stage_deck_club(*sim);
     else if (scene == "mercyfall") staged = tw::stage_mercy_fall(*sim);
     else if (scene == "skyparry") staged = tw::stage_sky_parry(*sim);
@@ -934,6 +1124,10 @@ int main(int argc, char** argv) {
     else if (scene == "deckward") staged = tw::stage_deck_ward(*sim);
     else if (scene == "lance") staged = tw::stage_couched_lance(*sim);
     else if (scene == "cannonlife") staged = tw::stage_cannon_life(*sim);
+    else if (scene == "fullarm") staged = tw::stage_full_region_arm(*sim);
+    else if (scene == "ownships") staged = tw::stage_own_ships(own_ships);
+    else if (scene == "wartable") staged = tw::stage_war_table(*sim);
+    else if (scene == "lichclimb") staged = tw::stage_lich_climb(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());
@@ -941,7 +1135,8 @@ int main(int argc, char** argv) {
     }
     tw::WorldSnapshotMsg msg;
     std::vector<uint8_t> bytes;
-    const size_t n = sim->build_and_encode_snapshot(staged.viewer, tw::kMaxSnapshotCombatants, msg, bytes);
+    tw::ArenaSim& region = staged.from != nullptr ? *staged.from : *sim;
+    const size_t n = region.build_and_encode_snapshot(staged.viewer, tw::kMaxSnapshotCombatants, msg, bytes);
     std::ofstream f(out, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
     if (!f) {

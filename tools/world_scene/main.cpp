@@ -61,6 +61,7 @@
 #include "client/hud/world_interact.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/hud_frame.h"
+#include "client/hud/vitals.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "client/session/input_ticks.h"
@@ -230,6 +231,7 @@ struct Variant {
     bool no_fires = false;  // the drawn snapshot's buildings drawn with no part on fire
     bool no_char = false;  // the drawn snapshot's buildings drawn unscorched
     bool no_barriers = false;  // the drawn snapshot's wards and spell walls left out
+    bool vitals = false;  // the HUD's vitals column of the own warrior drawn over the frame
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -549,6 +551,9 @@ constexpr Variant kVariants[] = {
     {.name = "noprops", .layers_off = 0, .lights = true, .no_props = true},
     // The same without its combatants: what its warriors change.
     {.name = "nowarriors", .layers_off = 0, .lights = true, .no_combatants = true},
+    // The frame as "full" with the HUD's vitals column of the own warrior
+    // (the snapshot's viewer) over it; the stamina bar's box is printed.
+    {.name = "vitals", .layers_off = 0, .lights = true, .vitals = true},
     // "nolights" without the drawn snapshot's projectiles: what its shots
     // change besides their lights.
     {.name = "noshots", .layers_off = 0, .lights = false, .no_projectiles = true},
@@ -727,7 +732,8 @@ void init() {
     g_run.log.enabled = true;
     const bool prompts = std::any_of(g_run.variants.begin(), g_run.variants.end(),
                                      [](int i) {
-                                         return kVariants[i].familiar != 0 || kVariants[i].altar != 0 || kVariants[i].siege != 0;
+                                         return kVariants[i].familiar != 0 || kVariants[i].altar != 0 || kVariants[i].siege != 0 ||
+                                                kVariants[i].vitals;
                                      });
     if (prompts && !setup_interface()) g_run.failed = true;
     if (g_run.libraries) {
@@ -1879,6 +1885,37 @@ void draw_prompt_overlay(const Variant& v, int w, int h) {
                                                              session.tuning.arena, r.moment);
         tw::hud::draw_event_feed(f, feed, tw::hud::kFeedTopWithoutQa);
     }
+    tw::imgui_glue::render();
+}
+
+// The HUD's vitals column over the frame, as the HUD draws it for the own
+// warrior of a session holding the drawn snapshot: the viewer's combatant
+// of a server's snapshot, else the scene's first. Prints the stamina the
+// column reads and the stamina bar's box when full.
+void draw_vitals_overlay(int w, int h) {
+    Run& r = g_run;
+    static tw::ClientSession session;
+    static const tw::input::Keymap keymap;
+    const std::vector<tw::CombatantState>& c = r.scene.drawn.snapshot.combatants;
+    const tw::CombatantState* own = c.empty() ? nullptr : &c[0];
+    for (const tw::CombatantState& s : c)
+        if (r.server_snapshot && s.entity_id == r.server_viewer) own = &s;
+    if (own == nullptr) return;
+    session.welcomed = true;
+    session.entity_id = own->entity_id;
+    session.current.held = true;
+    session.current.snapshot = r.scene.drawn.snapshot;
+    session.pred.valid = true;
+    session.pred.state = *own;
+    bool interact_shown = false, pickup_shown = false;
+    tw::HudFeedApp app{session, keymap, interact_shown, pickup_shown};
+    const tw::hud::VitalsInputs in = tw::vitals_inputs(app, *own, static_cast<float>(w), static_cast<float>(h));
+    const tw::hud::BarBox bar = tw::hud::stamina_bar_box(in.width, in.height, in.bottom_inset);
+    std::printf("[world-scene] vitals_stamina stamina=%d left=%d right=%d top=%d bottom=%d\n",
+                static_cast<int>(std::lround(in.stamina)), static_cast<int>(bar.left), static_cast<int>(bar.right),
+                static_cast<int>(bar.top), static_cast<int>(bar.bottom));
+    tw::imgui_glue::new_frame(w, h, 1.0 / 60.0, 1.0f);
+    tw::hud::draw_vitals(ImGui::GetBackgroundDrawList(), in, false);
     tw::imgui_glue::render();
 }
 
@@ -3488,6 +3525,7 @@ void frame() {
         r.world.fx.ripples = r.ripples;
         draw(v, r.moment);
         if (v.familiar != 0 || v.altar != 0 || v.siege != 0) draw_prompt_overlay(v, tw::app::width(), tw::app::height());
+        if (v.vitals) draw_vitals_overlay(tw::app::width(), tw::app::height());
         write_variant(v);
         if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();
     }

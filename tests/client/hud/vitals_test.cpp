@@ -151,6 +151,11 @@ TEST(VitalsDraw, BarsFillTheirShareAt1360) {
     const test::DrawnShape& stamina = must(r, {214, 174, 78, 240});
     EXPECT_NEAR(stamina.max.x - stamina.min.x, 288.0f, 0.01f);
     EXPECT_NEAR(stamina.min.y, 759.0f, 0.01f);
+    const BarBox box = stamina_bar_box(in.width, in.height, in.bottom_inset);
+    EXPECT_NEAR(stamina.min.x, box.left, 0.01f) << "the box a full bar fills";
+    EXPECT_NEAR(stamina.max.x, box.right, 0.01f);
+    EXPECT_NEAR(stamina.min.y, box.top, 0.01f);
+    EXPECT_NEAR(stamina.max.y, box.bottom, 0.01f);
     const test::DrawnShape& ward = must(r, {84, 235, 160, 245});
     EXPECT_NEAR(ward.max.x - ward.min.x, 288.0f, 0.01f) << "a ward of 100 fills the strip";
     EXPECT_NEAR(ward.max.y, 747.0f, 0.01f);

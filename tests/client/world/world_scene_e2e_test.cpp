@@ -2455,18 +2455,40 @@ bool mark_pixel(const SceneRun& s, int k, int& x, int& y) {
     return true;
 }
 
+// The pixels changed round a rule's place and round the other rule's.
+struct RulePlaces {
+    int r = 0, near_rule = 0, near_other = 0;
+    std::string why;
+};
+// The pixels that change round marks 0 and 1 of a run within half their
+// distance on the screen, each between its own pair of the run's shots.
+RulePlaces changed_round_marks(const SceneRun& s, size_t shots, const std::string& rule_with,
+                               const std::string& rule_without, const std::string& other_with,
+                               const std::string& other_without) {
+    RulePlaces out;
+    int rx = 0, ry = 0, ox = 0, oy = 0;
+    if (!s.why.empty() || s.shots.size() != shots || !mark_pixel(s, 0, rx, ry) || !mark_pixel(s, 1, ox, oy)) {
+        out.why = s.why.empty() ? "shots or marks missing: " + s.run.log : s.why;
+        return out;
+    }
+    out.r = static_cast<int>(std::hypot(static_cast<float>(rx - ox), static_cast<float>(ry - oy)) / 2.0f);
+    out.near_rule = moved_round(s.shots.at(rule_with), s.shots.at(rule_without), rx, ry, out.r);
+    out.near_other = moved_round(s.shots.at(other_with), s.shots.at(other_without), ox, oy, out.r);
+    return out;
+}
+
 // Two places a staged moment's line names, the one the server's rule puts
 // a thing at and the one the other rule would, drawn from eye_offset off
 // their middle: the pixels that change round each (within half their
 // distance on the screen, so the rounds never meet) between the variant
 // that draws the thing and the one that leaves it out.
-struct RulePlaces {
-    int r = 0, near_rule = 0, near_other = 0;
-    std::string why;
+// Each place may be looked at between its own pair of variants.
+struct VariantPairs {
+    std::string rule_with, rule_without, other_with, other_without;
 };
-RulePlaces changed_at_rule_places(const std::string& scene, const char* rule, const char* other,
-                                  const Vec3& eye_offset, const std::string& with, const std::string& without,
-                                  const std::vector<std::string>& more = {}) {
+RulePlaces changed_at_rule_places_between(const std::string& scene, const char* rule, const char* other,
+                                          const Vec3& eye_offset, const VariantPairs& v,
+                                          const std::vector<std::string>& more = {}) {
     RulePlaces out;
     const ServerScene staged = stage_server_scene(scene);
     if (!staged.why.empty()) {
@@ -2475,17 +2497,18 @@ RulePlaces changed_at_rule_places(const std::string& scene, const char* rule, co
     }
     const Vec3 at_rule = staged.at(rule), at_other = staged.at(other);
     const Vec3 look = (at_rule + at_other) * 0.5f;
-    const SceneRun s =
-        draw_server_scene(scene, staged, look + eye_offset, look, {at_rule, at_other}, with + "," + without, more);
-    int rx = 0, ry = 0, ox = 0, oy = 0;
-    if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, rx, ry) || !mark_pixel(s, 1, ox, oy)) {
-        out.why = s.why.empty() ? "shots or marks missing: " + s.run.log : s.why;
-        return out;
-    }
-    out.r = static_cast<int>(std::hypot(static_cast<float>(rx - ox), static_cast<float>(ry - oy)) / 2.0f);
-    out.near_rule = moved_round(s.shots.at(with), s.shots.at(without), rx, ry, out.r);
-    out.near_other = moved_round(s.shots.at(with), s.shots.at(without), ox, oy, out.r);
-    return out;
+    std::vector<std::string> variants;
+    for (const std::string* n : {&v.rule_with, &v.rule_without, &v.other_with, &v.other_without})
+        if (std::find(variants.begin(), variants.end(), *n) == variants.end()) variants.push_back(*n);
+    std::string list;
+    for (const std::string& n : variants) list += (list.empty() ? "" : ",") + n;
+    const SceneRun s = draw_server_scene(scene, staged, look + eye_offset, look, {at_rule, at_other}, list, more);
+    return changed_round_marks(s, variants.size(), v.rule_with, v.rule_without, v.other_with, v.other_without);
+}
+RulePlaces changed_at_rule_places(const std::string& scene, const char* rule, const char* other,
+                                  const Vec3& eye_offset, const std::string& with, const std::string& without,
+                                  const std::vector<std::string>& more = {}) {
+    return changed_at_rule_places_between(scene, rule, other, eye_offset, {with, without, with, without}, more);
 }
 
 // The thing is drawn round the rule's place, at least min_changed pixels,
@@ -2803,6 +2826,134 @@ TEST(WorldSceneMends, OnlyTheLanceItsRiderHoldsCouchedSplintersOnItsQuintain) {
                 struck, kSplinterRound_px, other);
     EXPECT_GE(struck, 20);
     EXPECT_LE(other, 5);
+}
+
+// A heavy broadhead severs an arm in a region whose loose props are full:
+// the severing makes room, and the arm rides the arrow, with no copy left
+// where it was struck off. Drawn from the server's snapshot a few ticks on,
+// from beside the lane, the arrow with the bone it carries is drawn where it
+// has flown (pixels change there against the same moment without the
+// shots, both without the frame's lights), and nothing of the snapshot's
+// props lies by the target's shoulder (no pixel changes there against the
+// moment without its props).
+TEST(WorldSceneMends, AnArmSeveredInAFullRegionRidesTheArrowAndLiesNowhere) {
+    const RulePlaces p = changed_at_rule_places_between(
+        "fullarm", "arrow", "arm", Vec3{4.5f, 0.3f, 0.0f}, {"nolights", "noshots", "full", "noprops"},
+        {"--arena", std::to_string(int(ArenaId::TempleCourtyard))});
+    expect_drawn_at_rule_place(p, "full region arm", 20);
+}
+
+// Owners of a brig and a galley afloat go to sea: each is put aboard its
+// own ship at that hull's own deck point. Drawn from the server's snapshot,
+// each hull seen from off its beam, a warrior stands there (pixels change
+// there against the same moment without its warriors): on the brig its legs
+// are at its deck point, seen level, not 0.4 m forward at the cutter's, and
+// on the galley its chest is over the high deck, where the cutter's deck
+// point would have put it down in the hull.
+TEST(WorldSceneMends, OwnersGoingToSeaStandOnTheirOwnHullsDeckPoint) {
+    const ServerScene staged = stage_server_scene("ownships");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const std::vector<std::string> ocean = {"--arena", std::to_string(int(ArenaId::OpenOcean))};
+    struct Case {
+        const char* hull;
+        float up_m;  // the height over the feet that is looked at
+        Vec3 eye_off;
+    };
+    for (const Case& c : {Case{"brig", 0.5f, Vec3{2.0f, 0.0f, 0.0f}}, Case{"galley", 1.2f, Vec3{7.0f, 4.5f, 0.0f}}}) {
+        SCOPED_TRACE(c.hull);
+        const std::string hull = c.hull;
+        const Vec3 up{0.0f, c.up_m, 0.0f};
+        const Vec3 deck = staged.at(hull) + up, cutter = staged.at(hull + "cutter") + up;
+        const Vec3 look = (deck + cutter) * 0.5f;
+        const SceneRun s = draw_server_scene("ownships_" + hull, staged, look + c.eye_off, look, {deck, cutter},
+                                             "full,nowarriors", ocean);
+        const RulePlaces p = changed_round_marks(s, 2, "full", "nowarriors", "full", "nowarriors");
+        ASSERT_TRUE(p.why.empty()) << p.why;
+        std::printf("[figures] own %s: %d pixels changed within %d px of the warrior at its deck point, %d of the "
+                    "cutter's\n",
+                    c.hull, p.near_rule, p.r, p.near_other);
+        EXPECT_GE(p.r, 20);
+        EXPECT_GE(p.near_rule, 150);
+        EXPECT_LE(p.near_other, 5);
+    }
+}
+
+// A commander at a guild fortress's own strategy table, the fortress also
+// holding the island record the hub gives it, stays at the table: it keeps
+// the command channel's pose, leaning forward over the table, its sword
+// stowed and its forearms reaching down onto it (the frame of a fortress
+// without its generated level draws no table there). Drawn from the server's
+// snapshot, from off its sword side, its forearm is there (pixels change
+// round it against the same moment without its warriors), and nothing is
+// where the raised blade of the same warrior gone back to its idle guard
+// would be.
+TEST(WorldSceneMends, AFortressCommanderStaysLeaningOverItsStrategyTable) {
+    const ServerScene staged = stage_server_scene("wartable");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("phase").at(0), float(combat_phase::kCommandingWarTable)) << "still at the table";
+    const Vec3 me = staged.at("warrior"), hand = staged.at("hand"), guard = staged.at("guard");
+    const SceneRun s = draw_server_scene("wartable", staged, me + Vec3{2.0f, 1.5f, -0.1f}, me + Vec3{0.0f, 1.1f, -0.4f},
+                                         {hand, guard}, "full,nowarriors",
+                                         {"--arena", std::to_string(int(ArenaId::GuildFortress))});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    int hx = 0, hy = 0, gx = 0, gy = 0;
+    ASSERT_TRUE(mark_pixel(s, 0, hx, hy));
+    ASSERT_TRUE(mark_pixel(s, 1, gx, gy));
+    constexpr int kForearmRound_px = 25;  // a forearm's length seen from two metres
+    const int at_hand = moved_round(s.shots.at("full"), s.shots.at("nowarriors"), hx, hy, kForearmRound_px);
+    const int at_guard = moved_round(s.shots.at("full"), s.shots.at("nowarriors"), gx, gy, kForearmRound_px);
+    std::printf("[figures] war table: %d pixels changed within %d px of the commander's forearm, %d of an idle "
+                "guard's blade\n",
+                at_hand, kForearmRound_px, at_guard);
+    EXPECT_GE(std::hypot(float(hx - gx), float(hy - gy)), 2.0f * kForearmRound_px);
+    EXPECT_GE(at_hand, 300);
+    EXPECT_LE(at_guard, 5);
+}
+
+// A warrior climbs an enraged Lich-Emperor standing idle: the lich's boss
+// byte says it is enraged, not staggered, so three seconds of the climb
+// drain the climber's stamina as a fighting boss's do. Drawn from the
+// server's snapshot with the HUD's vitals column of the climber over the
+// frame, the stamina bar's fill ends where a fighting boss's drain leaves
+// it (its colour just short of that end, the frame's just past it), and the
+// bar past there is no fill up to where a staggered boss's drain would have
+// left it.
+TEST(WorldSceneMends, ClimbingAnEnragedLichDrainsTheStaminaBarAsAFightingBossDoes) {
+    const ServerScene staged = stage_server_scene("lichclimb");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const float rule = staged.values.at("fighting").at(0), other = staged.values.at("staggered").at(0);
+    const Vec3 climber = staged.at("climber");
+    const SceneRun s = draw_server_scene("lichclimb", staged, climber + Vec3{3.5f, 0.7f, 3.5f}, climber, {climber},
+                                         "full,vitals");
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const auto it = s.counts.find("vitals_stamina");
+    ASSERT_NE(it, s.counts.end()) << s.run.log;
+    const std::map<std::string, long>& bar = it->second;
+    EXPECT_EQ(bar.at("stamina"), std::lround(staged.values.at("stamina").at(0))) << "the column reads the server's";
+    const float left = float(bar.at("left")), length = float(bar.at("right") - bar.at("left"));
+    const int row = static_cast<int>((bar.at("top") + bar.at("bottom")) / 2);
+    const int rule_end = static_cast<int>(left + length * rule / 100.0f);
+    const int other_end = static_cast<int>(left + length * other / 100.0f);
+    const test::PngImage& hud = s.shots.at("vitals");
+    const int fill_x = static_cast<int>(left + (float(rule_end) - left) / 2.0f);
+    const auto is_fill = [&](int x) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(hud.at(x, row)[c] - hud.at(fill_x, row)[c]);
+        return d <= kMendDelta;
+    };
+    constexpr int kEdge_px = 3;  // the fill's rounded end
+    ASSERT_TRUE(moved(hud, s.shots.at("full"), fill_x, row)) << "the bar is drawn";
+    int fill_past_rule = 0;
+    for (int x = rule_end + kEdge_px; x <= other_end - kEdge_px; ++x) fill_past_rule += is_fill(x) ? 1 : 0;
+    std::printf("[figures] lich climb: a fighting boss's drain leaves %.0f, a staggered boss's %.0f: fill to x=%d, %d "
+                "fill pixels from there to x=%d\n",
+                rule, other, rule_end, fill_past_rule, other_end);
+    EXPECT_GE(other_end - rule_end, 40);
+    EXPECT_TRUE(is_fill(rule_end - kEdge_px));
+    EXPECT_FALSE(is_fill(rule_end + kEdge_px));
+    EXPECT_EQ(fill_past_rule, 0);
 }
 
 // A snapshot file is outside input: one the client's decoder refuses (cut
