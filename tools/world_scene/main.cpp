@@ -18,7 +18,9 @@
 // the playout pair; --viewer names the viewer's own entity in it, as the
 // welcome names it to the session; --arena N plays the frame in arena N
 // (the region the snapshot came from), as the server's tuning names it. --mark X,Y,Z (up to eight) prints where a
-// world point falls on the screen in the first variant's frame.
+// world point falls on the screen in the first variant's frame. --cue X,Y,Z
+// is a weapon cue the server sent the viewer's own warrior at X,Y,Z,
+// presented in the "cue" variant through the client's combat presentation.
 // The "deck" and "nodeck" variants are seen from the deck of a skiff that
 // floats under the run's eye, bow toward its look (a few unwritten frames
 // settle the streaming there first).
@@ -89,6 +91,7 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/creature_pass.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/martial/verlet_grapple.h"
 #include "shared/character/mount_rig.h"
 #include "client/mesh/underground/trap_meshes.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -140,6 +143,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -230,6 +234,8 @@ struct Variant {
     bool no_fires = false;  // the drawn snapshot's buildings drawn with no part on fire
     bool no_char = false;  // the drawn snapshot's buildings drawn unscorched
     bool no_barriers = false;  // the drawn snapshot's wards and spell walls left out
+    bool no_whirl = false;  // the drawn snapshot's grapples stowed: no warrior holds or whirls a hook
+    bool server_cue = false;  // the run's --cue presented through the client's combat presentation
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -559,6 +565,12 @@ constexpr Variant kVariants[] = {
     {.name = "nochar", .layers_off = 0, .lights = false, .no_char = true},
     // "full" without the drawn snapshot's wards and spell walls.
     {.name = "nowards", .layers_off = 0, .lights = true, .no_barriers = true},
+    // "full" with every grapple of the drawn snapshot stowed: what its
+    // warriors' held and whirling hooks change.
+    {.name = "nowhirl", .layers_off = 0, .lights = true, .no_whirl = true},
+    // "nowarriors" with the run's --cue, the own warrior's weapon cue,
+    // presented at its place: what the cue's sparks change.
+    {.name = "cue", .layers_off = 0, .lights = true, .no_combatants = true, .server_cue = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -607,6 +619,8 @@ struct Run {
     // scene's records, and the entity id of the viewer's combatant in it.
     std::unique_ptr<tw::WorldSnapshotMsg> server_snapshot;
     uint64_t server_viewer = 0;
+    // A weapon cue the server sent the viewer's own warrior (--cue), its place.
+    std::optional<tw::Vec3> server_cue;
     tw::hub_scene::HubScene scene;
     tw::RenderPipeline rp;
     tw::render_diag::FrameRenderProfiler profiler;
@@ -1404,11 +1418,12 @@ CombatViews combat_views() {
 
 // One combat event through the client's presentation, at the client clock
 // `clock`, into the frame's own pools, ripple ring and dust pulse.
-void present_event(tw::CombatEventKind kind, const tw::Vec3& at, double clock) {
+void present_event(tw::CombatEventKind kind, const tw::Vec3& at, double clock, uint64_t own_actor = 0) {
     Run& r = g_run;
     static tw::ClientSession session;
     static tw::CombatPresentation presentation;
     session.welcomed = true;
+    session.entity_id = own_actor;  // the session's own warrior set the event off (none when 0)
     session.tuning.arena = tw::ArenaId::GraveyardHub;
     session.clock = clock;
     presentation.pools = &r.world.fx.particles;
@@ -1420,6 +1435,7 @@ void present_event(tw::CombatEventKind kind, const tw::Vec3& at, double clock) {
     tw::CombatEventMsg e;
     e.kind = kind;
     e.pos = at;
+    e.actor_id = own_actor;
     tw::handle_combat_event(presentation, session, ctx, e);
     presentation.sounds.clear();
     presentation.blips.clear();
@@ -2740,6 +2756,10 @@ void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
         }
     }
     if (v.no_barriers) snap.barriers.clear();
+    if (v.no_whirl) {
+        for (tw::CombatantState& c : snap.combatants) tw::cf::grapple_whirl(c) = tw::martial::kGrappleStowed;
+        snap.grapples.clear();
+    }
 }
 
 // The server's snapshot in place of the scene's records, as the session
@@ -3294,6 +3314,7 @@ void draw(const Variant& v, double t) {
     if (v.whale != 0)
         in.add_after_warriors = [open = v.whale == kStaged](tw::MeshBatch& b) { add_whale_view(b, open, library_spans); };
     if (v.combat_eye) stage_combat(v, in, t);
+    if (v.server_cue && r.server_cue) present_event(tw::CombatEventKind::WeaponCue, *r.server_cue, t, r.server_viewer);
     if (v.see_through) in.add_after_warriors = [](tw::MeshBatch& b) { add_see_through_board(b, library_spans); };
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
@@ -3506,7 +3527,7 @@ int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
                          "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--libraries 0|1] [--biome 0-4] "
                          "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--swatch G,R,G,B,R,G,B]... "
-                         "[--snapshot FILE [--viewer ENTITY] [--arena N]] [--mark X,Y,Z]... [--variants A,B,...]\n");
+                         "[--snapshot FILE [--viewer ENTITY] [--arena N] [--cue X,Y,Z]] [--mark X,Y,Z]... [--variants A,B,...]\n");
     return 2;
 }
 
@@ -3549,6 +3570,10 @@ int main(int argc, char** argv) {
             if (!load_server_snapshot(b, *r.server_snapshot)) return 1;
         } else if (std::strcmp(a, "--viewer") == 0 && parse_int(b, 1, std::numeric_limits<long>::max(), v)) {
             r.server_viewer = static_cast<uint64_t>(v);
+        } else if (std::strcmp(a, "--cue") == 0) {
+            tw::Vec3 c{};
+            if (!parse_triple(b, c)) return usage();
+            r.server_cue = c;
         } else if (std::strcmp(a, "--mark") == 0 && r.marks.size() < kMaxMarks) {
             tw::Vec3 m{};
             if (!parse_triple(b, m)) return usage();

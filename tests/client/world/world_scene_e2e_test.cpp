@@ -2735,17 +2735,19 @@ TEST(WorldSceneMends, AReelOnATurnedDeckDrawsTheWarriorTowardTheHook) {
 }
 
 // A staged moment drawn from eye_off off a world point and looking at it,
-// with and without some of its records: the pixels that change within
-// round_px of that point, or -1 (with a failure) when the run did not see it.
+// with and without some of its records (the variants `with` and `without`,
+// the program given `more`): the pixels that change within round_px of that
+// point, or -1 (with a failure) when the run did not see it.
 int changed_round_seen_from(const ServerScene& staged, const std::string& name, const Vec3& at, const Vec3& eye_off,
-                            const std::string& without, int round_px) {
-    const SceneRun s = draw_server_scene(name, staged, at + eye_off, at, {at}, "full," + without);
+                            const std::string& without, int round_px, const std::string& with = "full",
+                            const std::vector<std::string>& more = {}) {
+    const SceneRun s = draw_server_scene(name, staged, at + eye_off, at, {at}, with + "," + without, more);
     int x = 0, y = 0;
     if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
         ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
         return -1;
     }
-    return moved_round(s.shots.at("full"), s.shots.at(without), x, y, round_px);
+    return moved_round(s.shots.at(with), s.shots.at(without), x, y, round_px);
 }
 
 // A caster on a turned deck raises an earth pillar: it rises 2.4 m off the
@@ -2791,6 +2793,91 @@ TEST(WorldSceneMends, OnlyTheLanceItsRiderHoldsCouchedSplintersOnItsQuintain) {
                 struck, kSplinterRound_px, other);
     EXPECT_GE(struck, 20);
     EXPECT_LE(other, 5);
+}
+
+// A warrior on a turned deck drops an axe from its backpack: the server
+// drops it ahead of the warrior in the world. Drawn from the server's
+// snapshot a third of a second on, the axe flies ahead of the warrior's
+// look in the world (pixels change there against the same snapshot without
+// its props), and nothing flies where the deck's own yaw, taken for the
+// world's, would have dropped it. Seen from over the deck.
+TEST(WorldSceneMends, AnItemDroppedOnATurnedDeckFallsAheadOfTheDropperInTheWorld) {
+    const RulePlaces p =
+        changed_at_rule_places("deckdrop", "world", "deckyaw", Vec3{1.4f, 1.6f, 1.2f}, "full", "noprops");
+    expect_drawn_at_rule_place(p, "deck drop", 40);
+}
+
+// An archer on a deck high over the hub holds its warbow's draw to the
+// sweet spot: the server sends the cue where the archer's chest stands in
+// the world, and the client throws the cue's sparks there for its own
+// archer. Drawn from the server's snapshot with the cue presented (the
+// warriors left out, so that nothing but the sparks stands at the chest),
+// sparks show round that place, seen from just off it, and none round the
+// deck-local numbers taken for the world's, near the hub's middle.
+TEST(WorldSceneMends, TheSweetSpotCueOfAnArcherOnADeckSparksAtItsWorldPlace) {
+    const ServerScene staged = stage_server_scene("deckcue");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_LT(length(staged.at("cue") - staged.at("chest")), 0.01f) << "the cue is at the archer's chest";
+    const Vec3 eye_off{0.5f, 0.2f, 0.5f};
+    constexpr int kSparkRound_px = 60;
+    const auto sparks_round = [&](const char* name, const char* place) {
+        return changed_round_seen_from(staged, name, staged.at(place), eye_off, "nowarriors", kSparkRound_px, "cue",
+                                       {"--cue", vec_arg(staged.at("cue"))});
+    };
+    const int at_chest = sparks_round("deckcue_chest", "chest");
+    const int deck_local = sparks_round("deckcue_decklocal", "decklocal");
+    std::printf("[figures] deck cue: %d pixels changed within %d px of the archer's chest in the world, %d of its "
+                "deck-local numbers taken for the world's\n",
+                at_chest, kSparkRound_px, deck_local);
+    EXPECT_GE(at_chest, 8);
+    EXPECT_LE(deck_local, 2);
+}
+
+// A blade meets the line of a warrior whirling its hook (drawn with the
+// grapple button), beside a twin whirling out of the blade's reach: a
+// whirling hook is not cut, so both go on whirling. Drawn from the server's
+// snapshot, from beside both, the struck warrior's coil, line and whirling
+// hook change as many pixels round its sword hand, against the same moment
+// with every grapple stowed, as its twin's do round its own; a cut hook
+// would have been put away, leaving nothing to change there.
+TEST(WorldSceneMends, AWhirlingHookABladeMeetsGoesOnWhirling) {
+    const ServerScene staged = stage_server_scene("whirlcut");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const RulePlaces p = changed_at_rule_places("whirlcut", "struck", "twin", Vec3{4.0f, 0.4f, 0.0f}, "full", "nowhirl",
+                                                {"--arena", std::to_string(int(ArenaId::TempleCourtyard))});
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] whirl cut: %d pixels changed within %d px of the struck whirler's hand, %d of its twin's\n",
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20);
+    EXPECT_GE(p.near_other, 100) << "the twin's hook whirls";
+    EXPECT_GE(p.near_rule * 2, p.near_other) << "the struck warrior's hook whirls as its twin's";
+}
+
+// Under tourney law a warrior on the hub's ground and one in the mid-hill
+// ring use skull oil from their bags: only the ring refuses it. Drawn from
+// the server's snapshot once the oiling is done, each skull seen from a
+// little over a metre before it, the first warrior's skull blazes (glowing
+// pixels round it, against the same moment without its warriors), and the
+// ring fighter's does not.
+TEST(WorldSceneMends, SkullOilBlazesOnTheHubsGroundButNotInTheTourneyRing) {
+    const ServerScene staged = stage_server_scene("skulloil");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const auto glow_before = [&](const char* name, const char* place) {
+        const Vec3 skull = staged.at(place);
+        const SceneRun s =
+            draw_server_scene(name, staged, skull + Vec3{0.0f, 0.1f, -1.3f}, skull, {skull}, "full,nowarriors");
+        if (!s.why.empty() || s.shots.size() != 2) {
+            ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
+            return -1;
+        }
+        return glow_round_skull(s, 0);
+    };
+    const int ground = glow_before("skulloil_ground", "ground"), ring = glow_before("skulloil_ring", "ring");
+    std::printf("[figures] skull oil: %d glowing pixels round the oiled skull on the hub's ground, %d round the ring "
+                "fighter's\n",
+                ground, ring);
+    EXPECT_GE(ground, 40);
+    EXPECT_LE(ring, 8);
 }
 
 // A snapshot file is outside input: one the client's decoder refuses (cut
