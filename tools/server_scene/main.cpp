@@ -52,6 +52,9 @@
 //   skulloil   under tourney law, a warrior on the hub's ground and one in
 //             the mid-hill ring use skull oil: only the ring refuses it, and
 //             the first's skull blazes once oiled.
+//   nomine     a blade strikes the starter mine's rock on a region whose
+//             island is not living: the blow finds no mine, and nothing
+//             answers it.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -978,6 +981,17 @@ constexpr uint8_t kWhirlByte = 128;  // a hook spun half way to full speed
 constexpr float kWhirlHand_m = 1.2f;
 constexpr Vec3 kWhirlerAt{4.0f, 0.0f, 0.0f};
 constexpr Vec3 kBladeSample{4.3f, 6.1f, 0.0f}, kBladeMid{9.0f, 9.0f, 9.0f};
+// The blade's warrior (slot 0) at the world's origin, mid-swing with this
+// weapon, as the world-object pass's unit tests set it.
+ArenaSim::CombatantSlot& blade_striker(ArenaSim& sim, WeaponKind weapon) {
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, Vec3{});
+    s.state.custom_class = 1;
+    s.state.main_weapon = weapon;
+    s.state.martial_driver = 0;
+    s.state.phase = CombatPhase::Release;
+    s.state.attack_kind = AttackKind::None;
+    return s;
+}
 ArenaSim::CombatantSlot& whirler(ArenaSim& sim, int slot, const Vec3& at) {
     ArenaSim::CombatantSlot& v = region_test::place_player(sim, slot, at);
     martial::VerletGrappleRuntime& g = v.verlet_grapple;
@@ -990,12 +1004,7 @@ ArenaSim::CombatantSlot& whirler(ArenaSim& sim, int slot, const Vec3& at) {
 Staged stage_whirl_cut(ArenaSim& sim) {
     Staged out;
     sim.arena = ArenaId::TempleCourtyard;
-    ArenaSim::CombatantSlot& blade = region_test::place_player(sim, 0, Vec3{});
-    blade.state.custom_class = 1;
-    blade.state.main_weapon = 0;
-    blade.state.martial_driver = 0;
-    blade.state.phase = CombatPhase::Release;
-    blade.state.attack_kind = AttackKind::None;
+    ArenaSim::CombatantSlot& blade = blade_striker(sim, kWeaponArmingSword);
     ArenaSim::CombatantSlot& struck = whirler(sim, 2, kWhirlerAt);
     ArenaSim::CombatantSlot& twin = whirler(sim, 3, kWhirlerAt + Vec3{0.0f, 0.0f, kTwinApart_m});
     sim.strike_world_objects_for_sample(0, kBladeSample, kBladeMid);
@@ -1059,8 +1068,37 @@ Staged stage_skull_oil(ArenaSim& sim) {
     return out;
 }
 
+// A blade on the starter mine's rock with no island: on a personal island's
+// region whose island is not living (no seal, no mine), a warrior with a
+// crypt maul swings, its blade's sample on the mine's face, as the mine's
+// unit test strikes it. The blow finds nothing: no harvest, no recoil.
+// Printed: the mine's face, whether the blow was answered, and each event
+// the region sent for it (eventN=kind,x,y,z).
+Staged stage_no_island_mine(ArenaSim& sim) {
+    Staged out;
+    sim.arena = ArenaId::PersonalIsland;
+    sim.personal_island.active = 0;
+    if (sim.personal_island.starter_mine_charges <= 0) return out;
+    ArenaSim::CombatantSlot& me = blade_striker(sim, kWeaponCryptMaul);
+    const Vec3 face = starter_mine_face(sim.arena);
+    sim.events.clear();
+    const bool answered = sim.strike_starter_mine(0, face);
+    std::printf("[server-scene] nomine");
+    print_vec("face", face);
+    for (size_t i = 0; i < sim.events.size(); ++i) {
+        const CombatEventMsg& e = sim.events[i];
+        std::printf(" event%zu=%d,%.3f,%.3f,%.3f", i, static_cast<int>(e.kind), e.pos.x, e.pos.y, e.pos.z);
+    }
+    std::printf(" answered=%d charges=%d viewer=%llu\n", answered ? 1 : 0,
+                static_cast<int>(sim.personal_island.starter_mine_charges),
+                static_cast<unsigned long long>(me.state.entity_id));
+    out.viewer = me.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|deckdrop|deckcue|whirlcut|skulloil --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|deckdrop|deckcue|whirlcut|skulloil|nomine --out FILE\n");
     return 2;
 }
 
@@ -1095,6 +1133,7 @@ int main(int argc, char** argv) {
     else if (scene == "deckcue") staged = tw::stage_deck_cue(*sim);
     else if (scene == "whirlcut") staged = tw::stage_whirl_cut(*sim);
     else if (scene == "skulloil") staged = tw::stage_skull_oil(*sim);
+    else if (scene == "nomine") staged = tw::stage_no_island_mine(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

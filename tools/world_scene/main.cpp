@@ -18,9 +18,10 @@
 // the playout pair; --viewer names the viewer's own entity in it, as the
 // welcome names it to the session; --arena N plays the frame in arena N
 // (the region the snapshot came from), as the server's tuning names it. --mark X,Y,Z (up to eight) prints where a
-// world point falls on the screen in the first variant's frame. --cue X,Y,Z
-// is a weapon cue the server sent the viewer's own warrior at X,Y,Z,
-// presented in the "cue" variant through the client's combat presentation.
+// world point falls on the screen in the first variant's frame. --event
+// KIND,X,Y,Z (up to eight) is a combat event of that kind the server sent
+// the viewer, set off by its own warrior at X,Y,Z, presented in the
+// "events" variant through the client's combat presentation.
 // The "deck" and "nodeck" variants are seen from the deck of a skiff that
 // floats under the run's eye, bow toward its look (a few unwritten frames
 // settle the streaming there first).
@@ -143,7 +144,6 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -235,7 +235,7 @@ struct Variant {
     bool no_char = false;  // the drawn snapshot's buildings drawn unscorched
     bool no_barriers = false;  // the drawn snapshot's wards and spell walls left out
     bool no_whirl = false;  // the drawn snapshot's grapples stowed: no warrior holds or whirls a hook
-    bool server_cue = false;  // the run's --cue presented through the client's combat presentation
+    bool server_events = false;  // the run's --event list presented through the client's combat presentation
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -568,14 +568,15 @@ constexpr Variant kVariants[] = {
     // "full" with every grapple of the drawn snapshot stowed: what its
     // warriors' held and whirling hooks change.
     {.name = "nowhirl", .layers_off = 0, .lights = true, .no_whirl = true},
-    // "nowarriors" with the run's --cue, the own warrior's weapon cue,
-    // presented at its place: what the cue's sparks change.
-    {.name = "cue", .layers_off = 0, .lights = true, .no_combatants = true, .server_cue = true},
+    // "nowarriors" with the run's --event list, events the server sent the
+    // viewer, presented at their places: what their sparks change.
+    {.name = "events", .layers_off = 0, .lights = true, .no_combatants = true, .server_events = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
 constexpr int kMaxProbes = 4;
 constexpr int kMaxMarks = 8;
+constexpr size_t kMaxServerEvents = 8;
 constexpr long kLastArena = static_cast<long>(tw::ArenaId::WhaleBelly);
 // A snapshot file read for --snapshot: at most this many bytes.
 constexpr size_t kMaxSnapshotFileBytes = size_t{4} << 20;
@@ -619,8 +620,9 @@ struct Run {
     // scene's records, and the entity id of the viewer's combatant in it.
     std::unique_ptr<tw::WorldSnapshotMsg> server_snapshot;
     uint64_t server_viewer = 0;
-    // A weapon cue the server sent the viewer's own warrior (--cue), its place.
-    std::optional<tw::Vec3> server_cue;
+    // Combat events the server sent the viewer (--event), each set off by
+    // the viewer's own warrior.
+    std::vector<std::pair<tw::CombatEventKind, tw::Vec3>> server_events;
     tw::hub_scene::HubScene scene;
     tw::RenderPipeline rp;
     tw::render_diag::FrameRenderProfiler profiler;
@@ -3314,7 +3316,8 @@ void draw(const Variant& v, double t) {
     if (v.whale != 0)
         in.add_after_warriors = [open = v.whale == kStaged](tw::MeshBatch& b) { add_whale_view(b, open, library_spans); };
     if (v.combat_eye) stage_combat(v, in, t);
-    if (v.server_cue && r.server_cue) present_event(tw::CombatEventKind::WeaponCue, *r.server_cue, t, r.server_viewer);
+    if (v.server_events)
+        for (const auto& [kind, at] : r.server_events) present_event(kind, at, t, r.server_viewer);
     if (v.see_through) in.add_after_warriors = [](tw::MeshBatch& b) { add_see_through_board(b, library_spans); };
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
@@ -3527,7 +3530,7 @@ int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
                          "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--libraries 0|1] [--biome 0-4] "
                          "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--swatch G,R,G,B,R,G,B]... "
-                         "[--snapshot FILE [--viewer ENTITY] [--arena N] [--cue X,Y,Z]] [--mark X,Y,Z]... [--variants A,B,...]\n");
+                         "[--snapshot FILE [--viewer ENTITY] [--arena N] [--event KIND,X,Y,Z]...] [--mark X,Y,Z]... [--variants A,B,...]\n");
     return 2;
 }
 
@@ -3570,10 +3573,13 @@ int main(int argc, char** argv) {
             if (!load_server_snapshot(b, *r.server_snapshot)) return 1;
         } else if (std::strcmp(a, "--viewer") == 0 && parse_int(b, 1, std::numeric_limits<long>::max(), v)) {
             r.server_viewer = static_cast<uint64_t>(v);
-        } else if (std::strcmp(a, "--cue") == 0) {
-            tw::Vec3 c{};
-            if (!parse_triple(b, c)) return usage();
-            r.server_cue = c;
+        } else if (std::strcmp(a, "--event") == 0 && r.server_events.size() < kMaxServerEvents) {
+            const char* comma = std::strchr(b, ',');
+            long kind = 0;
+            tw::Vec3 at{};
+            if (comma == nullptr || !parse_int(std::string(b, comma).c_str(), 0, 255, kind) || !parse_triple(comma + 1, at))
+                return usage();
+            r.server_events.emplace_back(static_cast<tw::CombatEventKind>(kind), at);
         } else if (std::strcmp(a, "--mark") == 0 && r.marks.size() < kMaxMarks) {
             tw::Vec3 m{};
             if (!parse_triple(b, m)) return usage();

@@ -32,6 +32,7 @@
 // against the match's full health.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
+#include "shared/protocol/combat_admin_messages.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
 
@@ -2420,6 +2421,12 @@ std::string vec_arg(const Vec3& v) {
     return buf;
 }
 
+// The world-scene program's --event value: a combat event of this kind at
+// this place.
+std::string event_arg(CombatEventKind kind, const Vec3& at) {
+    return std::to_string(static_cast<int>(kind)) + "," + vec_arg(at);
+}
+
 // Pixels that moved between two shots within r pixels of a screen point.
 int moved_round(const test::PngImage& a, const test::PngImage& b, int cx, int cy, int r) {
     int n = 0;
@@ -2821,8 +2828,8 @@ TEST(WorldSceneMends, TheSweetSpotCueOfAnArcherOnADeckSparksAtItsWorldPlace) {
     const Vec3 eye_off{0.5f, 0.2f, 0.5f};
     constexpr int kSparkRound_px = 60;
     const auto sparks_round = [&](const char* name, const char* place) {
-        return changed_round_seen_from(staged, name, staged.at(place), eye_off, "nowarriors", kSparkRound_px, "cue",
-                                       {"--cue", vec_arg(staged.at("cue"))});
+        return changed_round_seen_from(staged, name, staged.at(place), eye_off, "nowarriors", kSparkRound_px, "events",
+                                       {"--event", event_arg(CombatEventKind::WeaponCue, staged.at("cue"))});
     };
     const int at_chest = sparks_round("deckcue_chest", "chest");
     const int deck_local = sparks_round("deckcue_decklocal", "decklocal");
@@ -2878,6 +2885,39 @@ TEST(WorldSceneMends, SkullOilBlazesOnTheHubsGroundButNotInTheTourneyRing) {
                 ground, ring);
     EXPECT_GE(ground, 40);
     EXPECT_LE(ring, 8);
+}
+
+// A warrior strikes the starter mine's rock on a personal island's region
+// whose island is not living: there is no mine there, and the blow finds
+// nothing. Drawn from the server's snapshot with the events the server
+// sent for the blow (the warriors left out), seen from a few metres off the
+// mine's face, nothing sparks round the face; the same frame with the
+// harvest a living island's mine answers with shows its sparks there.
+TEST(WorldSceneMends, ABlowOnTheStarterMinesRockWithNoIslandIsAnsweredByNothing) {
+    const ServerScene staged = stage_server_scene("nomine");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("answered").at(0), 0.0f) << "the blow found no mine";
+    const Vec3 face = staged.at("face");
+    const std::vector<std::string> island = {"--arena", std::to_string(int(ArenaId::PersonalIsland))};
+    std::vector<std::string> sent = island;
+    for (const auto& [name, v] : staged.values) {
+        if (name.rfind("event", 0) != 0 || v.size() != 4) continue;
+        sent.push_back("--event");
+        sent.push_back(event_arg(static_cast<CombatEventKind>(static_cast<int>(v[0])), Vec3{v[1], v[2], v[3]}));
+    }
+    std::vector<std::string> harvest = island;
+    harvest.insert(harvest.end(), {"--event", event_arg(CombatEventKind::Harvest, face)});
+    const Vec3 eye_off{2.0f, 1.0f, 2.0f};
+    constexpr int kSparkRound_px = 70;
+    const int by_server =
+        changed_round_seen_from(staged, "nomine_sent", face, eye_off, "nowarriors", kSparkRound_px, "events", sent);
+    const int by_harvest = changed_round_seen_from(staged, "nomine_harvest", face, eye_off, "nowarriors",
+                                                   kSparkRound_px, "events", harvest);
+    std::printf("[figures] no-island mine: %d pixels changed round the mine's face by the events the server sent, %d "
+                "by a harvest there\n",
+                by_server, by_harvest);
+    EXPECT_GE(by_harvest, 30);
+    EXPECT_LE(by_server, 2);
 }
 
 // A snapshot file is outside input: one the client's decoder refuses (cut
