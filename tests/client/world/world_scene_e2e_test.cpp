@@ -2844,9 +2844,9 @@ TEST(WorldSceneMends, TheSweetSpotCueOfAnArcherOnADeckSparksAtItsWorldPlace) {
 // grapple button), beside a twin whirling out of the blade's reach: a
 // whirling hook is not cut, so both go on whirling. Drawn from the server's
 // snapshot, from beside both, the struck warrior's coil, line and whirling
-// hook change as many pixels round its sword hand, against the same moment
-// with every grapple stowed, as its twin's do round its own; a cut hook
-// would have been put away, leaving nothing to change there.
+// hook change at least half as many pixels round its sword hand, against
+// the same moment with every grapple stowed, as its twin's do round its
+// own; a cut hook would have been put away, leaving nothing to change there.
 TEST(WorldSceneMends, AWhirlingHookABladeMeetsGoesOnWhirling) {
     const ServerScene staged = stage_server_scene("whirlcut");
     ASSERT_TRUE(staged.why.empty()) << staged.why;
