@@ -51,6 +51,21 @@
 //             holding an island record too, stays at the table, leaning over it.
 //   lichclimb  a warrior climbs an enraged, idle Lich-Emperor: its stamina
 //             drains as on a fighting boss, not a staggered one.
+//   deckdrop   a warrior on a turned deck drops an axe from its backpack: it
+//             falls ahead of the warrior in the world, not along the deck's
+//             own yaw taken for the world's.
+//   deckcue    an archer on a deck high over the hub holds its warbow's draw
+//             to the sweet spot: the cue is sent where it stands in the
+//             world, not at its deck-local numbers.
+//   whirlcut   a blade meets the line of a warrior whirling its hook beside
+//             a twin doing the same: a whirling hook is not cut, and both
+//             go on whirling.
+//   skulloil   under tourney law, a warrior on the hub's ground and one in
+//             the mid-hill ring use skull oil: only the ring refuses it, and
+//             the first's skull blazes once oiled.
+//   nomine     a blade strikes the starter mine's rock on a region whose
+//             island is not living: the blow finds no mine, and nothing
+//             answers it.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +86,7 @@
 #include "shared/collision/building_wings.h"
 #include "shared/character/mount_rig.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/martial_driver.h"
 #include "tests/server/sim/projectile_test_support.h"
 #include "shared/protocol/world_snapshot.h"
 #include "shared/scene/arena_stations.h"
@@ -114,19 +130,55 @@ struct Staged {
 // kClubFlightTicks, the hull held where it hangs.
 constexpr int kClubFlightTicks = 40;
 constexpr float kDeckProbeUp_m = 10.0f;  // a probe from over the deck down to its floor
+
+// The warrior (slot 0) the region tests stand on a turned deck, stood on
+// the deck's floor (the test's deck-local height is inside the hull, where
+// the tick would lift it), and where its hull hangs; no warrior when no
+// ship could be made.
+struct TurnedDeck {
+    ArenaSim::CombatantSlot* warrior = nullptr;
+    Vec3 hull{};
+    float hull_yaw = 0.0f;
+};
+TurnedDeck stand_on_turned_deck(ArenaSim& sim) {
+    TurnedDeck d;
+    ArenaSim::CombatantSlot* aboard = region_test::place_player_on_turned_deck(sim, 0);
+    const ArenaSim::ShipSlot* ship = aboard != nullptr ? sim.find_ship(aboard->state.parent_ship_id) : nullptr;
+    if (ship == nullptr) return d;
+    d.hull = ship->net.pos;
+    d.hull_yaw = ship->net.yaw;
+    const Vec3 foot = sim.combatant_world_pos(aboard->state);
+    aboard->state.pos.y = sim.eval_support_floor_y(foot.x, d.hull.y + kDeckProbeUp_m, foot.z) - d.hull.y;
+    d.warrior = aboard;
+    return d;
+}
+
+// The line of a thing let go on a turned deck: the warrior, where the thing
+// left it and lies after `ticks`, and where it would lie by the warrior's
+// look in the world and by the deck's own yaw taken for the world's. The
+// warrior is the snapshot's viewer.
+Staged print_deck_throw(const char* scene, const CombatantState& st, const Vec3& warrior, const Vec3& start,
+                        const char* thing, const Vec3& at, const Vec3& world, const Vec3& deck_yaw, int ticks) {
+    std::printf("[server-scene] %s", scene);
+    print_vec("warrior", warrior);
+    print_vec("start", start);
+    print_vec(thing, at);
+    print_vec("world", world);
+    print_vec("deckyaw", deck_yaw);
+    std::printf(" ticks=%d viewer=%llu\n", ticks, static_cast<unsigned long long>(st.entity_id));
+    Staged out;
+    out.viewer = st.player_id;
+    out.ok = true;
+    return out;
+}
+
 Staged stage_deck_club(ArenaSim& sim) {
     Staged out;
-    ArenaSim::CombatantSlot* aboard = region_test::place_player_on_turned_deck(sim, 0);
-    if (aboard == nullptr) return out;
-    ArenaSim::CombatantSlot& s = *aboard;
-    // Stood on the deck's floor (the test's deck-local height is inside the
-    // hull, where the tick would lift it).
-    const ArenaSim::ShipSlot* ship = sim.find_ship(s.state.parent_ship_id);
-    if (ship == nullptr) return out;
-    const Vec3 hull = ship->net.pos;
-    const float hull_yaw = ship->net.yaw;
-    const Vec3 foot = sim.combatant_world_pos(s.state);
-    s.state.pos.y = sim.eval_support_floor_y(foot.x, hull.y + kDeckProbeUp_m, foot.z) - hull.y;
+    const TurnedDeck deck = stand_on_turned_deck(sim);
+    if (deck.warrior == nullptr) return out;
+    ArenaSim::CombatantSlot& s = *deck.warrior;
+    const Vec3 hull = deck.hull;
+    const float hull_yaw = deck.hull_yaw;
     cf::custom_loadout(s.state) = 1;
     cf::weapon(s.state) = kLooseBoneClub;
     const Vec3 me = sim.combatant_world_pos(s.state);
@@ -149,16 +201,8 @@ Staged stage_deck_club(ArenaSim& sim) {
     const auto thrown_along = [&](float yaw) {
         return Vec3{start.x - flown * std::sin(yaw), club.y, start.z - flown * std::cos(yaw)};
     };
-    std::printf("[server-scene] deckclub");
-    print_vec("warrior", sim.combatant_world_pos(s.state));
-    print_vec("start", start);
-    print_vec("club", club);
-    print_vec("world", thrown_along(look_yaw + hull_yaw));
-    print_vec("deckyaw", thrown_along(look_yaw));
-    std::printf(" ticks=%d viewer=%llu\n", kClubFlightTicks, static_cast<unsigned long long>(s.state.entity_id));
-    out.viewer = s.state.player_id;
-    out.ok = true;
-    return out;
+    return print_deck_throw("deckclub", s.state, sim.combatant_world_pos(s.state), start, "club", club,
+                            thrown_along(look_yaw + hull_yaw), thrown_along(look_yaw), kClubFlightTicks);
 }
 
 // A graded medium fall: a warrior at 66 % health lands from 20 m on the
@@ -1048,6 +1092,99 @@ Staged stage_war_table(ArenaSim& sim) {
     return out;
 }
 
+// A drop on a turned deck: the warrior of the deck-club staging, stood on
+// the deck's floor, drops the axe in a backpack cell, as the drop's unit
+// test drops it; the region then ticks kDropFlightTicks, the hull held
+// where it hangs. Printed: the warrior, where the axe left the hand and
+// lies, and where the same flight would have put it thrown ahead of the
+// warrior's look in the world and along the deck's own yaw taken for the
+// world's (from as far ahead of the warrior).
+constexpr int kDropFlightTicks = 20;
+constexpr uint8_t kDropCell = 5;
+constexpr float kDropAhead_m = 0.65f;  // the drop leaves the hand this far ahead
+Staged stage_deck_drop(ArenaSim& sim) {
+    Staged out;
+    const TurnedDeck deck = stand_on_turned_deck(sim);
+    if (deck.warrior == nullptr) return out;
+    ArenaSim::CombatantSlot& s = *deck.warrior;
+    s.backpack[kDropCell] = InventoryItem{1, kDaneAxe, 0, 1, 0xF007, 0};
+    const Vec3 me = sim.combatant_world_pos(s.state);
+    const float deck_yaw = s.state.yaw;  // as the axe is dropped
+    const size_t props = sim.loose_props.size();
+    EquipActionMsg m;
+    m.action = static_cast<uint8_t>(EquipActionKind::DropFromSlot);
+    m.source_slot = kDropCell;
+    if (!region_test::run_equip_action(sim, 0, m) || sim.loose_props.size() != props + 1) return out;
+    const uint64_t axe_id = sim.loose_props.back().net.id;
+    const Vec3 start = phys::body_get_position(sim.loose_props.back().body);
+    for (int i = 0; i < kDropFlightTicks; ++i) {
+        sim.step();
+        hold_ship(sim, s.state.parent_ship_id, deck.hull, deck.hull_yaw);
+    }
+    const ArenaSim::LooseProp* axe = nullptr;
+    for (const ArenaSim::LooseProp& p : sim.loose_props)
+        if (p.net.id == axe_id) axe = &p;
+    if (axe == nullptr) return out;
+    const Vec3 at = axe->net.pos;
+    const float ahead = kDropAhead_m + std::hypot(at.x - start.x, at.z - start.z);
+    const auto dropped_along = [&](float yaw) {
+        return Vec3{me.x - ahead * std::sin(yaw), at.y, me.z - ahead * std::cos(yaw)};
+    };
+    return print_deck_throw("deckdrop", s.state, me, start, "axe", at, dropped_along(deck_yaw + deck.hull_yaw),
+                            dropped_along(deck_yaw), kDropFlightTicks);
+}
+
+// The warbow's sweet-spot cue on a deck: an archer holding a heavy yew
+// warbow on the deck of a galley hung 30 m over the quiet hub ground holds
+// its draw, as the cue's unit test holds it (the ranged driver alone, up to
+// kCueDrawTicks ticks), until the cue (a weapon-cue event) is sent. Printed:
+// the cue's place as the event carries it, where the archer's chest stands
+// in the world, where its deck-local place, taken for the world's, would
+// have put the cue, and the archer (the snapshot's viewer, whose own cue
+// the client shows).
+constexpr int kCueDrawTicks = 40;
+constexpr uint32_t kDrawHeld = 1u << 9;  // the attack button held
+constexpr float kCueChest_m = 1.48f;
+Staged stage_deck_cue(ArenaSim& sim) {
+    Staged out;
+    const region_test::HighDeck high = region_test::hang_high_deck(sim);
+    if (high.ship == 0) return out;
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, high.ground);
+    s.fall_peak_y = high.ground.y;
+    s.was_grounded = 1;
+    s.state.custom_class = 1;
+    s.state.main_weapon = kWeaponHeavyYewWarbow;
+    s.state.offhand = 0;
+    s.state.belt_sidearm = kNoWeapon;
+    s.state.ranged_quiver_count = 16;
+    s.state.ranged_spare_bundles = 40;
+    for (InventoryItem& it : s.backpack) it = InventoryItem{};
+    s.state.pos = Vec3{0.0f, high.deck_y - high.hull.y, 0.0f};
+    s.state.parent_ship_id = high.ship;
+    s.last_input.buttons = kDrawHeld;
+    bool cued = false;
+    Vec3 cue{};
+    for (uint32_t i = 1; i <= kCueDrawTicks && !cued; ++i) {
+        s.last_input.seq = i;
+        sim.events.clear();
+        sim.step_ranged_drivers(0, martial::kDriverWarbow);
+        for (const CombatEventMsg& e : sim.events)
+            if (e.kind == CombatEventKind::WeaponCue && e.actor_id == s.state.entity_id) {
+                cue = e.pos;
+                cued = true;
+            }
+    }
+    if (!cued) return out;
+    std::printf("[server-scene] deckcue");
+    print_vec("cue", cue);
+    print_vec("chest", sim.combatant_world_pos(s.state) + Vec3{0.0f, kCueChest_m, 0.0f});
+    print_vec("decklocal", s.state.pos + Vec3{0.0f, kCueChest_m, 0.0f});
+    std::printf(" viewer=%llu\n", static_cast<unsigned long long>(s.state.entity_id));
+    out.viewer = s.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 // A warrior climbs an enraged Lich-Emperor that stands idle: the lich's boss
 // byte says it is enraged, not staggered, so the climb drains the climber's
 // stamina as a fighting boss's does. The climber takes hold with full
@@ -1090,8 +1227,137 @@ Staged stage_lich_climb(ArenaSim& sim) {
     return out;
 }
 
+// A blade through a whirling hook's line: in the temple courtyard a warrior
+// (slot 0) swings, its blade's sample meeting the line of a warrior (slot
+// 2) whirling its hook, drawn with the grapple button, as the cut's unit
+// test lays the line; a twin whirls the same kTwinApart_m off, out of the
+// blade's reach. One pass of the blade's world-object strikes. A whirling
+// hook is not cut: both still whirl. Printed: each whirler's sword hand
+// height over its feet (where its coil, line and hook are drawn), and the
+// struck one's grapple phase and whirl byte.
+constexpr float kTwinApart_m = 4.0f;
+constexpr uint8_t kWhirlByte = 128;  // a hook spun half way to full speed
+constexpr float kWhirlHand_m = 1.2f;
+constexpr Vec3 kWhirlerAt{4.0f, 0.0f, 0.0f};
+constexpr Vec3 kBladeSample{4.3f, 6.1f, 0.0f}, kBladeMid{9.0f, 9.0f, 9.0f};
+// The blade's warrior (slot 0) at the world's origin, mid-swing with this
+// weapon, as the world-object pass's unit tests set it.
+ArenaSim::CombatantSlot& blade_striker(ArenaSim& sim, WeaponKind weapon) {
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, 0, Vec3{});
+    s.state.custom_class = 1;
+    s.state.main_weapon = weapon;
+    s.state.martial_driver = 0;
+    s.state.phase = CombatPhase::Release;
+    s.state.attack_kind = AttackKind::None;
+    return s;
+}
+ArenaSim::CombatantSlot& whirler(ArenaSim& sim, int slot, const Vec3& at) {
+    ArenaSim::CombatantSlot& v = region_test::place_player(sim, slot, at);
+    martial::VerletGrappleRuntime& g = v.verlet_grapple;
+    g.phase = static_cast<uint8_t>(martial::VerletGrapplePhase::Whirling);
+    g.shortcut_draw = 1;
+    v.state.grapple_whirl_u8 = kWhirlByte;
+    for (int k = 0; k < kGrappleNodeCount; ++k) g.node_pos[k] = at + Vec3{0.0f, 1.0f + 0.5f * static_cast<float>(k), 0.0f};
+    return v;
+}
+Staged stage_whirl_cut(ArenaSim& sim) {
+    Staged out;
+    sim.arena = ArenaId::TempleCourtyard;
+    ArenaSim::CombatantSlot& blade = blade_striker(sim, kWeaponArmingSword);
+    ArenaSim::CombatantSlot& struck = whirler(sim, 2, kWhirlerAt);
+    ArenaSim::CombatantSlot& twin = whirler(sim, 3, kWhirlerAt + Vec3{0.0f, 0.0f, kTwinApart_m});
+    sim.strike_world_objects_for_sample(0, kBladeSample, kBladeMid);
+    std::printf("[server-scene] whirlcut");
+    print_vec("struck", struck.state.pos + Vec3{0.0f, kWhirlHand_m, 0.0f});
+    print_vec("twin", twin.state.pos + Vec3{0.0f, kWhirlHand_m, 0.0f});
+    std::printf(" phase=%u whirl=%u events=%zu arena=%d viewer=%llu\n", static_cast<unsigned>(struck.verlet_grapple.phase),
+                static_cast<unsigned>(struck.state.grapple_whirl_u8), sim.events.size(), static_cast<int>(sim.arena),
+                static_cast<unsigned long long>(blade.state.entity_id));
+    out.viewer = blade.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// Skull oil under tourney law: two warriors use skull oil from their bags
+// as the oil's unit test has them, one on the hub's ground away from the
+// mid-hill ring, one in the ring, the region's tourney law on. Only the
+// ring refuses the oil: the first takes it and its skull blazes as it
+// oils and blazes once oiled; the second stays as it was. Each stands on
+// the floor under the test's place; the region then ticks kOilTicks.
+// Printed: each warrior's skull, whether its oil started and its skull's
+// fuel.
+constexpr Vec3 kOilGround{0.0f, 1.0f, 0.0f}, kOilRing{16.0f, 9.5f, 4.0f};
+constexpr uint8_t kOilFromIntake = 100;  // the oil's cell: the first intake cell
+constexpr float kOilSkull_m = 1.65f;  // a standing warrior's skull over its feet
+constexpr int kOilOnlookerSlot = 2;
+constexpr int kOilTicks = 80;  // the oiling's 1.1 s and a little: the oiled skull has its fuel
+bool use_skull_oil(ArenaSim& sim, int slot, const Vec3& test_at) {
+    Vec3 at = test_at;
+    at.y = sim.eval_support_floor_y(at.x, at.y + kDeckProbeUp_m, at.z);
+    ArenaSim::CombatantSlot& s = region_test::place_player(sim, slot, at);
+    cf::custom_loadout(s.state) = 1;
+    cf::weapon(s.state) = 0;
+    s.state.offhand = 0;
+    sim.save_slot_base_build(slot);
+    EquipActionMsg m;
+    m.action = static_cast<uint8_t>(EquipActionKind::ConsumeItem);
+    m.source_slot = kOilFromIntake;
+    return sim.apply_equip_action(s.state.player_id, m);
+}
+Staged stage_skull_oil(ArenaSim& sim) {
+    Staged out;
+    sim.pure_tourney_law = 1;
+    const bool ground_oiled = use_skull_oil(sim, 0, kOilGround);
+    const bool ring_oiled = use_skull_oil(sim, 1, kOilRing);
+    for (int i = 0; i < kOilTicks; ++i) sim.step();
+    const CombatantState& ground = sim.slots[0].state;
+    const CombatantState& ring = sim.slots[1].state;
+    if (!is_in_midhill_dueling_ring(ring.pos) || is_in_midhill_dueling_ring(ground.pos)) return out;
+    const Vec3 between = (ground.pos + ring.pos) * 0.5f;
+    ArenaSim::CombatantSlot& viewer = region_test::place_player(
+        sim, kOilOnlookerSlot, Vec3{between.x, sim.eval_support_floor_y(between.x, between.y + kDeckProbeUp_m, between.z), between.z});
+    std::printf("[server-scene] skulloil");
+    print_vec("ground", ground.pos + Vec3{0.0f, kOilSkull_m, 0.0f});
+    print_vec("ring", ring.pos + Vec3{0.0f, kOilSkull_m, 0.0f});
+    std::printf(" groundoiled=%d ringoiled=%d groundfuel=%u ringfuel=%u viewer=%llu\n", ground_oiled ? 1 : 0,
+                ring_oiled ? 1 : 0, static_cast<unsigned>(ground.blazing_skull_s),
+                static_cast<unsigned>(ring.blazing_skull_s), static_cast<unsigned long long>(viewer.state.entity_id));
+    out.viewer = viewer.state.player_id;
+    out.ok = true;
+    return out;
+}
+
+// A blade on the starter mine's rock with no island: on a personal island's
+// region whose island is not living (no seal, no mine), a warrior with a
+// crypt maul swings, its blade's sample on the mine's face, as the mine's
+// unit test strikes it. The blow finds nothing: no harvest, no recoil.
+// Printed: the mine's face, whether the blow was answered, and each event
+// the region sent for it (eventN=kind,x,y,z).
+Staged stage_no_island_mine(ArenaSim& sim) {
+    Staged out;
+    sim.arena = ArenaId::PersonalIsland;
+    sim.personal_island.active = 0;
+    if (sim.personal_island.starter_mine_charges <= 0) return out;
+    ArenaSim::CombatantSlot& me = blade_striker(sim, kWeaponCryptMaul);
+    const Vec3 face = starter_mine_face(sim.arena);
+    sim.events.clear();
+    const bool answered = sim.strike_starter_mine(0, face);
+    std::printf("[server-scene] nomine");
+    print_vec("face", face);
+    for (size_t i = 0; i < sim.events.size(); ++i) {
+        const CombatEventMsg& e = sim.events[i];
+        std::printf(" event%zu=%d,%.3f,%.3f,%.3f", i, static_cast<int>(e.kind), e.pos.x, e.pos.y, e.pos.z);
+    }
+    std::printf(" answered=%d charges=%d viewer=%llu\n", answered ? 1 : 0,
+                static_cast<int>(sim.personal_island.starter_mine_charges),
+                static_cast<unsigned long long>(me.state.entity_id));
+    out.viewer = me.state.player_id;
+    out.ok = true;
+    return out;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|fullarm|ownships|wartable|lichclimb|cannonlife --out FILE\n");
+    std::fprintf(stderr, "usage: tw_server_scene --scene deckclub|mercyfall|skyparry|recordedfire|charscrub|firechar|ruinroute|chainmast|deckthrall|tavernchair|botclub|deckreel|deckward|lance|fullarm|ownships|wartable|lichclimb|cannonlife|deckdrop|deckcue|whirlcut|skulloil|nomine --out FILE\n");
     return 2;
 }
 
@@ -1128,6 +1394,11 @@ int main(int argc, char** argv) {
     else if (scene == "ownships") staged = tw::stage_own_ships(own_ships);
     else if (scene == "wartable") staged = tw::stage_war_table(*sim);
     else if (scene == "lichclimb") staged = tw::stage_lich_climb(*sim);
+    else if (scene == "deckdrop") staged = tw::stage_deck_drop(*sim);
+    else if (scene == "deckcue") staged = tw::stage_deck_cue(*sim);
+    else if (scene == "whirlcut") staged = tw::stage_whirl_cut(*sim);
+    else if (scene == "skulloil") staged = tw::stage_skull_oil(*sim);
+    else if (scene == "nomine") staged = tw::stage_no_island_mine(*sim);
     else return tw::usage();
     if (!staged.ok) {
         std::fprintf(stderr, "[server-scene] %s: the region did not take the staging\n", scene.c_str());

@@ -18,7 +18,10 @@
 // the playout pair; --viewer names the viewer's own entity in it, as the
 // welcome names it to the session; --arena N plays the frame in arena N
 // (the region the snapshot came from), as the server's tuning names it. --mark X,Y,Z (up to eight) prints where a
-// world point falls on the screen in the first variant's frame.
+// world point falls on the screen in the first variant's frame. --event
+// KIND,X,Y,Z (up to eight) is a combat event of that kind the server sent
+// the viewer, set off by its own warrior at X,Y,Z, presented in the
+// "events" variant through the client's combat presentation.
 // The "deck" and "nodeck" variants are seen from the deck of a skiff that
 // floats under the run's eye, bow toward its look (a few unwritten frames
 // settle the streaming there first).
@@ -90,6 +93,7 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/creature_pass.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/martial/verlet_grapple.h"
 #include "shared/character/mount_rig.h"
 #include "client/mesh/underground/trap_meshes.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -232,6 +236,8 @@ struct Variant {
     bool no_char = false;  // the drawn snapshot's buildings drawn unscorched
     bool no_barriers = false;  // the drawn snapshot's wards and spell walls left out
     bool vitals = false;  // the HUD's vitals column of the own warrior drawn over the frame
+    bool no_whirl = false;  // the drawn snapshot's grapples stowed: no warrior holds or whirls a hook
+    bool server_events = false;  // the run's --event list presented through the client's combat presentation
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kDustDry = 1, kDustRain = 2, kDustDrip = 3;
@@ -564,11 +570,18 @@ constexpr Variant kVariants[] = {
     {.name = "nochar", .layers_off = 0, .lights = false, .no_char = true},
     // "full" without the drawn snapshot's wards and spell walls.
     {.name = "nowards", .layers_off = 0, .lights = true, .no_barriers = true},
+    // "full" with every grapple of the drawn snapshot stowed: what its
+    // warriors' held and whirling hooks change.
+    {.name = "nowhirl", .layers_off = 0, .lights = true, .no_whirl = true},
+    // "nowarriors" with the run's --event list, events the server sent the
+    // viewer, presented at their places: what their sparks change.
+    {.name = "events", .layers_off = 0, .lights = true, .no_combatants = true, .server_events = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
 constexpr int kMaxProbes = 4;
 constexpr int kMaxMarks = 8;
+constexpr size_t kMaxServerEvents = 8;
 constexpr long kLastArena = static_cast<long>(tw::ArenaId::WhaleBelly);
 // A snapshot file read for --snapshot: at most this many bytes.
 constexpr size_t kMaxSnapshotFileBytes = size_t{4} << 20;
@@ -612,6 +625,9 @@ struct Run {
     // scene's records, and the entity id of the viewer's combatant in it.
     std::unique_ptr<tw::WorldSnapshotMsg> server_snapshot;
     uint64_t server_viewer = 0;
+    // Combat events the server sent the viewer (--event), each set off by
+    // the viewer's own warrior.
+    std::vector<std::pair<tw::CombatEventKind, tw::Vec3>> server_events;
     tw::hub_scene::HubScene scene;
     tw::RenderPipeline rp;
     tw::render_diag::FrameRenderProfiler profiler;
@@ -1410,11 +1426,12 @@ CombatViews combat_views() {
 
 // One combat event through the client's presentation, at the client clock
 // `clock`, into the frame's own pools, ripple ring and dust pulse.
-void present_event(tw::CombatEventKind kind, const tw::Vec3& at, double clock) {
+void present_event(tw::CombatEventKind kind, const tw::Vec3& at, double clock, uint64_t own_actor = 0) {
     Run& r = g_run;
     static tw::ClientSession session;
     static tw::CombatPresentation presentation;
     session.welcomed = true;
+    session.entity_id = own_actor;  // the session's own warrior set the event off (none when 0)
     session.tuning.arena = tw::ArenaId::GraveyardHub;
     session.clock = clock;
     presentation.pools = &r.world.fx.particles;
@@ -1426,6 +1443,7 @@ void present_event(tw::CombatEventKind kind, const tw::Vec3& at, double clock) {
     tw::CombatEventMsg e;
     e.kind = kind;
     e.pos = at;
+    e.actor_id = own_actor;
     tw::handle_combat_event(presentation, session, ctx, e);
     presentation.sounds.clear();
     presentation.blips.clear();
@@ -2777,6 +2795,10 @@ void leave_out(const Variant& v, tw::WorldSnapshotMsg& snap) {
         }
     }
     if (v.no_barriers) snap.barriers.clear();
+    if (v.no_whirl) {
+        for (tw::CombatantState& c : snap.combatants) tw::cf::grapple_whirl(c) = tw::martial::kGrappleStowed;
+        snap.grapples.clear();
+    }
 }
 
 // The server's snapshot in place of the scene's records, as the session
@@ -3331,6 +3353,8 @@ void draw(const Variant& v, double t) {
     if (v.whale != 0)
         in.add_after_warriors = [open = v.whale == kStaged](tw::MeshBatch& b) { add_whale_view(b, open, library_spans); };
     if (v.combat_eye) stage_combat(v, in, t);
+    if (v.server_events)
+        for (const auto& [kind, at] : r.server_events) present_event(kind, at, t, r.server_viewer);
     if (v.see_through) in.add_after_warriors = [](tw::MeshBatch& b) { add_see_through_board(b, library_spans); };
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
@@ -3544,7 +3568,7 @@ int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
                          "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--libraries 0|1] [--biome 0-4] "
                          "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--swatch G,R,G,B,R,G,B]... "
-                         "[--snapshot FILE [--viewer ENTITY] [--arena N]] [--mark X,Y,Z]... [--variants A,B,...]\n");
+                         "[--snapshot FILE [--viewer ENTITY] [--arena N] [--event KIND,X,Y,Z]...] [--mark X,Y,Z]... [--variants A,B,...]\n");
     return 2;
 }
 
@@ -3587,6 +3611,13 @@ int main(int argc, char** argv) {
             if (!load_server_snapshot(b, *r.server_snapshot)) return 1;
         } else if (std::strcmp(a, "--viewer") == 0 && parse_int(b, 1, std::numeric_limits<long>::max(), v)) {
             r.server_viewer = static_cast<uint64_t>(v);
+        } else if (std::strcmp(a, "--event") == 0 && r.server_events.size() < kMaxServerEvents) {
+            const char* comma = std::strchr(b, ',');
+            long kind = 0;
+            tw::Vec3 at{};
+            if (comma == nullptr || !parse_int(std::string(b, comma).c_str(), 0, 255, kind) || !parse_triple(comma + 1, at))
+                return usage();
+            r.server_events.emplace_back(static_cast<tw::CombatEventKind>(kind), at);
         } else if (std::strcmp(a, "--mark") == 0 && r.marks.size() < kMaxMarks) {
             tw::Vec3 m{};
             if (!parse_triple(b, m)) return usage();

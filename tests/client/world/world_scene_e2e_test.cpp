@@ -32,6 +32,7 @@
 // against the match's full health.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
+#include "shared/protocol/combat_admin_messages.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
 
@@ -2420,6 +2421,12 @@ std::string vec_arg(const Vec3& v) {
     return buf;
 }
 
+// The world-scene program's --event value: a combat event of this kind at
+// this place.
+std::string event_arg(CombatEventKind kind, const Vec3& at) {
+    return std::to_string(static_cast<int>(kind)) + "," + vec_arg(at);
+}
+
 // Pixels that moved between two shots within r pixels of a screen point.
 int moved_round(const test::PngImage& a, const test::PngImage& b, int cx, int cy, int r) {
     int n = 0;
@@ -2770,17 +2777,19 @@ TEST(WorldSceneMends, AReelOnATurnedDeckDrawsTheWarriorTowardTheHook) {
 }
 
 // A staged moment drawn from eye_off off a world point and looking at it,
-// with and without some of its records: the pixels that change within
-// round_px of that point, or -1 (with a failure) when the run did not see it.
+// with and without some of its records (the variants `with` and `without`,
+// the program given `more`): the pixels that change within round_px of that
+// point, or -1 (with a failure) when the run did not see it.
 int changed_round_seen_from(const ServerScene& staged, const std::string& name, const Vec3& at, const Vec3& eye_off,
-                            const std::string& without, int round_px) {
-    const SceneRun s = draw_server_scene(name, staged, at + eye_off, at, {at}, "full," + without);
+                            const std::string& without, int round_px, const std::string& with = "full",
+                            const std::vector<std::string>& more = {}) {
+    const SceneRun s = draw_server_scene(name, staged, at + eye_off, at, {at}, with + "," + without, more);
     int x = 0, y = 0;
     if (!s.why.empty() || s.shots.size() != 2 || !mark_pixel(s, 0, x, y)) {
         ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
         return -1;
     }
-    return moved_round(s.shots.at("full"), s.shots.at(without), x, y, round_px);
+    return moved_round(s.shots.at(with), s.shots.at(without), x, y, round_px);
 }
 
 // A caster on a turned deck raises an earth pillar: it rises 2.4 m off the
@@ -2954,6 +2963,124 @@ TEST(WorldSceneMends, ClimbingAnEnragedLichDrainsTheStaminaBarAsAFightingBossDoe
     EXPECT_TRUE(is_fill(rule_end - kEdge_px));
     EXPECT_FALSE(is_fill(rule_end + kEdge_px));
     EXPECT_EQ(fill_past_rule, 0);
+}
+
+// A warrior on a turned deck drops an axe from its backpack: the server
+// drops it ahead of the warrior in the world. Drawn from the server's
+// snapshot a third of a second on, the axe flies ahead of the warrior's
+// look in the world (pixels change there against the same snapshot without
+// its props), and nothing flies where the deck's own yaw, taken for the
+// world's, would have dropped it. Seen from over the deck.
+TEST(WorldSceneMends, AnItemDroppedOnATurnedDeckFallsAheadOfTheDropperInTheWorld) {
+    const RulePlaces p =
+        changed_at_rule_places("deckdrop", "world", "deckyaw", Vec3{1.4f, 1.6f, 1.2f}, "full", "noprops");
+    expect_drawn_at_rule_place(p, "deck drop", 40);
+}
+
+// An archer on a deck high over the hub holds its warbow's draw to the
+// sweet spot: the server sends the cue where the archer's chest stands in
+// the world, and the client throws the cue's sparks there for its own
+// archer. Drawn from the server's snapshot with the cue presented (the
+// warriors left out, so that nothing but the sparks stands at the chest),
+// sparks show round that place, seen from just off it, and none round the
+// deck-local numbers taken for the world's, near the hub's middle.
+TEST(WorldSceneMends, TheSweetSpotCueOfAnArcherOnADeckSparksAtItsWorldPlace) {
+    const ServerScene staged = stage_server_scene("deckcue");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_LT(length(staged.at("cue") - staged.at("chest")), 0.01f) << "the cue is at the archer's chest";
+    const Vec3 eye_off{0.5f, 0.2f, 0.5f};
+    constexpr int kSparkRound_px = 60;
+    const auto sparks_round = [&](const char* name, const char* place) {
+        return changed_round_seen_from(staged, name, staged.at(place), eye_off, "nowarriors", kSparkRound_px, "events",
+                                       {"--event", event_arg(CombatEventKind::WeaponCue, staged.at("cue"))});
+    };
+    const int at_chest = sparks_round("deckcue_chest", "chest");
+    const int deck_local = sparks_round("deckcue_decklocal", "decklocal");
+    std::printf("[figures] deck cue: %d pixels changed within %d px of the archer's chest in the world, %d of its "
+                "deck-local numbers taken for the world's\n",
+                at_chest, kSparkRound_px, deck_local);
+    EXPECT_GE(at_chest, 8);
+    EXPECT_LE(deck_local, 2);
+}
+
+// A blade meets the line of a warrior whirling its hook (drawn with the
+// grapple button), beside a twin whirling out of the blade's reach: a
+// whirling hook is not cut, so both go on whirling. Drawn from the server's
+// snapshot, from beside both, the struck warrior's coil, line and whirling
+// hook change at least half as many pixels round its sword hand, against
+// the same moment with every grapple stowed, as its twin's do round its
+// own; a cut hook would have been put away, leaving nothing to change there.
+TEST(WorldSceneMends, AWhirlingHookABladeMeetsGoesOnWhirling) {
+    const ServerScene staged = stage_server_scene("whirlcut");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const RulePlaces p = changed_at_rule_places("whirlcut", "struck", "twin", Vec3{4.0f, 0.4f, 0.0f}, "full", "nowhirl",
+                                                {"--arena", std::to_string(int(ArenaId::TempleCourtyard))});
+    ASSERT_TRUE(p.why.empty()) << p.why;
+    std::printf("[figures] whirl cut: %d pixels changed within %d px of the struck whirler's hand, %d of its twin's\n",
+                p.near_rule, p.r, p.near_other);
+    EXPECT_GE(p.r, 20);
+    EXPECT_GE(p.near_other, 100) << "the twin's hook whirls";
+    EXPECT_GE(p.near_rule * 2, p.near_other) << "the struck warrior's hook whirls as its twin's";
+}
+
+// Under tourney law a warrior on the hub's ground and one in the mid-hill
+// ring use skull oil from their bags: only the ring refuses it. Drawn from
+// the server's snapshot once the oiling is done, each skull seen from a
+// little over a metre before it, the first warrior's skull blazes (glowing
+// pixels round it, against the same moment without its warriors), and the
+// ring fighter's does not.
+TEST(WorldSceneMends, SkullOilBlazesOnTheHubsGroundButNotInTheTourneyRing) {
+    const ServerScene staged = stage_server_scene("skulloil");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    const auto glow_before = [&](const char* name, const char* place) {
+        const Vec3 skull = staged.at(place);
+        const SceneRun s =
+            draw_server_scene(name, staged, skull + Vec3{0.0f, 0.1f, -1.3f}, skull, {skull}, "full,nowarriors");
+        if (!s.why.empty() || s.shots.size() != 2) {
+            ADD_FAILURE() << name << ": " << (s.why.empty() ? s.run.log : s.why);
+            return -1;
+        }
+        return glow_round_skull(s, 0);
+    };
+    const int ground = glow_before("skulloil_ground", "ground"), ring = glow_before("skulloil_ring", "ring");
+    std::printf("[figures] skull oil: %d glowing pixels round the oiled skull on the hub's ground, %d round the ring "
+                "fighter's\n",
+                ground, ring);
+    EXPECT_GE(ground, 40);
+    EXPECT_LE(ring, 8);
+}
+
+// A warrior strikes the starter mine's rock on a personal island's region
+// whose island is not living: there is no mine there, and the blow finds
+// nothing. Drawn from the server's snapshot with the events the server
+// sent for the blow (the warriors left out), seen from a few metres off the
+// mine's face, nothing sparks round the face; the same frame with the
+// harvest a living island's mine answers with shows its sparks there.
+TEST(WorldSceneMends, ABlowOnTheStarterMinesRockWithNoIslandIsAnsweredByNothing) {
+    const ServerScene staged = stage_server_scene("nomine");
+    ASSERT_TRUE(staged.why.empty()) << staged.why;
+    EXPECT_EQ(staged.values.at("answered").at(0), 0.0f) << "the blow found no mine";
+    const Vec3 face = staged.at("face");
+    const std::vector<std::string> island = {"--arena", std::to_string(int(ArenaId::PersonalIsland))};
+    std::vector<std::string> sent = island;
+    for (const auto& [name, v] : staged.values) {
+        if (name.rfind("event", 0) != 0 || v.size() != 4) continue;
+        sent.push_back("--event");
+        sent.push_back(event_arg(static_cast<CombatEventKind>(static_cast<int>(v[0])), Vec3{v[1], v[2], v[3]}));
+    }
+    std::vector<std::string> harvest = island;
+    harvest.insert(harvest.end(), {"--event", event_arg(CombatEventKind::Harvest, face)});
+    const Vec3 eye_off{2.0f, 1.0f, 2.0f};
+    constexpr int kSparkRound_px = 70;
+    const int by_server =
+        changed_round_seen_from(staged, "nomine_sent", face, eye_off, "nowarriors", kSparkRound_px, "events", sent);
+    const int by_harvest = changed_round_seen_from(staged, "nomine_harvest", face, eye_off, "nowarriors",
+                                                   kSparkRound_px, "events", harvest);
+    std::printf("[figures] no-island mine: %d pixels changed round the mine's face by the events the server sent, %d "
+                "by a harvest there\n",
+                by_server, by_harvest);
+    EXPECT_GE(by_harvest, 30);
+    EXPECT_LE(by_server, 2);
 }
 
 // A snapshot file is outside input: one the client's decoder refuses (cut
