@@ -30,7 +30,7 @@ std::string weapon_hint_text(uint8_t weapon);
 struct WeaponHintBanner {
     std::string text;
     float timer_s = 0.0f;
-    uint8_t last_weapon = 0;
+    uint8_t last_weapon = kNoWeaponShown;  // none yet: the first weapon after the welcome shows nothing
 };
 // Ages the banner; on a change of weapon shows the new one for 3 s (a bow
 // or the sling clears it, a change from no weapon shows nothing).

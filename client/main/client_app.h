@@ -334,7 +334,7 @@ struct ClientApp {
     std::string vesk_url;
     std::string pocket_auth_ticket;  // never logged
     std::vector<PlacedPocketToy> pocket_toys;
-    std::vector<PocketToyJiggleState> pocket_wobbles;
+    std::vector<PocketToyJiggleState> pocket_toy_jiggles;
     std::vector<PocketCompanionEntry> pocket_companions;
     std::vector<std::string> pocket_chat_lines;
     float pocket_grate_reunion_progress = -1.0f;  // a pet's walk in through the grate, 0..1; below 0 none

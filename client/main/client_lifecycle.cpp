@@ -102,7 +102,7 @@ void start_pocket_mode(ClientApp& a) {
     if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != altar::kPlaceholderTicket)
         a.pocket_auth_ticket = a.auth_ticket;
     a.pocket_toys = starting_pocket_toys();
-    a.pocket_wobbles = starting_pocket_jiggles(a.pocket_toys);
+    a.pocket_toy_jiggles = starting_pocket_jiggles(a.pocket_toys);
     a.pocket_companions = starting_pocket_companions();
     a.pocket_chat_lines = starting_pocket_chat_lines();
     // With a backend and a ticket the room follows the backend; the requests

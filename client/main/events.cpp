@@ -342,7 +342,7 @@ StewardViewApp steward_view_app(ClientApp& a) {
 }
 
 PocketViewApp pocket_view_app(ClientApp& a) {
-    PocketViewApp v{a.pocket_view_yaw, a.pocket_toys, a.pocket_wobbles};
+    PocketViewApp v{a.pocket_view_yaw, a.pocket_toys, a.pocket_toy_jiggles};
     v.view_proj = a.world.matrices.view_proj;
     v.mouse_buttons_down = a.mouse_buttons_down;
     v.mouse_x_pt = a.mouse_x_pt;

@@ -519,7 +519,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
         a.pocket_pet_refs.clear();
         for (const PocketCompanionEntry& c : a.pocket_companions)
             a.pocket_pet_refs.push_back({c.uid, c.species, c.prime_food_active, c.cosmetic});
-        a.pocket_scene = PocketSceneInputs{&a.pocket_toys, &a.pocket_wobbles, &a.pocket_pet_refs, a.pocket_view_yaw,
+        a.pocket_scene = PocketSceneInputs{&a.pocket_toys, &a.pocket_toy_jiggles, &a.pocket_pet_refs, a.pocket_view_yaw,
                                            a.pocket_grate_reunion_progress};
         w.pocket = &a.pocket_scene;
     }
@@ -745,7 +745,7 @@ void play_own_sound_cues(ClientApp& a) {
 }
 
 PocketRoomRefs pocket_room_refs(ClientApp& a) {
-    return {a.pocket_toys, a.pocket_wobbles, a.pocket_companions, a.pocket_chat_lines, a.pocket_grate_reunion_progress};
+    return {a.pocket_toys, a.pocket_toy_jiggles, a.pocket_companions, a.pocket_chat_lines, a.pocket_grate_reunion_progress};
 }
 
 pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a) {
@@ -1006,7 +1006,7 @@ void run_pocket_tick(ClientApp& a, double step_s) {
     pocket_sync_frame(a.pocket_sync, pocket_room_refs(a), a.client_clock);
     pocket::PocketScreenRefs screen = pocket_screen_refs(a);
     pocket::pocket_screen_replies(screen);
-    step_pocket_toy_jiggles(a.pocket_toys, a.pocket_wobbles, step_s);
+    step_pocket_toy_jiggles(a.pocket_toys, a.pocket_toy_jiggles, step_s);
     // A pet's walk in through the grate takes 3.2 s.
     if (a.pocket_grate_reunion_progress >= 0.0f) {
         a.pocket_grate_reunion_progress += static_cast<float>(std::clamp(step_s, 0.0, kMaxFrameStep_s) / kPocketReunionWalk_s);

@@ -410,7 +410,7 @@ void gm_pocket(ClientApp& a, std::string_view args) {
     bool b = false;
     if (extract_json_number(args, "pocket_tap_toy", n)) {
         const uint64_t id = static_cast<uint64_t>(std::max(std::trunc(std::min(n, 1e15f)), 1.0f));
-        pocket_tap_toy_by_id(a.pocket_wobbles, static_cast<uint32_t>(std::min<uint64_t>(id, UINT32_MAX)));
+        pocket_tap_toy_by_id(a.pocket_toy_jiggles, static_cast<uint32_t>(std::min<uint64_t>(id, UINT32_MAX)));
     }
     if (extract_json_bool(args, "pocket_unfed_demo", b)) {
         a.pocket_sync.feed_paused = b;

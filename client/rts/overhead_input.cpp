@@ -281,7 +281,7 @@ void pocket_view_event(const PocketViewApp& a, const app::Event& e) {
     if (e.type == app::EventType::MouseDown && e.mouse_button == app::kMouseLeft) {
         const uint64_t id = pocket_toy_under_pointer(a.pocket_toys, a.view_proj, ov_view_w_points(),
                                                      ov_view_h_points(), a.mouse_x_pt, a.mouse_y_pt);
-        pocket_tap_toy_by_id(a.pocket_wobbles, static_cast<uint32_t>(id));
+        pocket_tap_toy_by_id(a.pocket_toy_jiggles, static_cast<uint32_t>(id));
     }
 }
 

@@ -140,7 +140,7 @@ uint64_t pocket_toy_under_pointer(const std::vector<PlacedPocketToy>& toys, cons
 struct PocketViewApp {
     float& pocket_view_yaw;
     const std::vector<PlacedPocketToy>& pocket_toys;
-    std::vector<PocketToyJiggleState>& pocket_wobbles;
+    std::vector<PocketToyJiggleState>& pocket_toy_jiggles;
     Mat4 view_proj = Mat4::identity();
     uint8_t mouse_buttons_down = 0;
     float mouse_x_pt = 0.0f, mouse_y_pt = 0.0f;

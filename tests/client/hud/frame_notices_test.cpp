@@ -33,8 +33,9 @@ TEST(FrameNotices, WeaponHintShownOnEachChangeAndClearedForRangedWeapons) {
     EXPECT_NE(weapon_hint_text(17).find("Spear-Brace"), std::string::npos);
     EXPECT_NE(weapon_hint_text(0).find("LMB Slash"), std::string::npos);
     WeaponHintBanner b;
-    step_weapon_hint(b, true, 0, 0.016f);  // the first weapon is 0 already: nothing new
+    step_weapon_hint(b, true, 0, 0.016f);  // the first weapon comes after none: nothing shown
     EXPECT_TRUE(b.text.empty());
+    EXPECT_EQ(b.last_weapon, 0);
     step_weapon_hint(b, true, 3, 0.016f);
     EXPECT_FLOAT_EQ(b.timer_s, 3.0f);
     EXPECT_NE(b.text.find("Joint-Gap"), std::string::npos);

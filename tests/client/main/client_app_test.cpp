@@ -87,5 +87,23 @@ TEST_F(AppObjectStart, TheCameraAndTheNoticeBannerBeforeTheFirstWorldFrame) {
     expect_starting_values(rows);
 }
 
+// The interface's starting values: the weapon banner has shown no weapon
+// yet, so the warrior's first weapon after the welcome raises no banner.
+TEST_F(AppObjectStart, TheInterfaceStartsWithNoWeaponShownAndItsVolumes) {
+    expect_starting_values({{"last weapon shown", double(app->weapon_hint.last_weapon), 24.0},
+                            {"banner seconds", app->weapon_hint.timer_s, 0.0},
+                            {"sfx volume", app->sfx_volume, double(0.7f)},
+                            {"music volume", app->music_volume, double(0.52f)},
+                            {"voice volume", app->session.voice.volume, double(0.85f)},
+                            {"minimap radius", app->minimap.minimap_radius, 68.0},
+                            {"minimap alpha", app->minimap.minimap_alpha, double(0.72f)},
+                            {"applied tier", double(app->applied_gfx_tier), 2.0},
+                            {"render scale", app->render_scale, 1.0},
+                            {"frame ms", app->frame_ms, double(16.67f)}});
+    step_weapon_hint(app->weapon_hint, true, 1, 1.0f / 60.0f);  // loadout 1 comes in with the Zweihander
+    EXPECT_TRUE(app->weapon_hint.text.empty()) << "the first weapon after the welcome raises no banner";
+    EXPECT_EQ(app->weapon_hint.last_weapon, 1);
+}
+
 }  // namespace
 }  // namespace tw

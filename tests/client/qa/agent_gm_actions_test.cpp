@@ -268,14 +268,14 @@ TEST_F(AgentGmActions, StagingDevicesAndPocket) {
     EXPECT_STREQ(a.auth_ticket, "tw1p.123456");
 
     a.pocket_toys = {PlacedPocketToy{4}, PlacedPocketToy{1}};
-    a.pocket_wobbles = {PocketToyJiggleState{4}, PocketToyJiggleState{1}};  // each swing names its toy
-    a.pocket_wobbles[1].angular_velocity = 3.0f;
-    a.pocket_wobbles[1].tap_count = 6;
+    a.pocket_toy_jiggles = {PocketToyJiggleState{4}, PocketToyJiggleState{1}};  // each swing names its toy
+    a.pocket_toy_jiggles[1].angular_velocity = 3.0f;
+    a.pocket_toy_jiggles[1].tap_count = 6;
     act(R"({"pocket_tap_toy":0})");
-    EXPECT_EQ(a.pocket_wobbles[1].angular_velocity, 4.6f) << "toy 1 taps, clamped";
-    EXPECT_FLOAT_EQ(a.pocket_wobbles[1].tap_tone, 1 * 0.45f + 0.32f);
-    EXPECT_EQ(a.pocket_wobbles[1].tap_count, 7u);
-    EXPECT_EQ(a.pocket_wobbles[0].tap_count, 0u);
+    EXPECT_EQ(a.pocket_toy_jiggles[1].angular_velocity, 4.6f) << "toy 1 taps, clamped";
+    EXPECT_FLOAT_EQ(a.pocket_toy_jiggles[1].tap_tone, 1 * 0.45f + 0.32f);
+    EXPECT_EQ(a.pocket_toy_jiggles[1].tap_count, 7u);
+    EXPECT_EQ(a.pocket_toy_jiggles[0].tap_count, 0u);
     a.pocket_companions.assign(2, PocketCompanionEntry{});
     a.pocket_companions[0].species = 3;  // a prime species
     a.pocket_companions[1].species = 1;
@@ -285,7 +285,7 @@ TEST_F(AgentGmActions, StagingDevicesAndPocket) {
     act(R"({"pocket_unfed_demo":false})");
     EXPECT_EQ(a.pocket_grate_reunion_progress, 0.0f);
     a.pocket_toys.clear();
-    a.pocket_wobbles.clear();
+    a.pocket_toy_jiggles.clear();
     a.pocket_companions.clear();
 }
 
