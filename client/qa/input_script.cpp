@@ -371,7 +371,7 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
     if (what == "pocket_synced") return pocket.live_synced;
     // The snapshot's timer has asked for the room again.
     if (what == "pocket_resynced") return pocket.timed_syncs >= 1;
-    if (what == "pocket_cracked") return pocket.status_text == pocket::kCrackedText;
+    if (what == "pocket_cracked") return pocket.pocket_status == pocket::kCrackedText;
     if (what == "pocket_familiar")
         return !a.pocket_chat_lines.empty() && a.pocket_chat_lines.back().rfind("[Cat] ", 0) == 0 &&
                a.pocket_chat_lines.size() >= 2 &&
@@ -885,7 +885,7 @@ void report_pocket_state(const ClientApp& a, const std::string& after) {
                 a.auction_house.open ? 1 : 0, a.auction_house.listings.size(), a.auction_house.auctions.size(),
                 a.auction_house.deliveries.size(),
                 a.auction_house.auctions.empty() ? 0u : a.auction_house.auctions.front().current_bid_gold,
-                s.status_text.c_str(), a.pocket_screen.shop_status.c_str(), last.c_str(),
+                s.pocket_status.c_str(), a.pocket_screen.shop_status.c_str(), last.c_str(),
                 a.auction_house.status_text.c_str());
 }
 

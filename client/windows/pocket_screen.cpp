@@ -77,12 +77,12 @@ void offline_relay_line(PocketScreenRefs& r, const std::string& text) {
 
 void apply_refeed(PocketScreenRefs& r, const platform::UpdateHttpResponse& resp) {
     if (!reply_ok(resp)) {
-        r.sync.status_text = reply_error(resp);
+        r.sync.pocket_status = reply_error(resp);
         return;
     }
     pocket_queue_snapshot(r.sync);
     r.room.grate_reunion_progress = 0.0f;
-    r.sync.status_text = kCrackedText;
+    r.sync.pocket_status = kCrackedText;
     append_line(r, kFamiliarBackLine);
 }
 
@@ -147,12 +147,12 @@ void crack_tin(PocketScreenRefs& r) {
             }
         }
         if (pet_id.empty()) {
-            r.sync.status_text = kAdoptFirstText;
+            r.sync.pocket_status = kAdoptFirstText;
             return;
         }
         if (r.sync.worker.in_flight(kPocketTagRefeed) > 0 ||
             !submit(r, kPocketTagRefeed, kRefeedPath, refeed_body(pet_id), pet_id))
-            r.sync.status_text = kBackendBusyText;
+            r.sync.pocket_status = kBackendBusyText;
         return;
     }
     if (r.sync.feed_paused) {

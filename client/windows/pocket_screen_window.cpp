@@ -78,8 +78,8 @@ void pet_cam_window(PocketScreenRefs& r) {
             ImGui::PushTextWrapPos(kPostcardWrapX);
             ImGui::TextColored(kPostcard, "%s", card.c_str());
             ImGui::PopTextWrapPos();
-        } else if (!r.sync.status_text.empty()) {
-            ImGui::TextDisabled("%s", r.sync.status_text.c_str());
+        } else if (!r.sync.pocket_status.empty()) {
+            ImGui::TextDisabled("%s", r.sync.pocket_status.c_str());
         }
     }
     ImGui::End();

@@ -61,8 +61,8 @@ void pocket_sync_start(PocketCryptSync& s, PocketRoomRefs room, double now_s) {
     s.announce_first_sync = true;
     pocket_queue_snapshot(s);
     pocket_queue_chat_poll(s);
-    s.next_chat_poll_s = now_s + kPocketChatPoll_s;
-    s.next_sync_s = now_s + kPocketSnapshotSync_s;
+    s.pocket_next_chat_poll = now_s + kPocketChatPoll_s;
+    s.pocket_next_snapshot_poll = now_s + kPocketSnapshotSync_s;
 }
 
 void pocket_sync_frame(PocketCryptSync& s, PocketRoomRefs room, double now_s) {
@@ -70,12 +70,12 @@ void pocket_sync_frame(PocketCryptSync& s, PocketRoomRefs room, double now_s) {
     s.worker.take_replies(replies);
     for (const BackendReply& r : replies) apply_pocket_reply(s, room, r);
     if (!pocket_sync_enabled(s)) return;
-    if (now_s >= s.next_chat_poll_s) {
-        s.next_chat_poll_s = now_s + kPocketChatPoll_s;
+    if (now_s >= s.pocket_next_chat_poll) {
+        s.pocket_next_chat_poll = now_s + kPocketChatPoll_s;
         pocket_queue_chat_poll(s);
     }
-    if (now_s >= s.next_sync_s) {
-        s.next_sync_s = now_s + kPocketSnapshotSync_s;
+    if (now_s >= s.pocket_next_snapshot_poll) {
+        s.pocket_next_snapshot_poll = now_s + kPocketSnapshotSync_s;
         pocket_queue_snapshot(s);
         ++s.timed_syncs;
     }
@@ -89,7 +89,7 @@ void apply_pocket_reply(PocketCryptSync& s, PocketRoomRefs room, const BackendRe
     }
     const platform::UpdateHttpResponse& r = reply.response;
     if (!r.ok || r.status <= 0) {
-        if (!r.error.empty()) s.status_text = r.error;
+        if (!r.error.empty()) s.pocket_status = r.error;
         return;
     }
     if (reply.tag == kPocketTagChat) {
@@ -98,13 +98,13 @@ void apply_pocket_reply(PocketCryptSync& s, PocketRoomRefs room, const BackendRe
     }
     if (reply.tag != kPocketTagSnapshot) return;
     if (!status_ok(r.status)) {
-        s.status_text = pocket_extract_error_msg(r.body, r.status, {});
+        s.pocket_status = pocket_extract_error_msg(r.body, r.status, {});
         return;
     }
     const PocketVeskSnapshotParsed p = parse_pocket_vesk_snapshot_json(r.body);
     if (!p.ok) return;
     apply_pocket_snapshot(p, s, room);
-    if (s.announce_first_sync) s.status_text = kPocketSyncedText;
+    if (s.announce_first_sync) s.pocket_status = kPocketSyncedText;
     s.announce_first_sync = false;
 }
 

@@ -38,7 +38,7 @@ struct PocketCryptSync {
     std::string world_id;
     std::string ca_cert_path;  // TW_VESK_CA_CERT when set
     // What the backend last said.
-    std::string status_text;
+    std::string pocket_status;  // the companion screen's status line
     bool live_synced = false;
     uint32_t timed_syncs = 0;  // snapshots the 15 s timer has queued
     bool announce_first_sync = false;  // start-up's snapshot shows the synced line
@@ -51,8 +51,8 @@ struct PocketCryptSync {
     std::vector<PocketVeskTickerEntry> ticker;
     uint32_t vault_gold = 0;
     uint32_t vault_active_lots = 0;
-    double next_chat_poll_s = 0.0;  // application clock
-    double next_sync_s = 0.0;
+    double pocket_next_chat_poll = 0.0;  // application clock
+    double pocket_next_snapshot_poll = 0.0;
     // Replies to the pocket screen's requests, oldest first, until it takes them.
     std::vector<BackendReply> screen_replies;
     BackendWorker worker;

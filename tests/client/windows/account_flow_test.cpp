@@ -90,8 +90,8 @@ TEST_F(AccountFlow, CompanionModeSyncsAtStartAndOnItsTimerWithTheBearer) {
     pocket_sync_start(s, room.refs(), now);
     EXPECT_TRUE(room.chat.empty()) << "start-up clears the relay";
     const auto frame = [&] { pocket_sync_frame(s, room.refs(), now); };
-    ASSERT_TRUE(frames_until(frame, [&] { return s.live_synced && !room.chat.empty(); })) << s.status_text;
-    EXPECT_EQ(s.status_text, kPocketSyncedText);
+    ASSERT_TRUE(frames_until(frame, [&] { return s.live_synced && !room.chat.empty(); })) << s.pocket_status;
+    EXPECT_EQ(s.pocket_status, kPocketSyncedText);
     ASSERT_EQ(room.toys.size(), 2u);
     EXPECT_EQ(room.toys[0].toy_id, 11u);
     ASSERT_EQ(room.companions.size(), 2u);
@@ -138,7 +138,7 @@ TEST_F(AccountFlow, CompanionModeSyncsAtStartAndOnItsTimerWithTheBearer) {
     // A wrong ticket: the backend's refusal is the status line; the room stays.
     s.auth_ticket = "tw1p.000000";
     now += kPocketSnapshotSync_s;
-    ASSERT_TRUE(frames_until(frame, [&] { return s.status_text == "unauthorized"; })) << s.status_text;
+    ASSERT_TRUE(frames_until(frame, [&] { return s.pocket_status == "unauthorized"; })) << s.pocket_status;
     EXPECT_EQ(room.toys.size(), 1u);
 }
 
@@ -160,11 +160,11 @@ TEST_F(AccountFlow, ThePocketScreensRefeedRelayAndCheckout) {
         pocket_sync_frame(s, room.refs(), now);
         pocket::pocket_screen_replies(r);
     };
-    ASSERT_TRUE(frames_until(frame, [&] { return s.live_synced; })) << s.status_text;
+    ASSERT_TRUE(frames_until(frame, [&] { return s.live_synced; })) << s.pocket_status;
     backend.edit_client([](stand_in::ClientRoutes& c) { c.requests.clear(); });
 
     pocket::crack_tin(r);
-    ASSERT_TRUE(frames_until(frame, [&] { return s.status_text == pocket::kCrackedText; })) << s.status_text;
+    ASSERT_TRUE(frames_until(frame, [&] { return s.pocket_status == pocket::kCrackedText; })) << s.pocket_status;
     EXPECT_EQ(room.reunion, 0.0f);
     EXPECT_EQ(room.chat.back(), pocket::kFamiliarBackLine);
     pocket::submit_relay_line(r, "/w Ash meet at the docks");
@@ -300,7 +300,7 @@ TEST_F(AccountFlow, ADeadBackendNeverHoldsAFrame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     EXPECT_LT(worst, std::chrono::milliseconds(20)) << "a frame call waited on the network";
-    EXPECT_FALSE(s.status_text.empty()) << "the time-out is reported";
+    EXPECT_FALSE(s.pocket_status.empty()) << "the time-out is reported";
     EXPECT_FALSE(s.live_synced);
     // The screen's requests wait their turn behind the polls' time-outs.
     EXPECT_EQ(s.worker.in_flight(kPocketTagRefeed) + s.worker.in_flight(kPocketTagChatSend) +

@@ -190,7 +190,7 @@ TEST(PocketScreen, OnlineClicksQueueTheirRequests) {
     s.online();
     PocketScreenRefs r = s.refs();
     crack_tin(r);
-    EXPECT_EQ(s.sync.status_text, kAdoptFirstText) << "the room's pets have no backend id";
+    EXPECT_EQ(s.sync.pocket_status, kAdoptFirstText) << "the room's pets have no backend id";
     EXPECT_EQ(s.sync.worker.in_flight(kPocketTagRefeed), 0u);
     s.pets[0].species = 1;  // needs no feeding; the parrot after it has no backend id
     s.pets[0].pet_id = "pet-first";
@@ -202,8 +202,8 @@ TEST(PocketScreen, OnlineClicksQueueTheirRequests) {
     EXPECT_EQ(s.sync.screen_replies[0].context, "pet-first");
     pocket_screen_replies(r);
     EXPECT_TRUE(s.sync.screen_replies.empty());
-    EXPECT_FALSE(s.sync.status_text.empty());
-    EXPECT_NE(s.sync.status_text, kCrackedText) << "nothing listens on the port";
+    EXPECT_FALSE(s.sync.pocket_status.empty());
+    EXPECT_NE(s.sync.pocket_status, kCrackedText) << "nothing listens on the port";
     EXPECT_EQ(s.grate, -1.0f);
     add_to_cart(r, "acc_tarnished_brass_bell");
     EXPECT_EQ(s.ui.cart.size(), 1u);
@@ -226,9 +226,9 @@ TEST(PocketScreen, ASecondClickWhileARequestIsOutIsRefused) {
     PocketScreenRefs r = s.refs();
     crack_tin(r);
     ASSERT_EQ(s.sync.worker.in_flight(kPocketTagRefeed), 1u);
-    EXPECT_NE(s.sync.status_text, kBackendBusyText);
+    EXPECT_NE(s.sync.pocket_status, kBackendBusyText);
     crack_tin(r);
-    EXPECT_EQ(s.sync.status_text, kBackendBusyText);
+    EXPECT_EQ(s.sync.pocket_status, kBackendBusyText);
     EXPECT_EQ(s.sync.worker.in_flight(kPocketTagRefeed), 1u);
     s.ui.cart = {{"acc_tarnished_brass_bell", 3, "pet-marrow"}};
     ASSERT_TRUE(validate_pocket_shop_cart(s.ui.cart).ok) << validate_pocket_shop_cart(s.ui.cart).message;
@@ -246,12 +246,12 @@ TEST(PocketScreen, RepliesOfTheThreeRequests) {
     s.sync.sealed_sardine_tins = 5;
     s.sync.feed_paused = true;
     s.reply(kPocketTagRefeed, 500, "{\"error\":\"Pantry is empty\"}");
-    EXPECT_EQ(s.sync.status_text, "Pantry is empty");
+    EXPECT_EQ(s.sync.pocket_status, "Pantry is empty");
     EXPECT_TRUE(s.sync.feed_paused) << "the pantry is unchanged after a failed refeed";
     EXPECT_EQ(s.grate, -1.0f);
     EXPECT_TRUE(s.chat.empty());
     s.reply(kPocketTagRefeed, 204, "");
-    EXPECT_EQ(s.sync.status_text, kCrackedText);
+    EXPECT_EQ(s.sync.pocket_status, kCrackedText);
     EXPECT_EQ(s.grate, 0.0f);
     EXPECT_EQ(s.chat, std::vector<std::string>{kFamiliarBackLine});
 
