@@ -1,7 +1,7 @@
 #pragma once
 // Personal-island section of the world snapshot: the island (or guild
-// fortress) the viewer stands on, copied every tick from the island the
-// region steps. A presence byte, the island scalars and four lists.
+// fortress) the viewer stands on, the region's own island record copied
+// whole every tick. A presence byte, the island scalars and four lists.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -151,8 +151,9 @@ struct PersonalIslandNet {
 void set_personal_island_name(PersonalIslandNet& island, std::string_view name);
 
 struct SnapshotIslandBlock {
-    // Not 0: the island below travels. 0: one byte on the wire, and the
-    // decoder leaves personal_island as it was.
+    // Not 0: the island below travels (the server sets 1 while its record is
+    // active). 0: one byte on the wire, and the decoder leaves
+    // personal_island as it was; the record's own `active` never travels.
     uint8_t has_personal_island = 0;
     PersonalIslandNet personal_island;
     bool operator==(const SnapshotIslandBlock&) const = default;

@@ -400,6 +400,7 @@ TEST(FortressBuildings, Goldens) {
     PersonalIslandNet island;
     island.starter_mine_iron = 25;
     island.alarm_raised = 1;
+    island.dueling_ring_law = 0;  // all martial arts
     island.buildings = {fortress_island_building(5, IslandBuildingKind::DuelingRing, 1, {6.0f, 0.0f, 2.0f}),
                         fortress_island_building(7, IslandBuildingKind::WarningBell, 1, {-6.0f, 0.0f, 2.0f}),
                         fortress_island_building(8, IslandBuildingKind::StoneKeep, 2, {0.0f, 0.0f, -6.0f})};

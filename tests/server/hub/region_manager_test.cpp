@@ -521,7 +521,7 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_EQ(fort.fire.structures[0].owner_guild, state.guild_hash);
 
     const PersonalIslandNet& big = hub.ensure_deeded_landmass_region(611207).personal_island;
-    EXPECT_EQ(big.name, "Guild Bastion");
+    EXPECT_STREQ(big.name, "Guild Bastion");
     EXPECT_EQ(big.tech_stage, 5);
     EXPECT_EQ(hub.region_sim(611207)->island_attacker_cap, 64);
     EXPECT_EQ(big.timber, 200);

@@ -95,6 +95,23 @@ TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
     EXPECT_EQ(snap.personal_island.timber, 11);
 }
 
+// Each snapshot copies the island record whole into the message's own room:
+// a warm message keeps its lists where they are.
+TEST(PersonalIsland, TheSnapshotCopiesTheIslandIntoTheRoomItHas) {
+    auto sim = owned_island(5);
+    stand(*sim, IK::DriftwoodShack, {6.0f, 0.0f, 2.0f});
+    stand(*sim, IK::WarningBell, {-6.0f, 0.0f, 2.0f});
+    WorldSnapshotMsg snap;
+    sim->build_snapshot_into(kIslandOwner, 1, snap);
+    ASSERT_EQ(snap.personal_island.buildings.size(), 2u);
+    const IslandBuildingNet* room = snap.personal_island.buildings.data();
+    sim->personal_island.alarm_raised = 1;
+    sim->personal_island.buildings.pop_back();
+    sim->build_snapshot_into(kIslandOwner, 2, snap);
+    EXPECT_EQ(snap.personal_island, sim->personal_island);
+    EXPECT_EQ(snap.personal_island.buildings.data(), room);
+}
+
 TEST(PersonalIsland, VaultSettersSaturateAndNeedAnActiveIsland) {
     auto sim = owned_island();
     sim->personal_island.dock_skull_trophies = 65534;
