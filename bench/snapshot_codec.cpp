@@ -92,7 +92,7 @@ const WorldSnapshotMsg& full_snapshot() {
         raw.has_personal_island = 1;
         PersonalIslandNet& isl = raw.personal_island;
         isl.owner_id = 77;
-        name(isl.island_name, sizeof isl.island_name, "Marrowgate Skerries");
+        name(isl.name, sizeof isl.name, "Marrowgate Skerries");
         isl.buildings = random_list<IslandBuildingNet>(36, rng);
         isl.workers = random_list<IslandWorkerNet>(24, rng);
         isl.terraform_pads = random_list<IslandTerraformPadNet>(36, rng);

@@ -63,11 +63,11 @@ steward::BarView steward_bar_view(const StewardHudApp& a, bool fortress) {
     steward::BarView v;
     v.fortress = fortress;
     v.stage = isle.tech_stage;
-    v.ring_mode = isle.island_status[kIslandStatusRingLaw];
-    v.iron_vein = isle.island_counters[kIslandCounterMineIron];
-    v.timber = isle.island_counters[kIslandCounterTimber];
-    v.stone = isle.island_counters[kIslandCounterStone];
-    v.iron = isle.island_counters[kIslandCounterIron];
+    v.ring_mode = isle.dueling_ring_law;
+    v.iron_vein = isle.starter_mine_iron;
+    v.timber = isle.timber;
+    v.stone = isle.cut_stone;
+    v.iron = isle.iron;
     v.vault_gold = isle.vault_gold;
     v.supply_used = isle.worker_count;
     v.supply_cap = isle.worker_supply_cap;

@@ -1082,7 +1082,7 @@ void restage_zone(const InputScriptStage& st, ClientSession& s) {
     WorldSnapshotMsg& snap = s.current.snapshot;
     snap.fortress_flags = st.zone_fortress_flags;
     snap.has_personal_island = 1;
-    snap.personal_island.island_status[kIslandStatusIntruders] = st.zone_raiders;
+    snap.personal_island.intruder_count = st.zone_raiders;
 }
 
 // The staged second warrior in the latest snapshot (once, however many

@@ -68,7 +68,7 @@ const std::array<RtsBuildCatalogEntry, kCatalogSize> kBuildCatalog = {{
 }};
 
 bool island_raiders_flag(const WorldSnapshotMsg& snap) {
-    return snap.has_personal_island != 0 && snap.personal_island.island_status[kIslandStatusIntruders] != 0;
+    return snap.has_personal_island != 0 && snap.personal_island.intruder_count != 0;
 }
 
 const RtsBuildCatalogEntry* catalog_entry_for_kind(uint8_t kind) {
@@ -85,9 +85,9 @@ CommandCardContext build_card_context(const WorldSnapshotMsg* snap, const std::v
     const PersonalIslandNet& isle = snap->personal_island;
     uint32_t vault = 0;
     if (snap->has_personal_island != 0) {
-        c.timber = isle.island_counters[kIslandCounterTimber];
-        c.cut_stone = isle.island_counters[kIslandCounterStone];
-        c.iron = isle.island_counters[kIslandCounterIron];
+        c.timber = isle.timber;
+        c.cut_stone = isle.cut_stone;
+        c.iron = isle.iron;
         vault = isle.vault_gold;
     }
     c.worker_count = static_cast<uint16_t>(std::min<size_t>(snap->rts_workers.size(), UINT16_MAX));

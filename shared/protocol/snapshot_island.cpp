@@ -1,6 +1,9 @@
 // Wire form of the snapshot's personal-island section (sections 17 to 22).
 #include "shared/protocol/world_snapshot.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tw {
 namespace {
 
@@ -132,22 +135,30 @@ bool get_road(R& r, IslandSlateRoadNet& s) {
     return true;
 }
 
-// Owner, status bytes 0-3, trophies and gold: the scalars ahead of the name.
+// Owner, the bunker, alarm, intruder and status bytes, trophies and gold:
+// the scalars ahead of the name.
 template <class R>
 bool get_island_head(R& r, PersonalIslandNet& p) {
     p.owner_id = r.u64();
-    for (int i = 0; i < 4; ++i) p.island_status[i] = r.u8();
+    p.bunker_sealed = r.u8();
+    p.alarm_raised = r.u8();
+    p.intruder_count = r.u8();
+    p.status = r.u8();
     p.dock_skull_trophies = r.u16();
     p.vault_gold = r.u32();
     return true;
 }
 
-// Status byte 4, tech stage, counters and the worker numbers after the name.
+// The ring law, tech stage, the mine's iron, the stockpile and the worker
+// numbers after the name.
 template <class R>
 bool get_island_mid(R& r, PersonalIslandNet& p) {
-    p.island_status[4] = r.u8();
+    p.dueling_ring_law = r.u8();
     p.tech_stage = r.u8();
-    for (uint16_t& c : p.island_counters) c = r.u16();
+    p.starter_mine_iron = r.u16();
+    p.timber = r.u16();
+    p.cut_stone = r.u16();
+    p.iron = r.u16();
     p.worker_count = r.u8();
     p.worker_supply_cap = r.u8();
     return true;
@@ -156,6 +167,12 @@ bool get_island_mid(R& r, PersonalIslandNet& p) {
 }  // namespace
 
 const char* island_building_key(uint8_t kind) { return kBuildingKeys[kind % kIslandBuildingKindCount]; }
+
+void set_personal_island_name(PersonalIslandNet& island, std::string_view name) {
+    const size_t len = std::min<size_t>(name.size(), kIslandNameCapacity - 1);
+    std::memset(island.name, 0, sizeof island.name);
+    std::memcpy(island.name, name.data(), len);
+}
 
 void write_island_section(SnapWriter& w, const WorldSnapshotMsg& m) {
     RawPut c = w.claim(1 + kIslandMaxBytes);
@@ -166,13 +183,19 @@ void write_island_section(SnapWriter& w, const WorldSnapshotMsg& m) {
     }
     const PersonalIslandNet& p = m.personal_island;
     c.u64(p.owner_id);
-    for (int i = 0; i < 4; ++i) c.u8(p.island_status[i]);
+    c.u8(p.bunker_sealed);
+    c.u8(p.alarm_raised);
+    c.u8(p.intruder_count);
+    c.u8(p.status);
     c.u16(p.dock_skull_trophies);
     c.u32(p.vault_gold);
-    c.fixed_cstr(p.island_name, kIslandNameCapacity);
-    c.u8(p.island_status[4]);
+    c.fixed_cstr(p.name, kIslandNameCapacity);
+    c.u8(p.dueling_ring_law);
     c.u8(p.tech_stage);
-    for (uint16_t v : p.island_counters) c.u16(v);
+    c.u16(p.starter_mine_iron);
+    c.u16(p.timber);
+    c.u16(p.cut_stone);
+    c.u16(p.iron);
     c.u8(p.worker_count);
     c.u8(p.worker_supply_cap);
     w.commit(c);
@@ -188,7 +211,7 @@ SectionRead read_island_section(ByteReader& r, WorldSnapshotMsg& m) {
     if (m.has_personal_island == 0) return SectionRead::Continue;
     PersonalIslandNet& p = m.personal_island;
     read_fixed_records<kIslandHeadBytes>(r, &p, 1, [](auto& c, PersonalIslandNet& x) { return get_island_head(c, x); });
-    r.fixed(p.island_name, kIslandNameCapacity);  // a longer foreign name is cut, the reader stays aligned
+    r.fixed(p.name, kIslandNameCapacity);  // a longer foreign name is cut, the reader stays aligned
     read_fixed_records<kIslandMidBytes>(r, &p, 1, [](auto& c, PersonalIslandNet& x) { return get_island_mid(c, x); });
     if (!read_fixed_list<kBuildingBytes>(r, p.buildings, kMaxIslandBuildings,
                                          [](auto& c, IslandBuildingNet& x) { return get_building(c, x); }))

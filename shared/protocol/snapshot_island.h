@@ -1,8 +1,9 @@
 #pragma once
 // Personal-island section of the world snapshot: the island (or guild
-// fortress) the viewer stands on, copied every tick from the island the
-// region steps. A presence byte, the island scalars and four lists.
+// fortress) the viewer stands on, the region's own island record copied
+// whole every tick. A presence byte, the island scalars and four lists.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "shared/protocol/snapshot_io.h"
@@ -17,21 +18,10 @@ constexpr size_t kMaxIslandWorkers = 32;
 constexpr size_t kMaxIslandTerraformPads = 48;
 constexpr size_t kMaxIslandSlateRoads = 64;
 constexpr int kIslandNameCapacity = 20;  // bytes, NUL included: at most 19 characters
-constexpr int kIslandStatusCount = 5;
-// What each byte of a PersonalIslandNet's island_status holds.
-constexpr int kIslandStatusBunkerSealed = 0;
-constexpr int kIslandStatusAlarm = 1;
-constexpr int kIslandStatusIntruders = 2;
-constexpr int kIslandStatusState = 3;
-constexpr int kIslandStatusRingLaw = 4;
-constexpr int kIslandCounterCount = 4;
-// What each of a PersonalIslandNet's island_counters holds: the starter
-// mine's remaining iron (0 once it has collapsed), then the island's stock
-// of timber (the pool worker training draws from), cut stone and iron.
-constexpr int kIslandCounterMineIron = 0;
-constexpr int kIslandCounterTimber = 1;
-constexpr int kIslandCounterStone = 2;
-constexpr int kIslandCounterIron = 3;
+// What a reset island record holds in its status byte and in the starter
+// mine's vein.
+constexpr uint8_t kIslandStatusOnReset = 4;
+constexpr uint16_t kStarterMineIron = 25;
 
 // Building kinds of an island; the reader folds the byte modulo 26.
 enum class IslandBuildingKind : uint8_t {
@@ -127,26 +117,43 @@ struct IslandSlateRoadNet {
     bool operator==(const IslandSlateRoadNet&) const = default;
 };
 
+// The personal island a region carries (active only on a configured island):
+// owner, status, vault, name, tech stage, stockpile, workers and the four
+// lists. The region keeps it and the snapshot copies it whole; the wire
+// carries every field but `active` (the section's presence byte stands for it).
 struct PersonalIslandNet {
-    uint64_t owner_id = 0;
-    uint8_t island_status[kIslandStatusCount] = {};    // carried unchanged
+    uint8_t active = 0;                     // 1 while the region is a configured personal island
+    uint64_t owner_id = 0;                  // 0 unowned
+    uint8_t bunker_sealed = 0;
+    uint8_t alarm_raised = 0;               // the warning bell has rung since the last reset
+    uint8_t intruder_count = 0;             // hostile players on the island
+    uint8_t status = kIslandStatusOnReset;  // travels to clients; no island rule reads it
     uint16_t dock_skull_trophies = 0;
     uint32_t vault_gold = 0;
-    char island_name[kIslandNameCapacity] = {};
-    uint8_t tech_stage = 1;
-    uint16_t island_counters[kIslandCounterCount] = {};  // [1]: the pool training draws from
+    char name[kIslandNameCapacity] = {};    // NUL-terminated, at most 19 bytes
+    uint8_t tech_stage = 1;                 // stored; the effective stage is derived
+    uint8_t dueling_ring_law = 1;           // 1 melee-only tourney rules, 0 all martial arts
+    uint16_t starter_mine_iron = kStarterMineIron;  // iron left in the starter mine's vein
+    uint16_t timber = 0;                    // the island stockpile; training a worker draws from timber
+    uint16_t cut_stone = 0;
+    uint16_t iron = 0;
     uint8_t worker_count = 0;
     uint8_t worker_supply_cap = 1;                      // at most 32
-    std::vector<IslandBuildingNet> buildings;           // at most 48 sent
-    std::vector<IslandWorkerNet> workers;               // at most 32 sent
-    std::vector<IslandTerraformPadNet> terraform_pads;  // at most 48 sent
-    std::vector<IslandSlateRoadNet> slate_roads;        // at most 64 sent
+    std::vector<IslandBuildingNet> buildings;           // at most 48
+    std::vector<IslandWorkerNet> workers;               // at most 32
+    std::vector<IslandTerraformPadNet> terraform_pads;  // at most 48
+    std::vector<IslandSlateRoadNet> slate_roads;        // at most 64
     bool operator==(const PersonalIslandNet&) const = default;
 };
 
+// The island's name from a text: its first 19 bytes, NUL-terminated, the
+// rest of the array cleared.
+void set_personal_island_name(PersonalIslandNet& island, std::string_view name);
+
 struct SnapshotIslandBlock {
-    // Not 0: the island below travels. 0: one byte on the wire, and the
-    // decoder leaves personal_island as it was.
+    // Not 0: the island below travels (the server sets 1 while its record is
+    // active). 0: one byte on the wire, and the decoder leaves
+    // personal_island as it was; the record's own `active` never travels.
     uint8_t has_personal_island = 0;
     PersonalIslandNet personal_island;
     bool operator==(const SnapshotIslandBlock&) const = default;

@@ -1888,7 +1888,7 @@ void draw_prompt_overlay(const Variant& v, int w, int h) {
     if (v.siege != 0) {
         session.tuning.arena = tw::ArenaId::GuildFortress;
         session.current.snapshot.has_personal_island = 1;
-        session.current.snapshot.personal_island.island_status[tw::kIslandStatusIntruders] =
+        session.current.snapshot.personal_island.intruder_count =
             v.siege == kStaged ? kSiegeRaiders : 0;
     }
     if (v.altar != 0 || v.siege != 0) app.account_auth_open = press_interact(session, v.siege != 0, feed);

@@ -47,7 +47,7 @@ constexpr float kByteScale = 255.0f;
 void add_mine_breach(MeshBatch& b, uint64_t layout_seed) {
     if (!b.filter_accepts()) return;
     const uint16_t iron =
-        b.personal_island != nullptr ? b.personal_island->island_counters[kIslandCounterMineIron] : kMineIronUnknown;
+        b.personal_island != nullptr ? b.personal_island->starter_mine_iron : kMineIronUnknown;
     MeshBatch::convert_subterranean_cave_verts(
         cached_starter_mine_breach_mesh(kPersonalIslandMineMouthPos, iron, layout_seed), b.vertices, Vec3{});
 }
@@ -83,13 +83,13 @@ void add_island_building_extras(MeshBatch& b, const PersonalIslandNet& island, c
         b.add_box(Transform{block + Vec3{0.0f, 0.44f, 0.0f}, turn}, {0.54f, 0.02f, 0.34f}, {0.88f, 0.82f, 0.66f}, true,
                   kGlowMaterial);
     } else if (kind == IslandBuildingKind::DuelingRing) {
-        const bool law = island.island_status[kIslandStatusRingLaw] != 0;
+        const bool law = island.dueling_ring_law != 0;
         b.add_local_tube(upright_at(p + Vec3{0.0f, 0.04f, 0.0f}), {0.0f, -0.03f, 0.0f}, {0.0f, 0.03f, 0.0f}, 3.6f, 3.6f,
                          law ? Vec3{0.117f, 0.396f, 0.261f} : Vec3{0.414f, 0.099f, 0.099f}, 20, 44.0f, 0.0f, true);
     } else if (kind == IslandBuildingKind::SoulFireLighthouse) {
         b.add_box(upright_at(p + Vec3{0.0f, 7.6f, 0.0f}), {0.46f, 0.62f, 0.46f}, Vec3{0.24f, 0.96f, 0.84f} * k, true,
                   kGlowMaterial);
-    } else if (kind == IslandBuildingKind::WarningBell && island.island_status[kIslandStatusAlarm] != 0) {
+    } else if (kind == IslandBuildingKind::WarningBell && island.alarm_raised != 0) {
         const Quat swing = Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, 0.28f * sin_f(18.0f * time));
         b.add_local_tube(Transform{p + Vec3{0.0f, 2.82f, 0.0f}, swing}, {0.0f, -0.42f, 0.0f}, {0.0f, 0.42f, 0.0f}, 0.38f,
                          0.38f, {0.92f, 0.72f, 0.28f}, 10, 2.96f, 0.0f, true);

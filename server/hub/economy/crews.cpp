@@ -298,7 +298,7 @@ std::optional<FollowTarget> follow_target(const RegionManager& hub, uint64_t pla
         const bool room = me.region_id == t.region || lead_region->player_count() < static_cast<int>(r.max_players);
         if (!admitted || !room) return std::nullopt;
     } else if (is_personal_island(t.arena)) {
-        const PersonalIslandState& island = lead_region->personal_island;
+        const PersonalIslandNet& island = lead_region->personal_island;
         if (island.bunker_sealed != 0 && lead->pos.y < kBunkerBelowY && lead->pos.z < kBunkerLandwardZ)
             t.pos = kSealedBunkerArrival;
     } else if (is_dungeon_arena(t.arena)) {

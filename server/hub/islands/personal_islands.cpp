@@ -341,7 +341,7 @@ bool RegionManager::handle_island_rts_command(uint64_t player_id, const IslandRt
 }
 
 bool RegionManager::collect_personal_island_save(const ArenaSim& region, PersonalIslandStateSave& out) const {
-    const PersonalIslandState& p = region.personal_island;
+    const PersonalIslandNet& p = region.personal_island;
     if (region.arena != ArenaId::PersonalIsland || p.active == 0 || region.island_id.empty() ||
         region.owner_warrior_key.empty())
         return false;
@@ -353,7 +353,7 @@ bool RegionManager::collect_personal_island_save(const ArenaSim& region, Persona
     out.timber = p.timber;
     out.cut_stone = p.cut_stone;
     out.iron = p.iron;
-    out.starter_mine_iron = static_cast<uint16_t>(std::clamp<int32_t>(p.starter_mine_charges, 0, 65535));
+    out.starter_mine_iron = p.starter_mine_iron;
     out.buildings.resize(p.buildings.size());
     for (size_t i = 0; i < p.buildings.size(); ++i) {
         const IslandBuildingNet& b = p.buildings[i];

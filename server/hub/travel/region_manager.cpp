@@ -482,7 +482,7 @@ ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, 
 }
 
 void RegionManager::raise_fortress_island_stores(ArenaSim& region) {
-    PersonalIslandState& isle = region.personal_island;
+    PersonalIslandNet& isle = region.personal_island;
     isle.timber = std::max<uint16_t>(isle.timber, kFortressStoreTimber);
     isle.cut_stone = std::max<uint16_t>(isle.cut_stone, kFortressStoreCutStone);
     isle.iron = std::max<uint16_t>(isle.iron, kFortressStoreIron);

@@ -149,7 +149,7 @@ bool ArenaSim::try_ignite_ship_cannon_touchhole(ShipSlot& ship, const Vec3& poin
 
 void ArenaSim::trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id) {
     if (personal_island.active == 0) return;
-    personal_island.starter_mine_charges = 0;
+    personal_island.starter_mine_iron = 0;
     for (ResourceNodeNet& n : island_nodes)
         if (n.kind == 1) n.remaining = 86400.0f;
     sync_starter_mine_seal_body();

@@ -398,7 +398,7 @@ bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
     if (arena != ArenaId::GuildFortress && arena != ArenaId::PersonalIsland) return false;
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     // The mine stands on a living island (its seal is raised only then), with hits left.
-    if (personal_island.active == 0 || personal_island.starter_mine_charges <= 0 ||
+    if (personal_island.active == 0 || personal_island.starter_mine_iron == 0 ||
         mask_bit(me.swing_hit_mask, kMineBit))
         return false;
     const Vec3 f = starter_mine_face(arena);
@@ -406,7 +406,7 @@ bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
     if (dx * dx + dy * dy + dz * dz > kMineReachM * kMineReachM) return false;
     CombatantState& st = me.state;
     set_mask_bit(me.swing_hit_mask, kMineBit);
-    personal_island.starter_mine_charges -= 1;
+    personal_island.starter_mine_iron -= 1;
     starter_mine_yield = static_cast<uint16_t>(std::min<uint32_t>(starter_mine_yield + 2u, 65535u));
     ResourceHarvestEvent h;
     h.player_id = st.player_id;
@@ -415,7 +415,7 @@ bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
     h.position = hit_point;
     harvests.push_back(h);
     emit(CombatEventKind::Harvest, st.entity_id, 0, hit_point, 1, 1.0f, {});
-    if (personal_island.starter_mine_charges == 0) trigger_starter_mine_breach(st.entity_id, st.player_id);
+    if (personal_island.starter_mine_iron == 0) trigger_starter_mine_breach(st.entity_id, st.player_id);
     end_swing_with_recovery(slot, 0.75f);
     return true;
 }

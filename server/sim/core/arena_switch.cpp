@@ -135,8 +135,9 @@ void ArenaSim::set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc) {
     procgen_flag = new_arena == ArenaId::PersonalIsland ? 1 : 0;
     reset_arena_bound_state();
     if (new_arena != ArenaId::GraveyardHub) free_reclaimable_slots();
-    personal_island = PersonalIslandState{};
-    // The island's crime marks and bunker bell live beside its record and go with it.
+    personal_island = PersonalIslandNet{};
+    // The island's crime marks, mined ore and bunker bell live beside its record and go with it.
+    island_mined_ore = 0;
     island_crime_timers.clear();
     bunker_seal_countdown = -1.0f;
     reset_sea_monsters();

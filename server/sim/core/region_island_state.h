@@ -104,7 +104,9 @@ struct RegionIslandState {
     SkyBeaconVisual sky_beacon_visual{};
     GuildFortressState fortress{};
     std::vector<FortressPlunderEvent> fortress_plunders;
-    PersonalIslandState personal_island{};
+    PersonalIslandNet personal_island{};
+    // Ore players took from the starter mine since the island was configured.
+    uint32_t island_mined_ore = 0;
     // A landmass's own books beside the island record: the seed of the island
     // dungeon under it (0 unknown), the deepest stratum of that dungeon cleared
     // (0-12), the attacker cap of a fortress (1-64; 0 elsewhere) and whether the

@@ -140,7 +140,7 @@ void ArenaSim::sync_flora_trunk_bodies() {
 
 void ArenaSim::sync_starter_mine_seal_body() {
     const bool island_arena = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland;
-    if (island_arena && personal_island.active != 0 && personal_island.starter_mine_charges > 0 &&
+    if (island_arena && personal_island.active != 0 && personal_island.starter_mine_iron > 0 &&
         phys::world_is_valid(world)) {
         if (starter_mine_seal_body && phys::body_is_valid(starter_mine_seal_body)) return;
         const Vec3 c = arena == ArenaId::GuildFortress ? kFortressMineSealCentre_m : kIslandMineSealCentre_m;
@@ -150,7 +150,7 @@ void ArenaSim::sync_starter_mine_seal_body() {
         return;
     }
     destroy_body(starter_mine_seal_body);
-    if (personal_island.active != 0 && personal_island.starter_mine_charges == 0) {
+    if (personal_island.active != 0 && personal_island.starter_mine_iron == 0) {
         for (ResourceNodeNet& n : island_nodes) {
             if (n.kind == kNodeKindIronVein) n.remaining = 86400.0f;
         }

@@ -93,7 +93,7 @@ void ArenaSim::seed_wild_island_ecology() {
         island_nodes.push_back(n);
     }
     // 5. The starter iron vein; an exhausted mine's vein waits a day.
-    const bool mine_exhausted = personal_island.active != 0 && personal_island.starter_mine_charges <= 0;
+    const bool mine_exhausted = personal_island.active != 0 && personal_island.starter_mine_iron == 0;
     {
         ResourceNodeNet vein;
         vein.id = kWeIronVeinId;
@@ -154,7 +154,7 @@ void ArenaSim::seed_wild_castaway_island() {
     shack.destructible_byte = kWeRepairIdle;
     shack.hit_points = kBuildingMaxHp;
     (void)add_island_building(shack);
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     // 4. Its pad.
     terraform.add_flatten_box(at, kWePadHalfX_m, kWePadHalfZ_m, 0.0f, kWePadHeight_m, false, kWePadFalloff_m);
     if (p.terraform_pads.size() < kMaxIslandTerraformPads)
@@ -171,7 +171,7 @@ void ArenaSim::seed_wild_castaway_island() {
     // 7. The castaway's record.
     p.tech_stage = kWeCastawayTechStage;
     p.dueling_ring_law = kWeCastawayRingLaw;
-    p.starter_mine_charges = kStarterMineIron;
+    p.starter_mine_iron = kStarterMineIron;
     p.timber = kWeCastawayTimber;
     p.cut_stone = kWeCastawayStone;
     p.iron = kWeCastawayIron;

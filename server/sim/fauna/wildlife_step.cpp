@@ -93,7 +93,7 @@ WlSource wl_bat_scare(const ArenaSim& sim, const Vec3& roost) {
 
 // The starter mine's own roost sleeps while the mine still holds iron.
 bool wl_mine_guarded(const ArenaSim& sim, const CaveBatRoostNet& r) {
-    if (sim.personal_island.active == 0 || sim.personal_island.starter_mine_charges <= 0) return false;
+    if (sim.personal_island.active == 0 || sim.personal_island.starter_mine_iron == 0) return false;
     const Vec3 mine = sim.arena == ArenaId::GuildFortress ? kFortressStarterMinePoint : kIslandStarterMinePoint;
     return wl_within(r.pos, mine, kMineRoostGuard_m);
 }

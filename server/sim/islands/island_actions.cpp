@@ -65,18 +65,18 @@ float dist3_island_actions(const Vec3& a, const Vec3& b) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-bool can_pay(const PersonalIslandState& p, const IslandCost& c) {
+bool can_pay(const PersonalIslandNet& p, const IslandCost& c) {
     return p.timber >= c.timber && p.cut_stone >= c.cut_stone && p.iron >= c.iron && p.vault_gold >= c.gold;
 }
 
-void pay(PersonalIslandState& p, const IslandCost& c) {
+void pay(PersonalIslandNet& p, const IslandCost& c) {
     p.timber = static_cast<uint16_t>(p.timber - c.timber);
     p.cut_stone = static_cast<uint16_t>(p.cut_stone - c.cut_stone);
     p.iron = static_cast<uint16_t>(p.iron - c.iron);
     p.vault_gold -= c.gold;
 }
 
-IslandBuildingNet* island_building(PersonalIslandState& p, uint16_t id) {
+IslandBuildingNet* island_building(PersonalIslandNet& p, uint16_t id) {
     for (IslandBuildingNet& b : p.buildings)
         if (b.id == id) return &b;
     return nullptr;
@@ -134,7 +134,7 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
 }
 
 void ArenaSim::lay_island_building_terrain(const IslandBuildingNet& b, const std::vector<IslandBuildingNet>& before) {
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     // 1. The pad.
     if (p.terraform_pads.size() < kMaxIslandTerraformPads) {
         const float hx = b.half_extents.x + kPadGrowth_m, hz = b.half_extents.z + kPadGrowth_m;
@@ -170,7 +170,7 @@ bool ArenaSim::place_rts_building(uint64_t player_id, uint8_t kind, const Vec3& 
         if (reason != nullptr) *reason = text;
         return false;
     };
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     // 1. The owner, or a steward of the island's guild.
     if (player_id == 0 || p.active == 0 || !is_island_steward_authorized(player_id, guild_id, steward))
         return refuse("Unauthorized: only island steward or guild officer may place buildings");
@@ -220,7 +220,7 @@ bool ArenaSim::place_rts_building(uint64_t player_id, uint8_t kind, const Vec3& 
 
 bool ArenaSim::demolish_rts_building(uint64_t player_id, uint16_t building_id, uint32_t guild_id, bool steward) {
     if (!can_issue_overhead_rts_command(player_id, guild_id, steward, false)) return false;
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     const IslandBuildingNet* b = island_building(p, building_id);
     if (b == nullptr) return false;
     // The last standing keep stays.
@@ -258,7 +258,7 @@ void ArenaSim::remove_island_building_everywhere(uint16_t building_id) {
 bool ArenaSim::pave_island_slate_road(uint64_t player_id, const Vec3& from, const Vec3& to, uint32_t guild_id,
                                       bool steward) {
     if (!can_issue_overhead_rts_command(player_id, guild_id, steward, false)) return false;
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     if (!finite3(from) || !finite3(to)) return false;
     if (island_horizontal_length(from.x, from.z) > kPaveReach_m || island_horizontal_length(to.x, to.z) > kPaveReach_m) return false;
     if (dist3_island_actions(from, to) < kPaveMinLength_m || p.slate_roads.size() >= kMaxIslandSlateRoads) return false;
@@ -300,7 +300,7 @@ uint64_t ArenaSim::train_rts_worker(uint64_t player_id, uint8_t role, uint32_t g
     if (!can_issue_overhead_rts_command(player_id, guild_id, steward, false)) return 0;
     const bool guard = role == static_cast<uint8_t>(IslandWorkerRole::RampartGuard);
     if (!guard && role != static_cast<uint8_t>(IslandWorkerRole::SkeletonPeon)) return 0;
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     p.worker_supply_cap = compute_island_worker_supply_cap(p.buildings);
     const auto alive = std::count_if(p.workers.begin(), p.workers.end(),
                                      [](const IslandWorkerNet& w) { return w.state != kWorkerLost; });
@@ -318,7 +318,7 @@ uint64_t ArenaSim::train_rts_worker(uint64_t player_id, uint8_t role, uint32_t g
 
 bool ArenaSim::upgrade_island_tech_stage(uint64_t player_id, uint8_t stage, uint32_t guild_id, bool steward) {
     if (!can_issue_overhead_rts_command(player_id, guild_id, steward, false)) return false;
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     const uint8_t effective = compute_island_effective_tech_stage(p.tech_stage, p.buildings);
     if (stage > kIslandMaxTechStage || stage <= effective || stage < 2) return false;
     const TechStageRule& rule = kTechStageRules[stage - 2];
@@ -363,7 +363,7 @@ void ArenaSim::set_passage_open(uint8_t open) {
 // ---- the bell and the bunker ----
 
 bool ArenaSim::ring_warning_bell(uint64_t player_id) {
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     // 1-2.
     if (p.active == 0) return false;
     p.alarm_raised = 1;
@@ -390,7 +390,7 @@ bool ArenaSim::ring_warning_bell(uint64_t player_id) {
 }
 
 bool ArenaSim::seal_underground_bunker() {
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     // 1.
     if (p.active == 0) return false;
     p.bunker_sealed = 1;
@@ -416,7 +416,7 @@ bool ArenaSim::seal_underground_bunker() {
 // ---- batches and crates ----
 
 bool ArenaSim::collect_island_batches(uint64_t player_id) {
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     // 1.
     if (p.active == 0) return false;
     const CombatantState* me = find_player_combatant(player_id);

@@ -19,7 +19,7 @@ void copy_capped(const std::vector<T>& from, std::vector<T>& to, size_t cap) {
 
 void ArenaSim::snap_island_and_buildings(WorldSnapshotMsg& out) const {
     out.has_personal_island = personal_island.active != 0 ? 1 : 0;
-    if (out.has_personal_island != 0) fill_personal_island_net(personal_island, out.personal_island);
+    if (out.has_personal_island != 0) out.personal_island = personal_island;  // lists reuse their room
     copy_capped(building_nets, out.destructible_buildings, kMaxSnapshotDestructibleBuildings);
     // The heat its smoulder reads is its record's scorch, the one byte the
     // fire raises and repairs lower.

@@ -60,7 +60,7 @@ ArenaSim::CombatantSlot* slot_of_worker(ArenaSim& sim, const IslandWorkerNet& w)
 
 void ArenaSim::step_personal_island(float dt) {
     if (arena != ArenaId::PersonalIsland && arena != ArenaId::GuildFortress) return;
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     if (p.active == 0) return;
     // 1. Crime timers.
     for (auto it = island_crime_timers.begin(); it != island_crime_timers.end();) {
@@ -99,7 +99,7 @@ void ArenaSim::step_personal_island(float dt) {
 }
 
 void ArenaSim::step_island_intruders() {
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     const uint32_t guild = fortress.guild_id;
     int count = 0;
     bool inner = false;
@@ -125,7 +125,7 @@ void ArenaSim::step_island_intruders() {
 }
 
 void ArenaSim::step_island_shelter(float dt) {
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     bool incomplete = false;
     for (IslandWorkerNet& w : p.workers) {
         CombatantSlot* s = slot_of_worker(*this, w);
@@ -215,7 +215,7 @@ bool ArenaSim::move_island_worker(IslandWorkerNet& w, CombatantState& st, const 
 }
 
 void ArenaSim::step_island_worker_job(size_t index, float dt) {
-    PersonalIslandState& p = personal_island;
+    PersonalIslandNet& p = personal_island;
     IslandWorkerNet& w = p.workers[index];
     if (w.state == kWorkerFleeing || w.state == kWorkerSheltered || w.state == kWorkerLost) return;
     CombatantSlot* s = slot_of_worker(*this, w);
@@ -288,7 +288,7 @@ void ArenaSim::step_island_worker_job(size_t index, float dt) {
             return;
         }
         case kWorkerMining: {
-            if (p.starter_mine_charges <= 0) {
+            if (p.starter_mine_iron == 0) {
                 w.state = kWorkerIdle;
                 return;
             }
@@ -300,9 +300,9 @@ void ArenaSim::step_island_worker_job(size_t index, float dt) {
                 }
             }
             if (!work(node != nullptr ? node->pos : w.order_target, kMine)) return;
-            p.starter_mine_charges -= 1;
+            p.starter_mine_iron -= 1;
             p.iron = add_island_stock(p.iron, kMineYield);
-            if (p.starter_mine_charges == 0) {
+            if (p.starter_mine_iron == 0) {
                 if (node != nullptr) node->remaining = kIronNodeSpent_s;
                 w.state = kWorkerIdle;
                 trigger_starter_mine_breach(st.entity_id, p.owner_id);

@@ -3,9 +3,7 @@
 // hiring island workers.
 #include "server/sim/islands/personal_island.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
@@ -105,32 +103,6 @@ bool fortress_table_near(const ArenaSim& sim, const Vec3& p, Vec3* table) {
 
 }  // namespace
 
-void fill_personal_island_net(const PersonalIslandState& p, PersonalIslandNet& n) {
-    n.owner_id = p.owner_id;
-    n.island_status[kIslandStatusBunkerSealed] = p.bunker_sealed;
-    n.island_status[kIslandStatusAlarm] = p.alarm_raised;
-    n.island_status[kIslandStatusIntruders] = p.intruder_count;
-    n.island_status[kIslandStatusState] = p.status;
-    n.island_status[kIslandStatusRingLaw] = p.dueling_ring_law;
-    n.dock_skull_trophies = p.dock_skull_trophies;
-    n.vault_gold = p.vault_gold;
-    const size_t len = std::min<size_t>(p.name.size(), kIslandNameCapacity - 1);
-    std::memset(n.island_name, 0, sizeof n.island_name);
-    std::memcpy(n.island_name, p.name.data(), len);
-    n.tech_stage = p.tech_stage;
-    n.island_counters[kIslandCounterMineIron] =
-        static_cast<uint16_t>(std::clamp<int32_t>(p.starter_mine_charges, 0, kIslandStockMax));
-    n.island_counters[kIslandCounterTimber] = p.timber;
-    n.island_counters[kIslandCounterStone] = p.cut_stone;
-    n.island_counters[kIslandCounterIron] = p.iron;
-    n.worker_count = p.worker_count;
-    n.worker_supply_cap = p.worker_supply_cap;
-    n.buildings = p.buildings;
-    n.workers = p.workers;
-    n.terraform_pads = p.terraform_pads;
-    n.slate_roads = p.slate_roads;
-}
-
 void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& name, uint32_t vault_gold,
                                          uint16_t dock_skull_trophies) {
     // 1. The old workers' combatants go.
@@ -165,12 +137,13 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
     if (arena == ArenaId::PersonalIsland && island_nodes.empty())
         island_nodes = generate_rts_arena_resource_nodes(arena, layout_active == 1 ? &layout : nullptr);
     // 6-7. The record, reset and given to the owner.
-    personal_island = PersonalIslandState{};
+    personal_island = PersonalIslandNet{};
+    island_mined_ore = 0;
     personal_island.active = 1;
     personal_island.owner_id = owner_id;
     personal_island.vault_gold = vault_gold;
     personal_island.dock_skull_trophies = dock_skull_trophies;
-    personal_island.name = name.substr(0, std::min(name.size(), static_cast<size_t>(kIslandNameCapacity - 1)));
+    set_personal_island_name(personal_island, name);
     identity_known = owner_id != 0;
     // 8. Crimes and the bunker's countdown.
     island_crime_timers.clear();

@@ -1,10 +1,8 @@
 #pragma once
-// The personal island every region carries (active only on a configured
-// island): owner, identity, vault, stockpile, tech stage, buildings, workers,
-// terrain pads and roads, and the region-level books kept beside it.
+// The island's fixed positions, the saturating additions to its stores, the
+// RTS stockpile kept beside the island record and the id of a new building
+// or worker. The record itself is PersonalIslandNet (snapshot_island.h).
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "server/sim/islands/island_rules.h"
 #include "shared/protocol/snapshot_island.h"
@@ -17,33 +15,6 @@ inline constexpr Vec3 kPersonalIslandBunkerPos{0.0f, -4.5f, -19.5f};
 inline constexpr Vec3 kPersonalIslandBunkerDoorPos{0.0f, 0.0f, -13.5f};
 
 inline constexpr uint16_t kIslandStockMax = 65535;
-inline constexpr int32_t kStarterMineIron = 25;
-inline constexpr uint8_t kIslandStatusOnReset = 4;
-
-struct PersonalIslandState {
-    uint8_t active = 0;
-    uint64_t owner_id = 0;
-    uint8_t bunker_sealed = 0;
-    uint8_t alarm_raised = 0;
-    uint8_t intruder_count = 0;
-    uint8_t status = kIslandStatusOnReset;  // travels to clients; no island rule reads it
-    uint16_t dock_skull_trophies = 0;
-    uint32_t vault_gold = 0;
-    std::string name;                     // at most 19 bytes
-    uint8_t tech_stage = 1;               // stored; the effective stage is derived
-    uint8_t dueling_ring_law = 1;         // 1 melee-only tourney rules, 0 all martial arts
-    int32_t starter_mine_charges = kStarterMineIron;  // iron left in the starter mine's vein
-    uint32_t mined_ore = 0;               // ore players took from the starter mine
-    uint16_t timber = 0;                  // the island stockpile the island's own actions spend
-    uint16_t cut_stone = 0;
-    uint16_t iron = 0;
-    uint8_t worker_count = 0;
-    uint8_t worker_supply_cap = 1;
-    std::vector<IslandBuildingNet> buildings;  // at most 48
-    std::vector<IslandWorkerNet> workers;      // at most 32
-    std::vector<IslandTerraformPadNet> terraform_pads;  // at most 48
-    std::vector<IslandSlateRoadNet> slate_roads;        // at most 64
-};
 
 namespace rts {
 
@@ -85,10 +56,5 @@ uint16_t next_record_id(const List& list, uint16_t at_least = 1) {
     }
     return 0;
 }
-
-// The island record as the snapshot carries it: the status bytes are the
-// bunker, alarm, intruder, status and ring-law bytes; the counters the mine's
-// iron, Timber, Cut Stone and Iron. Lists are assigned in place (no allocation once warm).
-void fill_personal_island_net(const PersonalIslandState& island, PersonalIslandNet& out);
 
 }  // namespace tw

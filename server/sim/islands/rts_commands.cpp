@@ -319,7 +319,7 @@ bool ArenaSim::rts_train(uint64_t player_id, const IslandRtsCommandMsg& msg, std
     // 2. The supply.
     constexpr const char* kCapText = "Worker supply cap reached (construct or repair Ossuary Pit)";
     if (personal_island.active != 0 && arena == ArenaId::PersonalIsland) {
-        PersonalIslandState& p = personal_island;
+        PersonalIslandNet& p = personal_island;
         p.worker_supply_cap = compute_island_worker_supply_cap(p.buildings);
         const size_t alive = static_cast<size_t>(std::count_if(
             p.workers.begin(), p.workers.end(), [](const IslandWorkerNet& w) { return w.state != kWorkerLost; }));

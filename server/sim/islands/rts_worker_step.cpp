@@ -630,7 +630,7 @@ bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
 
 void ArenaSim::set_starter_mine_iron_remaining(uint16_t iron) {
     if (personal_island.active == 0) return;
-    personal_island.starter_mine_charges = iron;
+    personal_island.starter_mine_iron = iron;
     if (iron == 0) {
         const bool fortress_mine = arena == ArenaId::GuildFortress;
         const Vec3 from = fortress_mine ? Vec3{11.5f, 5.7f, -10.6f} : Vec3{-11.0f, 5.0f, -7.1f};
@@ -641,7 +641,7 @@ void ArenaSim::set_starter_mine_iron_remaining(uint16_t iron) {
 }
 
 uint16_t ArenaSim::starter_mine_iron_remaining() const {
-    return static_cast<uint16_t>(std::clamp<int32_t>(personal_island.starter_mine_charges, 0, kIslandStockMax));
+    return personal_island.starter_mine_iron;
 }
 
 }  // namespace tw

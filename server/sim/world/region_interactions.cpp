@@ -384,10 +384,10 @@ void ArenaSim::press_resource_nodes() {
                 s.resource_counts.ore = static_cast<uint8_t>(
                     std::min<int>(s.resource_counts.ore + 2, kCarryCapRegionInteractions));
                 if (personal_island.active != 0) {
-                    if (personal_island.starter_mine_charges > 0) {
-                        personal_island.starter_mine_charges -= 1;
-                        personal_island.mined_ore += 2;
-                        if (personal_island.starter_mine_charges == 0) {
+                    if (personal_island.starter_mine_iron > 0) {
+                        personal_island.starter_mine_iron -= 1;
+                        island_mined_ore += 2;
+                        if (personal_island.starter_mine_iron == 0) {
                             n.remaining = kNodeSpent_s;
                             trigger_starter_mine_breach(s.state.entity_id, s.state.player_id);
                         } else {

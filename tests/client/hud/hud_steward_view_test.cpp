@@ -148,7 +148,7 @@ TEST(StewardViewHosting, RaidersAshoreEjectAsTheSiegeFlagDoes) {
         a.session.current.held = true;
         a.session.current.snapshot.has_personal_island = 1;
         a.session.current.snapshot.fortress_flags = c.fortress_flags;
-        a.session.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = c.raiders;
+        a.session.current.snapshot.personal_island.intruder_count = c.raiders;
         a.steward_view = true;
         a.feed.clear();
         h.new_frame();
@@ -317,12 +317,12 @@ TEST(StewardViewHosting, TheBarReadsEachFigureFromItsNamedSlot) {
     PersonalIslandNet& isle = snap.personal_island;
     isle.owner_id = 41;
     isle.tech_stage = 2;
-    isle.island_status[kIslandStatusRingLaw] = 0;
-    isle.island_status[kIslandStatusAlarm] = 1;
-    isle.island_counters[kIslandCounterMineIron] = 11;
-    isle.island_counters[kIslandCounterTimber] = 22;
-    isle.island_counters[kIslandCounterStone] = 33;
-    isle.island_counters[kIslandCounterIron] = 44;
+    isle.dueling_ring_law = 0;
+    isle.alarm_raised = 1;
+    isle.starter_mine_iron = 11;
+    isle.timber = 22;
+    isle.cut_stone = 33;
+    isle.iron = 44;
     isle.vault_gold = 555;
     isle.worker_count = 3;
     isle.worker_supply_cap = 9;

@@ -599,7 +599,7 @@ TEST_F(InputRouting, TheTouchInteractButtonRunsTheInteractKeysChain) {
     hall.position = {40.0f, 0.0f, 40.0f};
     hall.half_extents = {2.0f, 2.0f, 2.0f};
     snap.personal_island.buildings = {hall};
-    snap.personal_island.island_status[kIslandStatusIntruders] = 2;
+    snap.personal_island.intruder_count = 2;
     s.pred.state.pos = {40.0f, 0.44f, 42.55f};  // at its door
     a.feed.clear();
     a.steward_view = false;
@@ -1071,7 +1071,7 @@ TEST_F(InputRouting, TheInteractKeysSiegeCountsTheIslandsRaidersToo) {
         a.session.current.held = c.held;
         snap.fortress_flags = c.flags;
         snap.has_personal_island = 1;
-        snap.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
+        snap.personal_island.intruder_count = c.intruders;
         EXPECT_EQ(interact_siege_active(a), c.siege) << int(c.flags) << " " << int(c.intruders) << " " << c.held;
     }
     snap = WorldSnapshotMsg{};
@@ -1111,7 +1111,7 @@ TEST_F(InputRouting, ATouchTapAtAFortressCommandPointUnderSiegeShowsTheSiegeLine
     };
     for (const Case& c : cases) {
         s.current.snapshot.fortress_flags = c.flags;
-        s.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
+        s.current.snapshot.personal_island.intruder_count = c.intruders;
         a.steward_view = false;
         a.feed.clear();
         a.touch = MobileTouchController{};
@@ -1151,7 +1151,7 @@ TEST_F(InputRouting, TheStewardKeysSiegeCountsTheIslandsRaidersToo) {
         a.steward_view = false;
         a.feed.clear();
         s.current.snapshot.fortress_flags = c.flags;
-        s.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
+        s.current.snapshot.personal_island.intruder_count = c.intruders;
         handle_gameplay_chord_pressed(a, key, 0);
         EXPECT_EQ(a.steward_view, !c.blocked) << int(c.flags) << " " << int(c.intruders);
         if (c.blocked) {

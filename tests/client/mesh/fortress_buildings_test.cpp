@@ -290,13 +290,13 @@ IslandBuildingNet fortress_island_building(uint16_t id, IslandBuildingKind kind,
 // while the alarm rings, no extras before building starts.
 TEST(FortressBuildings, TheHomesteadDrawsItsIslandBuildings) {
     PersonalIslandNet bare;
-    bare.island_counters[kIslandCounterMineIron] = 25;
+    bare.starter_mine_iron = 25;
     const size_t none = fortress_dungeon(ArenaId::PersonalIsland, MeshFilterMode::All, nullptr, &bare).size();
     const auto with = [&](const std::vector<IslandBuildingNet>& buildings, uint8_t alarm, uint8_t law) {
         PersonalIslandNet island = bare;
         island.buildings = buildings;
-        island.island_status[kIslandStatusAlarm] = alarm;
-        island.island_status[kIslandStatusRingLaw] = law;
+        island.alarm_raised = alarm;
+        island.dueling_ring_law = law;
         return fortress_dungeon(ArenaId::PersonalIsland, MeshFilterMode::All, nullptr, &island);
     };
     const IslandBuildingNet ring = fortress_island_building(5, IslandBuildingKind::DuelingRing, 1, {6.0f, 0.0f, 2.0f});
@@ -377,7 +377,7 @@ TEST(FortressBuildings, TheHomesteadDrawsItsIslandBuildings) {
 // A building of id 0 takes the first live record of its kind.
 TEST(FortressBuildings, AnIslandBuildingOfIdZeroTakesTheFirstRecordOfItsKind) {
     PersonalIslandNet island;
-    island.island_counters[kIslandCounterMineIron] = 25;
+    island.starter_mine_iron = 25;
     island.buildings = {fortress_island_building(0, IslandBuildingKind::DriftwoodShack, 0, {6.0f, 0.0f, 2.0f})};
     DestructibleBuildingNet burnt = fortress_record(12, 8, 0, {6.0f, 0.0f, 2.0f}, {2.4f, 1.5f, 2.2f});
     burnt.destructible_value = 0x0000FFFFu;  // the upper parts gone
@@ -398,8 +398,9 @@ TEST(FortressBuildings, Goldens) {
     list[0].fire_heat = 80;
     list[2].destructible_value = 0x3FFFFFFFu;
     PersonalIslandNet island;
-    island.island_counters[kIslandCounterMineIron] = 25;
-    island.island_status[kIslandStatusAlarm] = 1;
+    island.starter_mine_iron = 25;
+    island.alarm_raised = 1;
+    island.dueling_ring_law = 0;  // all martial arts
     island.buildings = {fortress_island_building(5, IslandBuildingKind::DuelingRing, 1, {6.0f, 0.0f, 2.0f}),
                         fortress_island_building(7, IslandBuildingKind::WarningBell, 1, {-6.0f, 0.0f, 2.0f}),
                         fortress_island_building(8, IslandBuildingKind::StoneKeep, 2, {0.0f, 0.0f, -6.0f})};

@@ -359,7 +359,7 @@ TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
     for (const Case& c : std::initializer_list<Case>{{0, 0}, {1, 1}, {3, 3}, {8, 8}, {12, 8}, {65535, 8}}) {
         PersonalIslandNet island;
         island.dock_skull_trophies = c.trophies;
-        island.island_counters[kIslandCounterMineIron] = 25;  // a new island's mine, sealed
+        island.starter_mine_iron = 25;  // a new island's mine, sealed
         MeshBatch b;
         b.personal_island = &island;
         b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
@@ -371,7 +371,7 @@ TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
         EXPECT_NEAR(foot.z, kDockTrophyFirstZ_m + kDockTrophyStep_m, 0.04f);
     }
     PersonalIslandNet island;
-    island.island_counters[kIslandCounterMineIron] = 25;
+    island.starter_mine_iron = 25;
     island.terraform_pads.resize(2);
     island.slate_roads = {{{0, 0, 0}, {0.25f, 0, 0}, 2.2f}, {{0, 0, 0}, {0.26f, 0, 0}, 2.2f}, {{0, 0, 0}, {0, 3, 0}, 2.2f}};
     MeshBatch b;
@@ -395,7 +395,7 @@ TEST(DungeonSetPieces, HomesteadRecordPiecesComeInTheirOrder) {
     const size_t pike = piece.vertices.size();
     PersonalIslandNet island;
     island.dock_skull_trophies = 1;
-    island.island_counters[kIslandCounterMineIron] = 25;
+    island.starter_mine_iron = 25;
     island.terraform_pads.resize(1);
     MeshBatch b;
     b.personal_island = &island;
@@ -419,7 +419,7 @@ TEST(DungeonSetPieces, MineBreachFollowsTheIslandRecord) {
     struct Case { uint16_t iron; size_t breach; };
     for (const Case& c : std::initializer_list<Case>{{25, sealed}, {1, sealed}, {0, open}}) {
         PersonalIslandNet island;
-        island.island_counters[kIslandCounterMineIron] = c.iron;
+        island.starter_mine_iron = c.iron;
         MeshBatch b;
         b.personal_island = &island;
         b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
@@ -429,7 +429,7 @@ TEST(DungeonSetPieces, MineBreachFollowsTheIslandRecord) {
     size_t dynamic_counts[2] = {};
     for (const uint16_t iron : {0, 25}) {
         PersonalIslandNet island;
-        island.island_counters[kIslandCounterMineIron] = iron;
+        island.starter_mine_iron = iron;
         MeshBatch b;
         b.personal_island = &island;
         b.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);

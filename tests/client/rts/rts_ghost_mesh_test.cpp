@@ -163,7 +163,7 @@ TEST(RtsEntry, RaidersOrASiegeAdmitOnlyTheWarRoomCommander) {
     };
     for (const Row& r : rows) {
         session.current.snapshot.fortress_flags = r.fortress_flags;
-        session.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = r.intruders;
+        session.current.snapshot.personal_island.intruder_count = r.intruders;
         cf::set_phase(session.pred.state, r.at_table ? input::kMoveStateWarTable : input::kMoveStateIdle);
         EXPECT_EQ(can_enter_rts_command_view(a), r.allowed) << r.what;
     }

@@ -316,9 +316,9 @@ TEST(RtsCard, ForgeAffordabilityFromTheSnapshotStoresAndGold) {
         SCOPED_TRACE(r.what);
         WorldSnapshotMsg snap;
         snap.has_personal_island = r.island ? 1 : 0;
-        snap.personal_island.island_counters[kIslandCounterTimber] = r.timber;
-        snap.personal_island.island_counters[kIslandCounterStone] = r.stone;
-        snap.personal_island.island_counters[kIslandCounterIron] = r.iron;
+        snap.personal_island.timber = r.timber;
+        snap.personal_island.cut_stone = r.stone;
+        snap.personal_island.iron = r.iron;
         snap.personal_island.vault_gold = r.vault;
         snap.viewer_value = r.own_gold;
         const CommandCardContext c = build_card_context(&snap, {}, 0, ArenaId::PersonalIsland);
@@ -360,7 +360,7 @@ TEST(RtsCard, SalvageBlockedWhileRaidersAreOnTheIsland) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        snap.personal_island.island_status[kIslandStatusIntruders] = r.intruders;
+        snap.personal_island.intruder_count = r.intruders;
         snap.fortress_flags = r.fortress_flags;
         const CommandCardContext c = build_card_context(&snap, {}, 12, ArenaId::PersonalIsland);
         EXPECT_EQ(c.raid_or_siege, r.blocked);

@@ -61,7 +61,7 @@ TEST(PersonalIslands, VisitorsOfAnUnhydratedIslandShareOneRequestAndGoAshoreOnTh
     EXPECT_EQ(hub.player_region(3), island);
     const ArenaSim* sim = hub.region_sim(island);
     ASSERT_NE(sim, nullptr);
-    EXPECT_EQ(sim->personal_island.name, "Gullrock");
+    EXPECT_STREQ(sim->personal_island.name, "Gullrock");
     EXPECT_EQ(sim->personal_island.vault_gold, 640u);
     EXPECT_EQ(sim->personal_island.workers.size(), 1u);
     EXPECT_TRUE(hub.island_waiting_visitors.empty());
@@ -96,7 +96,7 @@ TEST(PersonalIslands, TheOwnerCountsAsNoVisitorAndFourVisitorsFillTheIsland) {
     ASSERT_TRUE(hub.disembark_to_personal_island(1, 1));
     for (uint64_t p = 2; p <= 5; ++p) EXPECT_TRUE(hub.disembark_to_personal_island(p, 1)) << p;
     EXPECT_FALSE(hub.disembark_to_personal_island(6, 1)) << "a fifth visitor";
-    EXPECT_EQ(hub.region_sim(hub.personal_island_region_id(1))->personal_island.name, "Argonaut");
+    EXPECT_STREQ(hub.region_sim(hub.personal_island_region_id(1))->personal_island.name, "Argonaut");
 }
 
 TEST(PersonalIslands, HydrateAnswersKeepProgressAndPlaceEveryTrap) {

@@ -481,7 +481,7 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_EQ(fort.personal_island.owner_id, 4411u);
     EXPECT_EQ(fort.arena, ArenaId::GuildFortress);
     EXPECT_EQ(fort.procgen_desc, (ProcgenDesc{5, 4, 0, 0, 0, 0xF0270001ull}));
-    EXPECT_EQ(fort.personal_island.name, "Ossuary Bastion");
+    EXPECT_STREQ(fort.personal_island.name, "Ossuary Bastion");
     EXPECT_EQ(fort.personal_island.tech_stage, 1);
     EXPECT_EQ(fort.island_attacker_cap, 1);
     EXPECT_EQ(fort.personal_island.timber, 0);
@@ -520,8 +520,8 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_STREQ(fort.fire.structures[2].name, "Cut-Stone Keep");
     EXPECT_EQ(fort.fire.structures[0].owner_guild, state.guild_hash);
 
-    const PersonalIslandState& big = hub.ensure_deeded_landmass_region(611207).personal_island;
-    EXPECT_EQ(big.name, "Guild Bastion");
+    const PersonalIslandNet& big = hub.ensure_deeded_landmass_region(611207).personal_island;
+    EXPECT_STREQ(big.name, "Guild Bastion");
     EXPECT_EQ(big.tech_stage, 5);
     EXPECT_EQ(hub.region_sim(611207)->island_attacker_cap, 64);
     EXPECT_EQ(big.timber, 200);
@@ -540,7 +540,7 @@ TEST(RegionMakers, HomesteadDeeds) {
     hub.deeded_landmasses.push_back(owned);
     ArenaSim& island = hub.ensure_deeded_landmass_region(623063);
     EXPECT_EQ(&island, hub.region_sim(609105));  // the owner's personal island
-    EXPECT_EQ(island.personal_island.name, "Outer Homestead");
+    EXPECT_STREQ(island.personal_island.name, "Outer Homestead");
     EXPECT_EQ(island.island_id, "lm-1");
     EXPECT_EQ(island.owner_warrior_key, "wk-772");
     EXPECT_EQ(island.landmass_id, "lm-1");
@@ -553,7 +553,7 @@ TEST(RegionMakers, HomesteadDeeds) {
     hub.deeded_landmasses.push_back(wild);
     const ArenaSim& w = hub.ensure_deeded_landmass_region(623064);
     EXPECT_EQ(w.procgen_desc, (ProcgenDesc{6, 2, 0, 0, 0, 0x7E810001ull}));
-    EXPECT_EQ(w.personal_island.name, "Saltmarsh");
+    EXPECT_STREQ(w.personal_island.name, "Saltmarsh");
     EXPECT_EQ(w.island_obstacles.size(), 12u) << "the wild ecology's trees";
     // A deed names its landmass even without a holder: the island's identity is known.
     EXPECT_TRUE(w.identity_known);

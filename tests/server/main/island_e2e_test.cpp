@@ -329,7 +329,7 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
         // from the war-room table), the owner orders the worker to repair it:
         // whole again, part by part.
         ASSERT_TRUE(ie_pump(owner, 5000, [&] {
-            return owner.report.last_snapshot.personal_island.island_status[kIslandStatusIntruders] == 0;
+            return owner.report.last_snapshot.personal_island.intruder_count == 0;
         })) << "the visitor's body left the island";
         ASSERT_FALSE(owner.report.last_snapshot.rts_workers.empty());
         IslandRtsCommandMsg mend{};
@@ -352,8 +352,8 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
                 const DestructibleBuildingNet* d = ie_live(owner, built_id);
                 char line[256];
                 std::snprintf(line, sizeof line, "intruders %u alarm %u task %u parts %08x hp %u\n",
-                              s.personal_island.island_status[kIslandStatusIntruders],
-                              s.personal_island.island_status[kIslandStatusAlarm],
+                              s.personal_island.intruder_count,
+                              s.personal_island.alarm_raised,
                               s.rts_workers.empty() ? 99 : s.rts_workers[0].task,
                               d ? d->destructible_value : 0u, d ? d->destructible_word : 0u);
                 trail += line;

@@ -1,6 +1,7 @@
 // Records of the snapshot's second half before the tagged blocks: the
 // personal island, ropes and crew, doors and stores, flora and sea
 // creatures, pets and mounts. Folds as tables, wire sizes, names.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -153,13 +154,13 @@ TEST(SnapshotTailRecords, IslandSectionForms) {
     m.personal_island.workers.resize(1);
     m.personal_island.terraform_pads.resize(1);
     m.personal_island.slate_roads.resize(1);
-    std::strcpy(m.personal_island.island_name, "Nineteen characters");
+    std::strcpy(m.personal_island.name, "Nineteen characters");
     const std::vector<uint8_t> full = serialize_snapshot(m);
     EXPECT_EQ(full.size(), base + 18 + 1 + 19 + 12 + (2 + 48 * 51) + (2 + 41) + (2 + 28) + (2 + 28));
     WorldSnapshotMsg out;
     ASSERT_TRUE(deserialize_snapshot(full.data(), full.size(), out));
     EXPECT_EQ(out.has_personal_island, 2);
-    EXPECT_STREQ(out.personal_island.island_name, "Nineteen characters");
+    EXPECT_STREQ(out.personal_island.name, "Nineteen characters");
     ASSERT_EQ(out.personal_island.buildings.size(), 48u);
     EXPECT_EQ(out.personal_island.buildings[47].id, m.personal_island.buildings[47].id);
     EXPECT_EQ(out.personal_island.tech_stage, 1);
@@ -169,11 +170,51 @@ TEST(SnapshotTailRecords, IslandSectionForms) {
     EXPECT_EQ(std::string(island_building_key(27)), "master_forge");
 }
 
+// Every scalar of the island record in its own place on the wire: the owner,
+// the bunker, alarm, intruder and status bytes, trophies, gold, the name, the
+// ring law, the tech stage, the mine's iron, Timber, Cut Stone, Iron and the
+// worker numbers. `active` does not travel: the presence byte stands for it.
+TEST(SnapshotTailRecords, IslandScalarsTravelInTheirWireOrder) {
+    WorldSnapshotMsg m;
+    m.has_personal_island = 1;
+    PersonalIslandNet& p = m.personal_island;
+    p.active = 1;
+    p.owner_id = 0x0807060504030201ull;
+    p.bunker_sealed = 0x11;
+    p.alarm_raised = 0x12;
+    p.intruder_count = 0x13;
+    p.status = 0x14;
+    p.dock_skull_trophies = 0x2221;
+    p.vault_gold = 0x34333231u;
+    set_personal_island_name(p, "Skerry");
+    p.dueling_ring_law = 0x15;
+    p.tech_stage = 0x16;
+    p.starter_mine_iron = 0x4241;
+    p.timber = 0x4443;
+    p.cut_stone = 0x4645;
+    p.iron = 0x4847;
+    p.worker_count = 0x17;
+    p.worker_supply_cap = 0x18;
+    const std::vector<uint8_t> want = {1,    1,    2,    3,    4,    5,    6,    7,    8,    0x11, 0x12, 0x13,
+                                       0x14, 0x21, 0x22, 0x31, 0x32, 0x33, 0x34, 6,    'S',  'k',  'e',  'r',
+                                       'r',  'y',  0x15, 0x16, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48,
+                                       0x17, 0x18, 0,    0,    0,    0,    0,    0,    0,    0};
+    const std::vector<uint8_t> b = serialize_snapshot(m);
+    const auto at = std::search(b.begin(), b.end(), want.begin(), want.begin() + 9);
+    ASSERT_NE(at, b.end()) << "the presence byte and the owner id";
+    ASSERT_GE(static_cast<size_t>(b.end() - at), want.size());
+    EXPECT_EQ(std::vector<uint8_t>(at, at + static_cast<std::ptrdiff_t>(want.size())), want);
+
+    PersonalIslandNet sent = p;
+    sent.active = 0;  // off the wire: the decoder leaves it
+    EXPECT_EQ(round_trip(m).personal_island, sent);
+}
+
 TEST(SnapshotTailRecords, ForeignLongNamesAreCutAndStayAligned) {
     // A 40-byte island name and a 40-byte crew name from a foreign writer.
     WorldSnapshotMsg m;
     m.has_personal_island = 1;
-    std::strcpy(m.personal_island.island_name, "X");
+    std::strcpy(m.personal_island.name, "X");
     m.personal_island.worker_count = 5;
     m.crew.resize(1);
     std::strcpy(m.crew[0].name, "Y");
@@ -197,7 +238,7 @@ TEST(SnapshotTailRecords, ForeignLongNamesAreCutAndStayAligned) {
     widen('Y');
     WorldSnapshotMsg out;
     ASSERT_TRUE(deserialize_snapshot(b.data(), b.size(), out));
-    EXPECT_EQ(std::string(out.personal_island.island_name), std::string(19, 'n'));
+    EXPECT_EQ(std::string(out.personal_island.name), std::string(19, 'n'));
     EXPECT_EQ(out.personal_island.worker_count, 5);
     EXPECT_EQ(std::string(out.crew[0].name), std::string(19, 'n'));
     EXPECT_EQ(out.door_flags, 3);

@@ -77,12 +77,13 @@ inline void fill_second_half(WorldSnapshotMsg& m, std::mt19937& rng, int over) {
     m.has_personal_island = 1;
     PersonalIslandNet& p = m.personal_island;
     p.owner_id = (uint64_t{rng()} << 32) | rng();
-    for (uint8_t& b : p.island_status) b = static_cast<uint8_t>(rng());
+    for (uint8_t* b : {&p.bunker_sealed, &p.alarm_raised, &p.intruder_count, &p.status, &p.dueling_ring_law})
+        *b = static_cast<uint8_t>(rng());
     p.dock_skull_trophies = static_cast<uint16_t>(rng());
     p.vault_gold = rng();
-    set_text(p.island_name, kIslandNameCapacity, "Marrowgate Skerries");  // 19 characters
+    set_text(p.name, kIslandNameCapacity, "Marrowgate Skerries");  // 19 characters
     p.tech_stage = 3;
-    for (uint16_t& c : p.island_counters) c = static_cast<uint16_t>(rng());
+    for (uint16_t* c : {&p.starter_mine_iron, &p.timber, &p.cut_stone, &p.iron}) *c = static_cast<uint16_t>(rng());
     p.worker_count = 9;
     p.worker_supply_cap = 21;
     p.buildings = random_list<IslandBuildingNet>(sz(kMaxIslandBuildings), rng);

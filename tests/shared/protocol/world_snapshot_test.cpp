@@ -55,7 +55,7 @@ struct GateFixture {
         msg.outlaw_pings.resize(1);
         set_name(msg.outlaw_pings[0].name, kOutlawNameCapacity, "Red");
         PersonalIslandNet& isl = msg.personal_island;
-        set_name(isl.island_name, kIslandNameCapacity, "Skull Rock");
+        set_name(isl.name, kIslandNameCapacity, "Skull Rock");
         isl.buildings.resize(1);
         isl.workers.resize(1);
         isl.terraform_pads.resize(1);

@@ -345,7 +345,7 @@ TEST(Shattering, AnOutlawDyingOnAPersonalIslandNamesTheIsland) {
 
 TEST(Shattering, AnOutlawDyingOffAnIslandNamesNone) {
     Deathbed d;
-    d.sim->personal_island.name = "Not Here";
+    set_personal_island_name(d.sim->personal_island, "Not Here");
     d.dead->outlaw_state = 1;
     d.die();
     const auto deaths = d.sim->drain_outlaw_deaths();

@@ -282,7 +282,7 @@ TEST(StarterMine, BreachCollapsesTheMineOnce) {
     sim->island_nodes.push_back(ResourceNodeNet{2, 7, Vec3{}, 0.0f});
     const size_t ops = sim->terraform.ops.size();
     sim->trigger_starter_mine_breach(10, 20);
-    EXPECT_EQ(sim->personal_island.starter_mine_charges, 0);
+    EXPECT_EQ(sim->personal_island.starter_mine_iron, 0);
     EXPECT_EQ(sim->island_nodes[0].remaining, 86400.0f);
     EXPECT_EQ(sim->island_nodes[1].remaining, 0.0f);
     EXPECT_EQ(sim->terraform.ops.size(), ops + 1);

@@ -236,13 +236,13 @@ TEST(WorldObjectPass, StarterMineTakesOneHitPerSwingAndBreachesOnTheLast) {
     auto sim = make_region();
     sim->arena = ArenaId::PersonalIsland;
     sim->personal_island.active = 1;
-    sim->personal_island.starter_mine_charges = 2;
+    sim->personal_island.starter_mine_iron = 2;
     ArenaSim::CombatantSlot& me = striker(*sim, 2, 0);
     const Vec3 face = starter_mine_face(sim->arena);
     EXPECT_FALSE(sim->strike_starter_mine(0, Vec3{face.x + 2.9f, face.y, face.z})) << "beyond 2.85 m";
     ASSERT_TRUE(sim->strike_starter_mine(0, Vec3{face.x + 2.8f, face.y, face.z}));
     EXPECT_EQ(me.state.phase, CombatPhase::Recovery);
-    EXPECT_EQ(sim->personal_island.starter_mine_charges, 1);
+    EXPECT_EQ(sim->personal_island.starter_mine_iron, 1);
     EXPECT_EQ(sim->starter_mine_yield, 2);
     EXPECT_FALSE(sim->strike_starter_mine(0, face)) << "one hit per swing";
     me.swing_hit_mask.clear();
@@ -258,11 +258,11 @@ TEST(WorldObjectPass, NoIslandNoStarterMine) {
         auto sim = make_region();
         sim->arena = arena;
         sim->personal_island.active = 0;
-        const int32_t charges = sim->personal_island.starter_mine_charges;
+        const int32_t charges = sim->personal_island.starter_mine_iron;
         ASSERT_GT(charges, 0);
         striker(*sim, 2, 0);
         EXPECT_FALSE(sim->strike_starter_mine(0, starter_mine_face(arena))) << int(arena);
-        EXPECT_EQ(sim->personal_island.starter_mine_charges, charges);
+        EXPECT_EQ(sim->personal_island.starter_mine_iron, charges);
         EXPECT_TRUE(sim->harvests.empty());
     }
 }

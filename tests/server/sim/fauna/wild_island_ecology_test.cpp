@@ -85,7 +85,7 @@ TEST(WildIslandEcology, AnExhaustedMineLeavesTheVeinWaitingAndTheAditOpen) {
     EXPECT_TRUE(phys::body_is_valid(sim->starter_mine_seal_body)) << "iron left: the mine is sealed";
     EXPECT_EQ(sim->island_nodes.back().remaining, 0.0f);
 
-    sim->personal_island.starter_mine_charges = 0;
+    sim->personal_island.starter_mine_iron = 0;
     sim->seed_wild_island_ecology();
     EXPECT_EQ(sim->island_nodes.back().remaining, 86400.0f);
     EXPECT_FALSE(phys::body_is_valid(sim->starter_mine_seal_body));
@@ -102,7 +102,7 @@ TEST(WildCastawayIsland, OnlyAnActiveIslandGetsItsShackRoadAndPeon) {
     sim->personal_island.tech_stage = 3;
     sim->personal_island.timber = 500;
     sim->seed_wild_castaway_island();
-    const PersonalIslandState& p = sim->personal_island;
+    const PersonalIslandNet& p = sim->personal_island;
     EXPECT_EQ(sim->island_obstacles.size(), 12u);
     ASSERT_EQ(p.buildings.size(), 1u);
     const IslandBuildingNet& shack = p.buildings[0];
@@ -125,7 +125,7 @@ TEST(WildCastawayIsland, OnlyAnActiveIslandGetsItsShackRoadAndPeon) {
     EXPECT_EQ(p.worker_supply_cap, 1);
     EXPECT_EQ(p.tech_stage, 1);
     EXPECT_EQ(p.dueling_ring_law, 1);
-    EXPECT_EQ(p.starter_mine_charges, 25);
+    EXPECT_EQ(p.starter_mine_iron, 25);
     EXPECT_EQ(p.timber, 45);
     EXPECT_EQ(p.cut_stone, 20);
     EXPECT_EQ(p.iron, 0);

@@ -226,12 +226,12 @@ TEST(WildlifeStep, TheStarterMineKeepsItsRoostWhileItHoldsIron) {
     WildField w;
     w.sim->cave_bat_roosts[0].pos = kIslandStarterMinePoint + Vec3{0.0f, 2.75f, -0.75f};
     w.sim->personal_island.active = 1;
-    w.sim->personal_island.starter_mine_charges = 5;
+    w.sim->personal_island.starter_mine_iron = 5;
     ArenaSim::CombatantSlot& s = w.walker(w.sim->cave_bat_roosts[0].pos + Vec3{2.0f, 0.0f, 0.0f}, 0.0f);
     cf::enter_phase(s.state, sf::kPhaseRelease, 1.0f);
     w.sim->step_wildlife();
     EXPECT_EQ(w.sim->cave_bat_roosts[0].state, 0);
-    w.sim->personal_island.starter_mine_charges = 0;
+    w.sim->personal_island.starter_mine_iron = 0;
     w.sim->step_wildlife();
     EXPECT_EQ(w.sim->cave_bat_roosts[0].state, 1) << "an exhausted mine's bats can be disturbed";
 }

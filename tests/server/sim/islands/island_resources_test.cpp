@@ -26,7 +26,7 @@ struct Stores {
 };
 
 Stores stores_of(const ArenaSim& sim) {
-    const PersonalIslandState& p = sim.personal_island;
+    const PersonalIslandNet& p = sim.personal_island;
     return Stores{p.timber, p.cut_stone, p.iron, p.vault_gold};
 }
 

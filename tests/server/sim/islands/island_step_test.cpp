@@ -131,11 +131,11 @@ TEST(IslandStep, WorkersQuarryMineAndBuild) {
 
     // Mine: the last unit breaches the mine once; then the worker idles.
     w.state = kWorkerMining;
-    sim->personal_island.starter_mine_charges = 2;
+    sim->personal_island.starter_mine_iron = 2;
     peon.state.pos = Vec3{-9, 0, 0};
     run_island(*sim, 4.5f);
     EXPECT_EQ(sim->personal_island.iron, 4);
-    EXPECT_EQ(sim->personal_island.starter_mine_charges, 0);
+    EXPECT_EQ(sim->personal_island.starter_mine_iron, 0);
     EXPECT_EQ(w.state, kWorkerIdle);
     EXPECT_EQ(sim->starter_mine_breaches.size(), 1u);
     w.state = kWorkerMining;

@@ -59,15 +59,15 @@ TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
     sim->flora.fast_growth = 0;
     sim->flora.time_scale = 40.0f;
     sim->configure_personal_island(kIslandOwner, "Abcdefghijklmnopqrstuvwxy", 120, 7);
-    const PersonalIslandState& p = sim->personal_island;
+    const PersonalIslandNet& p = sim->personal_island;
     EXPECT_EQ(p.active, 1);
     EXPECT_EQ(p.owner_id, kIslandOwner);
-    EXPECT_EQ(p.name, "Abcdefghijklmnopqrs");
+    EXPECT_STREQ(p.name, "Abcdefghijklmnopqrs");
     EXPECT_EQ(p.vault_gold, 120u);
     EXPECT_EQ(p.dock_skull_trophies, 7);
     EXPECT_EQ(p.tech_stage, 1);
     EXPECT_EQ(p.worker_supply_cap, 1);
-    EXPECT_EQ(p.starter_mine_charges, 25);
+    EXPECT_EQ(p.starter_mine_iron, 25);
     EXPECT_EQ(p.status, 4);
     EXPECT_EQ(p.dueling_ring_law, 1);
     EXPECT_EQ(p.timber + p.cut_stone + p.iron, 0);
@@ -84,14 +84,32 @@ TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
     EXPECT_EQ(sim->bunker_seal_countdown, -1.0f);
     EXPECT_EQ(sim->procgen_flag, 1) << "the island's doors stand open";
 
-    // The snapshot carries the record whole, stores in the counters.
+    // The snapshot carries the record whole.
     sim->personal_island.timber = 11;
     WorldSnapshotMsg snap;
     sim->build_snapshot_into(kIslandOwner, 8, snap);
     EXPECT_EQ(snap.has_personal_island, 1);
-    EXPECT_STREQ(snap.personal_island.island_name, "Abcdefghijklmnopqrs");
-    EXPECT_EQ(snap.personal_island.island_counters[0], 25);
-    EXPECT_EQ(snap.personal_island.island_counters[1], 11);
+    EXPECT_EQ(snap.personal_island, sim->personal_island);
+    EXPECT_STREQ(snap.personal_island.name, "Abcdefghijklmnopqrs");
+    EXPECT_EQ(snap.personal_island.starter_mine_iron, 25);
+    EXPECT_EQ(snap.personal_island.timber, 11);
+}
+
+// Each snapshot copies the island record whole into the message's own room:
+// a warm message keeps its lists where they are.
+TEST(PersonalIsland, TheSnapshotCopiesTheIslandIntoTheRoomItHas) {
+    auto sim = owned_island(5);
+    stand(*sim, IK::DriftwoodShack, {6.0f, 0.0f, 2.0f});
+    stand(*sim, IK::WarningBell, {-6.0f, 0.0f, 2.0f});
+    WorldSnapshotMsg snap;
+    sim->build_snapshot_into(kIslandOwner, 1, snap);
+    ASSERT_EQ(snap.personal_island.buildings.size(), 2u);
+    const IslandBuildingNet* room = snap.personal_island.buildings.data();
+    sim->personal_island.alarm_raised = 1;
+    sim->personal_island.buildings.pop_back();
+    sim->build_snapshot_into(kIslandOwner, 2, snap);
+    EXPECT_EQ(snap.personal_island, sim->personal_island);
+    EXPECT_EQ(snap.personal_island.buildings.data(), room);
 }
 
 TEST(PersonalIsland, VaultSettersSaturateAndNeedAnActiveIsland) {
@@ -272,7 +290,7 @@ TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
     const uint16_t mill = stand(*sim, IK::LumberMill, Vec3{15, 0, 0});
     std::string why;
     ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::Smithy), Vec3{15, 0, 12}, 0.3f, &why, true, 0, false)) << why;
-    const PersonalIslandState& p = sim->personal_island;
+    const PersonalIslandNet& p = sim->personal_island;
     const IslandBuildingNet& b = p.buildings.back();
     EXPECT_EQ(b.id, mill + 1);
     EXPECT_EQ(b.construction_stage, kIslandStageFoundation);
@@ -309,7 +327,7 @@ TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
              Refusal{"price", kIslandOwner, kb(IK::StoneKeep), Vec3{-15, 0, 12}, nullptr},
          }) {
         SCOPED_TRACE(r.name);
-        const PersonalIslandState before = sim->personal_island;
+        const PersonalIslandNet before = sim->personal_island;
         if (r.text == nullptr) {
             // With the keep's Quarry Shed standing, one gold short of its 200.
             stand(*sim, IK::QuarryShed, Vec3{-25, 0, -25});
@@ -335,7 +353,7 @@ TEST(IslandActions, DemolishRefundsHalfOfTheKindsPrice) {
     ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::StoneKeep), Vec3{20, 0, 0}, 0, &why, true, 0, false)) << why;
     const uint16_t keep = sim->personal_island.buildings.back().id;
     ASSERT_TRUE(sim->deliver_island_crate(keep, 8, false));
-    const PersonalIslandState paid = sim->personal_island;
+    const PersonalIslandNet paid = sim->personal_island;
     EXPECT_FALSE(sim->demolish_rts_building(kIslandOwner, keep, 0, false)) << "the only standing keep";
     stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, 10});
     ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, keep, 0, false));
@@ -347,7 +365,7 @@ TEST(IslandActions, DemolishRefundsHalfOfTheKindsPrice) {
     // A building placed without paying here (restored from the backend, say)
     // refunds half its kind's price all the same: a shack's 20 Timber gives 10.
     const uint16_t shack2 = stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, -8});
-    const PersonalIslandState now = sim->personal_island;
+    const PersonalIslandNet now = sim->personal_island;
     ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, shack2, 0, false));
     EXPECT_EQ(sim->personal_island.timber, now.timber + 10);
     EXPECT_EQ(sim->personal_island.cut_stone, now.cut_stone);
@@ -680,33 +698,6 @@ TEST(IslandActions, BellBunkerBatchesAndCrates) {
     EXPECT_EQ(sim->personal_island.buildings.back().destructible_byte, 255);
     EXPECT_EQ(sim->personal_island.buildings.back().status_flags & kIslandFlagScaffolding, 0);
     EXPECT_FALSE(sim->deliver_island_crate(999, 1, false));
-}
-
-// The snapshot's island record: each figure in the slot the client reads it
-// from by name (the mine's vein, then timber, cut stone and iron; the ring
-// law in the fifth status byte).
-TEST(PersonalIsland, TheSnapshotRecordPutsEachFigureInItsNamedSlot) {
-    PersonalIslandState p;
-    p.starter_mine_charges = 11;
-    p.timber = 22;
-    p.cut_stone = 33;
-    p.iron = 44;
-    p.dueling_ring_law = 0;
-    p.alarm_raised = 1;
-    p.tech_stage = 3;
-    PersonalIslandNet n;
-    fill_personal_island_net(p, n);
-    EXPECT_EQ(n.island_counters[kIslandCounterMineIron], 11);
-    EXPECT_EQ(n.island_counters[kIslandCounterTimber], 22);
-    EXPECT_EQ(n.island_counters[kIslandCounterStone], 33);
-    EXPECT_EQ(n.island_counters[kIslandCounterIron], 44);
-    EXPECT_EQ(n.island_counters[1], 22) << "on the wire the second counter is the pool training draws from";
-    EXPECT_EQ(n.island_status[kIslandStatusRingLaw], 0);
-    EXPECT_EQ(n.island_status[kIslandStatusAlarm], 1);
-    EXPECT_EQ(n.tech_stage, 3);
-    p.starter_mine_charges = -5;  // a collapsed vein reads 0, never a wrapped count
-    fill_personal_island_net(p, n);
-    EXPECT_EQ(n.island_counters[kIslandCounterMineIron], 0);
 }
 
 }  // namespace

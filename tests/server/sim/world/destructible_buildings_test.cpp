@@ -120,10 +120,10 @@ TEST(IslandBuildings, ConfiguringTheIslandStartsItAfresh) {
     sim->configure_personal_island(778, "Twenty-Five Letter Island", 300, 2);
     EXPECT_EQ(sim->personal_island.active, 1);
     EXPECT_EQ(sim->personal_island.owner_id, 778u);
-    EXPECT_EQ(sim->personal_island.name, "Twenty-Five Letter ");
+    EXPECT_STREQ(sim->personal_island.name, "Twenty-Five Letter ");
     EXPECT_EQ(sim->personal_island.vault_gold, 300u);
     EXPECT_EQ(sim->personal_island.dock_skull_trophies, 2);
-    EXPECT_EQ(sim->personal_island.starter_mine_charges, 25);
+    EXPECT_EQ(sim->personal_island.starter_mine_iron, 25);
     EXPECT_TRUE(sim->personal_island.buildings.empty());
     EXPECT_TRUE(sim->building_nets.empty());
     EXPECT_TRUE(sim->fire.structures.empty());
