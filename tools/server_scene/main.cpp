@@ -1337,7 +1337,7 @@ Staged stage_no_island_mine(ArenaSim& sim) {
     Staged out;
     sim.arena = ArenaId::PersonalIsland;
     sim.personal_island.active = 0;
-    if (sim.personal_island.starter_mine_charges <= 0) return out;
+    if (sim.personal_island.starter_mine_iron == 0) return out;
     ArenaSim::CombatantSlot& me = blade_striker(sim, kWeaponCryptMaul);
     const Vec3 face = starter_mine_face(sim.arena);
     sim.events.clear();
@@ -1349,7 +1349,7 @@ Staged stage_no_island_mine(ArenaSim& sim) {
         std::printf(" event%zu=%d,%.3f,%.3f,%.3f", i, static_cast<int>(e.kind), e.pos.x, e.pos.y, e.pos.z);
     }
     std::printf(" answered=%d charges=%d viewer=%llu\n", answered ? 1 : 0,
-                static_cast<int>(sim.personal_island.starter_mine_charges),
+                static_cast<int>(sim.personal_island.starter_mine_iron),
                 static_cast<unsigned long long>(me.state.entity_id));
     out.viewer = me.state.player_id;
     out.ok = true;

@@ -122,7 +122,7 @@ void RegionManager::apply_vesk_outlaw_settle(const OutlawSettleResult& r, uint64
     if (r.honeypot_present) {
         for (auto& [id, sim] : regions) {
             if (static_cast<uint8_t>(sim->arena) != kPersonalIslandArena) continue;
-            if (r.hunter_warrior_id.empty() || sim->owner_warrior_key != r.hunter_warrior_id) continue;
+            if (r.hunter_warrior_id.empty() || sim->owner_warrior_id != r.hunter_warrior_id) continue;
             sim->set_personal_island_vault_gold(r.honeypot_vault_gold, r.honeypot_dock_skulls, true);
         }
     } else if (!r.hunter_warrior_id.empty()) {

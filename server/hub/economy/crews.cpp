@@ -112,7 +112,7 @@ FollowTarget hub_target(const RegionManager& hub) {
 bool island_full(const RegionManager& hub, uint64_t region_id, uint64_t player_id) {
     const ArenaSim* r = hub.region_sim(region_id);
     if (r == nullptr) return true;
-    const std::string& owner = r->owner_warrior_key;
+    const std::string& owner = r->owner_warrior_id;
     auto is_owner = [&](const RegionManager::PlayerSession& s) { return !owner.empty() && s.warrior_key == owner; };
     const RegionManager::PlayerSession* me = hub.find_session(player_id);
     if (me != nullptr && is_owner(*me)) return false;

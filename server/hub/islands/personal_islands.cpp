@@ -343,10 +343,10 @@ bool RegionManager::handle_island_rts_command(uint64_t player_id, const IslandRt
 bool RegionManager::collect_personal_island_save(const ArenaSim& region, PersonalIslandStateSave& out) const {
     const PersonalIslandNet& p = region.personal_island;
     if (region.arena != ArenaId::PersonalIsland || p.active == 0 || region.island_id.empty() ||
-        region.owner_warrior_key.empty())
+        region.owner_warrior_id.empty())
         return false;
     out.island_id = region.island_id;
-    out.owner_warrior_id = region.owner_warrior_key;
+    out.owner_warrior_id = region.owner_warrior_id;
     out.vault_gold = p.vault_gold;
     out.dock_skull_trophies = p.dock_skull_trophies;
     out.bunker_sealed = p.bunker_sealed != 0;

@@ -408,7 +408,7 @@ void RegionManager::report_cleared_stratum(const PlayerSession& s) {
     if (ArenaSim* region = region_sim(land)) {
         landmass_id = region->landmass_id;
         island_id = region->island_id;
-        owner_key = region->owner_warrior_key;
+        owner_key = region->owner_warrior_id;
         old = region->cleared_stratum;
         region->cleared_stratum = std::max(region->cleared_stratum, stratum);
     }

@@ -122,7 +122,7 @@ void RegionManager::drain_harvests_and_notices(uint64_t region_id, ArenaSim& reg
 }
 
 const std::string& RegionManager::region_owner_key(uint64_t, const ArenaSim& region) const {
-    return region.owner_warrior_key;
+    return region.owner_warrior_id;
 }
 
 bool RegionManager::drain_island_law(uint64_t region_id, ArenaSim& region) {

@@ -192,7 +192,7 @@ void ArenaSim::trigger_starter_mine_breach(uint64_t combatant_id, uint64_t playe
     ev.player_id = player_id;
     ev.landmass_id = landmass_id;
     ev.island_id = island_id;
-    ev.owner_warrior_key = owner_warrior_key;
+    ev.owner_warrior_key = owner_warrior_id;
     ev.position = f;
     starter_mine_breaches.push_back(std::move(ev));
 }

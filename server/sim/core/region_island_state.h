@@ -173,7 +173,7 @@ struct RegionIslandState {
     // Region identity the mine breach reports, the hub's damage switch and the breach foes.
     std::string landmass_id;
     std::string island_id;
-    std::string owner_warrior_key;
+    std::string owner_warrior_id;
     uint8_t hub_building_damage = 1;     // 1: the hub's buildings take damage (on from the start)
     uint8_t breach_mob = 0;              // 1: a mine breach lets two foes out
     uint32_t outlaw_death_counter = 0;

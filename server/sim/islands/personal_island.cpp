@@ -157,9 +157,9 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
     sync_starter_mine_seal_body();
 }
 
-void ArenaSim::set_personal_island_identity(const std::string& id, const std::string& owner_warrior_id, bool known) {
+void ArenaSim::set_personal_island_identity(const std::string& id, const std::string& owner, bool known) {
     if (&id != &island_id) island_id = id;
-    if (&owner_warrior_id != &owner_warrior_key) owner_warrior_key = owner_warrior_id;
+    if (&owner != &owner_warrior_id) owner_warrior_id = owner;
     identity_known = known;
 }
 

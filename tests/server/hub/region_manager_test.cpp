@@ -542,7 +542,7 @@ TEST(RegionMakers, HomesteadDeeds) {
     EXPECT_EQ(&island, hub.region_sim(609105));  // the owner's personal island
     EXPECT_STREQ(island.personal_island.name, "Outer Homestead");
     EXPECT_EQ(island.island_id, "lm-1");
-    EXPECT_EQ(island.owner_warrior_key, "wk-772");
+    EXPECT_EQ(island.owner_warrior_id, "wk-772");
     EXPECT_EQ(island.landmass_id, "lm-1");
     EXPECT_EQ(island.personal_island.owner_id, 772u);
     EXPECT_TRUE(island.identity_known);

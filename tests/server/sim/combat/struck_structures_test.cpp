@@ -274,7 +274,7 @@ TEST(StarterMine, BreachCollapsesTheMineOnce) {
     sim->personal_island.active = 1;
     sim->landmass_id = "land";
     sim->island_id = "isle";
-    sim->owner_warrior_key = "key";
+    sim->owner_warrior_id = "key";
     sim->breach_mob = 1;
     sim->cave_bat_roosts.clear();  // the hub's roosts, seeded when the region was made
     sim->island_nodes.clear();
