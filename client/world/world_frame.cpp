@@ -107,13 +107,35 @@ bool local_helmsman(const WorldFrameInputs& in, const CombatantState& local) {
     return false;
 }
 
+// Whether the frame has world geometry for the caster passes: its own
+// vertices; a cached static, building or cave mesh drawn (none while the
+// world is hidden; the ocean's islands and the sea floor in buffers of their
+// own count as the meshes they are taken from); kit, bone, still-piece or
+// paver instances with their buffers; or underwater life drawn.
+bool world_geometry_present(const WorldFrameState& st, const CasterScene& sc, const RenderPipeline& rp,
+                            bool world_hidden) {
+    if (sc.dynamic_vertex_count >= 1) return true;
+    const int statics =
+        cached_mesh_draw_count(sc.static_vertex_count, rp.static_arena.count, rp.static_arena.buffer.id != 0);
+    const int buildings =
+        cached_mesh_draw_count(sc.building_vertex_count, rp.buildings.count, rp.buildings.buffer.id != 0);
+    const int cave = world_hidden || rp.cave.buffer.id == 0 ? 0 : rp.cave.count;
+    if (statics >= 1 || buildings >= 1 || cave >= 1) return true;
+    if (ocean_island_draw_count(sc, rp) >= 1 || sea_floor_draw_count(sc, rp) >= 1) return true;
+    if (!st.kit_instances.packed.empty() && rp.kit_instances.id != 0) return true;
+    if (!st.bone_instances.packed.empty() && rp.bone_instances.id != 0) return true;
+    if (!st.piece_instances.packed.empty() && rp.piece_instances.id != 0) return true;
+    if (!st.streaming.pavers.packed().empty() && rp.pavers.instances.id != 0) return true;
+    const UnderwaterDraw& u = st.streaming.underwater_draw;
+    return u.kelp + u.fish > 0;
+}
+
 FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp) {
     FrameInputs f;
     f.tier = pass_tier_for(in.tier);
     f.debug = in.debug;
     f.technicolor = in.technicolor;
     f.world_hidden = in.world_hidden;
-    f.anything_to_draw = !in.world_hidden;
     const CameraMatrices& m = st.matrices;
     f.eye = m.eye;
     f.target = m.target;
@@ -130,8 +152,9 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.sky_occ_vp = compute_sky_occlusion_vp(focus, m.depth01);
     f.scene.static_ranges = &st.caches.scene.shadow_ranges;
     f.scene.building_ranges = &st.caches.buildings.shadow_ranges;
-    f.scene.static_vertex_count = st.use.static_draw_count;
-    f.scene.building_vertex_count = st.use.building_draw_count;
+    // A hidden world's caches keep what they drew last: none of it counts.
+    f.scene.static_vertex_count = in.world_hidden ? 0 : st.use.static_draw_count;
+    f.scene.building_vertex_count = in.world_hidden ? 0 : st.use.building_draw_count;
     f.scene.ocean_island_ranges = &st.ocean_islands.ranges;
     f.scene.ocean_island_vertex_count = st.ocean_islands.draw_count;
     f.scene.sea_floor_ranges = &st.sea_floor_buffer.ranges;
@@ -142,6 +165,7 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.scene.proxy_vertex_count = point_proxy_upload_count(st.batch.shadow_proxy_vertices.size());
     f.scene.layer_mask = in.debug.layer_mask;
     f.scene.time_s = static_cast<float>(in.clock_s);
+    f.anything_to_draw = world_geometry_present(st, f.scene, rp, in.world_hidden);
     const OceanWindState wind = in.playout != nullptr ? in.playout->wind : OceanWindState{};
     f.scene.wind[0] = wind.dir.x;
     f.scene.wind[1] = wind.dir.z;
