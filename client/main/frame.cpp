@@ -206,6 +206,7 @@ bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     if (a.stereo_frame.should_render) {
         wi.stereo = &a.stereo_frame;
         wi.eye_targets = &a.eye_targets;
+        wi.headset_images = a.openxr_requested && !a.openxr.using_mock();
     }
     return true;
 }

@@ -199,6 +199,14 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     std::copy(clear.begin(), clear.end(), f.clear_colour);
     f.window_w = std::max(in.window_w, 1);
     f.window_h = std::max(in.window_h, 1);
+    if (world_frame_stereo(in)) {
+        // Both eyes through the scene passes, each on into its headset
+        // image when the headset has images of its own.
+        f.stereo = true;
+        f.headset_running = in.headset_images;
+        f.eye_targets = in.eye_targets;
+        f.eye_views = {in.stereo->eyes[0], in.stereo->eyes[1]};
+    }
     return f;
 }
 
@@ -1066,12 +1074,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     upload_instances(st, rp);
     timer.lap(WorldPhase::Uploads);
     FrameInputs f = pass_inputs(st, in, rp);
-    if (world_frame_stereo(in)) {
-        // Both eyes through the scene passes, each into its headset image.
-        f.stereo = true;
-        f.headset_running = true;
-        f.eye_targets = in.eye_targets;
-        f.eye_views = {in.stereo->eyes[0], in.stereo->eyes[1]};
+    if (f.stereo) {
         const TargetSizes& z = rp.targets.sizes;
         in.eye_targets->ensure_left_eye_cache(z.scene.w, z.scene.h, rp.hdr_format, z.bloom[0].w, z.bloom[0].h,
                                               rp.hdr_format);

@@ -145,5 +145,25 @@ TEST(WorldFramePassInputs, TheCasterPassesRunOnlyOverWorldGeometry) {
     }
 }
 
+// A headset frame draws both eyes; their composites go on into the
+// headset's own images only when OpenXR runs a runtime of its own. The
+// stereo preview's in-process mock shows nothing of them: the window's
+// side-by-side picture is all it has.
+TEST(WorldFramePassInputs, OnlyAHeadsetOfItsOwnGetsTheEyeImages) {
+    vr::StereoFrameDesc stereo;
+    vr::OpenXrSokolEyeTargets eyes;
+    WorldFrameState st;
+    RenderPipeline rp;
+    for (const bool own : {false, true}) {
+        WorldFrameInputs in;
+        in.stereo = &stereo;
+        in.eye_targets = &eyes;
+        in.headset_images = own;
+        const FrameInputs f = world_pass_inputs(st, in, rp);
+        EXPECT_TRUE(f.stereo) << own;
+        EXPECT_EQ(f.headset_running, own);
+    }
+}
+
 }  // namespace
 }  // namespace tw
