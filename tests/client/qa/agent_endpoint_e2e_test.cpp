@@ -351,6 +351,22 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     fs::copy_file(vr_png, fs::path(TW_QA_SHOTS_DIR) / "agent_vr_preview.png", fs::copy_options::overwrite_existing,
                   keep_ec);
 #endif
+    // Switched off again, the preview leaves the window one flat view: the
+    // in-process headset stays up, but no frame of it begins any more (kept
+    // in qa_shots/agent_vr_preview_off.png).
+    agent_call_tool(mcp_port, "tw_agent_act", R"({"vr_stereo_preview":false,"step_frames":2})");
+    const double xr_off = agent_figure(agent_call_tool(mcp_port, "tw_agent_get_state", "{}"), "xr_frames");
+    agent_call_tool(mcp_port, "tw_agent_act", R"({"step_frames":6})");
+    const std::string flat_state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
+    EXPECT_EQ(agent_figure(flat_state, "xr_frames"), xr_off) << flat_state;
+    const fs::path flat_png = vr_dir / "agent_vr_preview_off.png";
+    const std::string flat_shot =
+        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + flat_png.string() + "\"}");
+    EXPECT_NE(flat_shot.find("ok\\\":true"), std::string::npos) << flat_shot;
+#ifdef TW_QA_SHOTS_DIR
+    fs::copy_file(flat_png, fs::path(TW_QA_SHOTS_DIR) / "agent_vr_preview_off.png", fs::copy_options::overwrite_existing,
+                  keep_ec);
+#endif
     fs::remove_all(vr_dir);
 
     const test::RunResult r = test::wait_client(pid, home, 0);
