@@ -37,6 +37,8 @@ struct PhaseTimer {
         if (std::isfinite(ms) && ms >= 0.0f) out[static_cast<size_t>(p)] += ms;
         t = now;
     }
+    // The next lap starts now; the time since the last is counted elsewhere.
+    void restart() { t = Clock::now(); }
 };
 
 // Milliseconds from the frame's start (steady clock, nanoseconds) to now; 0
@@ -662,10 +664,14 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     const StaticSceneInputs statics = cache_inputs(in, b, capacity);
     st.frame_to_caches_ms = 0.0f;
     if (!in.world_hidden) {
-        // The profiler's first timer runs to here; the second holds the
-        // caches' checks and rebuilds alone.
+        // The profiler's first timer runs to here (from the frame's start,
+        // when it is known), so the build's own phases go on from here; the
+        // second holds the caches' checks and rebuilds alone.
         st.frame_to_caches_ms = ms_since_frame_start(in.frame_start_ns);
-        timer.lap(WorldPhase::WorldMesh);
+        if (in.frame_start_ns > 0)
+            timer.restart();
+        else
+            timer.lap(WorldPhase::WorldMesh);
         st.use = update_static_caches(st.caches, statics, sink);
         timer.lap(WorldPhase::StaticCaches);
     }
