@@ -184,13 +184,15 @@ void play_headset_pulses(ClientApp& a, const vr::VrHapticRequests& pulses) {
         a.openxr.trigger_haptic(pulses.items[i].hand, pulses.items[i].event, pulses.items[i].strength);
 }
 
-// While the headset runs: its frame begins with the standing stage under
-// the camera (the floor 1.62 m below the eye, facing -Z), and the frame's
-// eyes are drawn into the headset's images when it asks for rendering.
-// True when the frame began, so that it is ended after the passes.
+// While the stereo preview or OpenXR is on and the headset runs: its frame
+// begins with the standing stage under the camera (the floor 1.62 m below
+// the eye, facing -Z), and the frame's eyes are drawn into the headset's
+// images when it asks for rendering. A preview switched off leaves the
+// in-process headset up but begins no frame of it. True when the frame
+// began, so that it is ended after the passes.
 bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     a.vr_frame.hands_known = false;
-    if (!a.openxr.ready()) return false;
+    if (!(a.vr_stereo_preview || a.openxr_requested) || !a.openxr.ready()) return false;
     const CameraMatrices& m = a.world.matrices;
     // The preview's mock headset stands at eye height and looks where the camera looks.
     if (a.openxr.using_mock())
@@ -206,6 +208,7 @@ bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     if (a.stereo_frame.should_render) {
         wi.stereo = &a.stereo_frame;
         wi.eye_targets = &a.eye_targets;
+        wi.headset_images = a.openxr_requested && !a.openxr.using_mock();
     }
     return true;
 }

@@ -56,8 +56,11 @@ struct FrameInputs {
     PassTier tier;
     render_diag::RenderDebugConfig debug;
     CasterScene scene;
+    // The frame has world geometry: without it the sun cascades, the point
+    // atlas and the sky occlusion keep what they hold, and the depth
+    // prepass draws no casters.
     bool anything_to_draw = true;
-    bool world_hidden = false;
+    bool world_hidden = false;  // a UI-only frame: no shadow, scene or composite draws
     bool technicolor = false;
     Vec3 eye, target;
     Mat4 view_proj, proj;

@@ -37,6 +37,8 @@ struct PhaseTimer {
         if (std::isfinite(ms) && ms >= 0.0f) out[static_cast<size_t>(p)] += ms;
         t = now;
     }
+    // The next lap starts now; the time since the last is counted elsewhere.
+    void restart() { t = Clock::now(); }
 };
 
 // Milliseconds from the frame's start (steady clock, nanoseconds) to now; 0
@@ -107,13 +109,35 @@ bool local_helmsman(const WorldFrameInputs& in, const CombatantState& local) {
     return false;
 }
 
+// Whether the frame has world geometry for the caster passes: its own
+// vertices; a cached static, building or cave mesh drawn (none while the
+// world is hidden; the ocean's islands and the sea floor in buffers of their
+// own count as the meshes they are taken from); kit, bone, still-piece or
+// paver instances with their buffers; or underwater life drawn.
+bool world_geometry_present(const WorldFrameState& st, const CasterScene& sc, const RenderPipeline& rp,
+                            bool world_hidden) {
+    if (sc.dynamic_vertex_count >= 1) return true;
+    const int statics =
+        cached_mesh_draw_count(sc.static_vertex_count, rp.static_arena.count, rp.static_arena.buffer.id != 0);
+    const int buildings =
+        cached_mesh_draw_count(sc.building_vertex_count, rp.buildings.count, rp.buildings.buffer.id != 0);
+    const int cave = world_hidden || rp.cave.buffer.id == 0 ? 0 : rp.cave.count;
+    if (statics >= 1 || buildings >= 1 || cave >= 1) return true;
+    if (ocean_island_draw_count(sc, rp) >= 1 || sea_floor_draw_count(sc, rp) >= 1) return true;
+    if (!st.kit_instances.packed.empty() && rp.kit_instances.id != 0) return true;
+    if (!st.bone_instances.packed.empty() && rp.bone_instances.id != 0) return true;
+    if (!st.piece_instances.packed.empty() && rp.piece_instances.id != 0) return true;
+    if (!st.streaming.pavers.packed().empty() && rp.pavers.instances.id != 0) return true;
+    const UnderwaterDraw& u = st.streaming.underwater_draw;
+    return u.kelp + u.fish > 0;
+}
+
 FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp) {
     FrameInputs f;
     f.tier = pass_tier_for(in.tier);
     f.debug = in.debug;
     f.technicolor = in.technicolor;
     f.world_hidden = in.world_hidden;
-    f.anything_to_draw = !in.world_hidden;
     const CameraMatrices& m = st.matrices;
     f.eye = m.eye;
     f.target = m.target;
@@ -130,8 +154,9 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.sky_occ_vp = compute_sky_occlusion_vp(focus, m.depth01);
     f.scene.static_ranges = &st.caches.scene.shadow_ranges;
     f.scene.building_ranges = &st.caches.buildings.shadow_ranges;
-    f.scene.static_vertex_count = st.use.static_draw_count;
-    f.scene.building_vertex_count = st.use.building_draw_count;
+    // A hidden world's caches keep what they drew last: none of it counts.
+    f.scene.static_vertex_count = in.world_hidden ? 0 : st.use.static_draw_count;
+    f.scene.building_vertex_count = in.world_hidden ? 0 : st.use.building_draw_count;
     f.scene.ocean_island_ranges = &st.ocean_islands.ranges;
     f.scene.ocean_island_vertex_count = st.ocean_islands.draw_count;
     f.scene.sea_floor_ranges = &st.sea_floor_buffer.ranges;
@@ -142,6 +167,7 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.scene.proxy_vertex_count = point_proxy_upload_count(st.batch.shadow_proxy_vertices.size());
     f.scene.layer_mask = in.debug.layer_mask;
     f.scene.time_s = static_cast<float>(in.clock_s);
+    f.anything_to_draw = world_geometry_present(st, f.scene, rp, in.world_hidden);
     const OceanWindState wind = in.playout != nullptr ? in.playout->wind : OceanWindState{};
     f.scene.wind[0] = wind.dir.x;
     f.scene.wind[1] = wind.dir.z;
@@ -175,6 +201,14 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     std::copy(clear.begin(), clear.end(), f.clear_colour);
     f.window_w = std::max(in.window_w, 1);
     f.window_h = std::max(in.window_h, 1);
+    if (world_frame_stereo(in)) {
+        // Both eyes through the scene passes, each on into its headset
+        // image when the headset has images of its own.
+        f.stereo = true;
+        f.headset_running = in.headset_images;
+        f.eye_targets = in.eye_targets;
+        f.eye_views = {in.stereo->eyes[0], in.stereo->eyes[1]};
+    }
     return f;
 }
 
@@ -630,10 +664,14 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     const StaticSceneInputs statics = cache_inputs(in, b, capacity);
     st.frame_to_caches_ms = 0.0f;
     if (!in.world_hidden) {
-        // The profiler's first timer runs to here; the second holds the
-        // caches' checks and rebuilds alone.
+        // The profiler's first timer runs to here (from the frame's start,
+        // when it is known), so the build's own phases go on from here; the
+        // second holds the caches' checks and rebuilds alone.
         st.frame_to_caches_ms = ms_since_frame_start(in.frame_start_ns);
-        timer.lap(WorldPhase::WorldMesh);
+        if (in.frame_start_ns > 0)
+            timer.restart();
+        else
+            timer.lap(WorldPhase::WorldMesh);
         st.use = update_static_caches(st.caches, statics, sink);
         timer.lap(WorldPhase::StaticCaches);
     }
@@ -1042,12 +1080,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     upload_instances(st, rp);
     timer.lap(WorldPhase::Uploads);
     FrameInputs f = pass_inputs(st, in, rp);
-    if (world_frame_stereo(in)) {
-        // Both eyes through the scene passes, each into its headset image.
-        f.stereo = true;
-        f.headset_running = true;
-        f.eye_targets = in.eye_targets;
-        f.eye_views = {in.stereo->eyes[0], in.stereo->eyes[1]};
+    if (f.stereo) {
         const TargetSizes& z = rp.targets.sizes;
         in.eye_targets->ensure_left_eye_cache(z.scene.w, z.scene.h, rp.hdr_format, z.bloom[0].w, z.bloom[0].h,
                                               rp.hdr_format);

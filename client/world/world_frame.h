@@ -106,6 +106,9 @@ struct WorldFrameInputs {
     // the targets that wrap those images; none draws the one window view.
     const vr::StereoFrameDesc* stereo = nullptr;
     vr::OpenXrSokolEyeTargets* eye_targets = nullptr;
+    // The eyes go on into the headset's own images: OpenXR is on and runs
+    // on a runtime of its own, not the stereo preview's in-process mock.
+    bool headset_images = false;
     // VR: the tracked controllers in the world (the arms reach for them) and
     // whether the view was turned since the last frame (the comfort fade).
     VrTrackedHands vr_hands;

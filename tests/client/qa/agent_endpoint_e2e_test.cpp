@@ -43,6 +43,18 @@ using test::agent_post;
 using test::agent_self_of;
 using AeSelfPos = test::AgentSelfPos;
 
+// A screenshot of the running client into `png` (under /tmp, where the tool
+// writes), kept beside the build as qa_shots/<its file name> for a look.
+void ae_kept_screenshot(uint16_t port, const fs::path& png) {
+    const std::string shot =
+        agent_call_tool(port, "tw_agent_capture_screenshot", "{\"path\":\"" + png.string() + "\"}");
+    EXPECT_NE(shot.find("ok\\\":true"), std::string::npos) << shot;
+#ifdef TW_QA_SHOTS_DIR
+    std::error_code ec;
+    fs::copy_file(png, fs::path(TW_QA_SHOTS_DIR) / png.filename(), fs::copy_options::overwrite_existing, ec);
+#endif
+}
+
 uint32_t ae_be32(const std::string& s, size_t at) {
     return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
            (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
@@ -252,13 +264,7 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     fs::remove_all(swim_dir);
     fs::create_directories(swim_dir);
     const fs::path swim_png = swim_dir / "agent_qa_swim.png";
-    const std::string swim_shot =
-        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + swim_png.string() + "\"}");
-    EXPECT_NE(swim_shot.find("ok\\\":true"), std::string::npos) << swim_shot;
-#ifdef TW_QA_SHOTS_DIR
-    fs::copy_file(swim_png, fs::path(TW_QA_SHOTS_DIR) / "agent_qa_swim.png", fs::copy_options::overwrite_existing,
-                  keep_ec);
-#endif
+    ae_kept_screenshot(mcp_port, swim_png);
     {
         std::ifstream in(swim_png, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -323,13 +329,7 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     fs::remove_all(blade_dir);
     fs::create_directories(blade_dir);
     const fs::path blade_png = blade_dir / "agent_blade_showcase.png";
-    const std::string blade_shot =
-        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + blade_png.string() + "\"}");
-    EXPECT_NE(blade_shot.find("ok\\\":true"), std::string::npos) << blade_shot;
-#ifdef TW_QA_SHOTS_DIR
-    fs::copy_file(blade_png, fs::path(TW_QA_SHOTS_DIR) / "agent_blade_showcase.png", fs::copy_options::overwrite_existing,
-                  keep_ec);
-#endif
+    ae_kept_screenshot(mcp_port, blade_png);
     fs::remove_all(blade_dir);
     agent_call_tool(mcp_port, "tw_agent_act", R"({"qa_mobile_blade_showcase":false,"mobile_touch_preview":false})");
 
@@ -344,13 +344,17 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     fs::remove_all(vr_dir);
     fs::create_directories(vr_dir);
     const fs::path vr_png = vr_dir / "agent_vr_preview.png";
-    const std::string vr_shot =
-        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + vr_png.string() + "\"}");
-    EXPECT_NE(vr_shot.find("ok\\\":true"), std::string::npos) << vr_shot;
-#ifdef TW_QA_SHOTS_DIR
-    fs::copy_file(vr_png, fs::path(TW_QA_SHOTS_DIR) / "agent_vr_preview.png", fs::copy_options::overwrite_existing,
-                  keep_ec);
-#endif
+    ae_kept_screenshot(mcp_port, vr_png);
+    // Switched off again, the preview leaves the window one flat view: the
+    // in-process headset stays up, but no frame of it begins any more (kept
+    // in qa_shots/agent_vr_preview_off.png).
+    agent_call_tool(mcp_port, "tw_agent_act", R"({"vr_stereo_preview":false,"step_frames":2})");
+    const double xr_off = agent_figure(agent_call_tool(mcp_port, "tw_agent_get_state", "{}"), "xr_frames");
+    agent_call_tool(mcp_port, "tw_agent_act", R"({"step_frames":6})");
+    const std::string flat_state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
+    EXPECT_EQ(agent_figure(flat_state, "xr_frames"), xr_off) << flat_state;
+    const fs::path flat_png = vr_dir / "agent_vr_preview_off.png";
+    ae_kept_screenshot(mcp_port, flat_png);
     fs::remove_all(vr_dir);
 
     const test::RunResult r = test::wait_client(pid, home, 0);

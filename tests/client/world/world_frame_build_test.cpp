@@ -1345,6 +1345,28 @@ TEST(WorldFrameBuild, TheFirstTimerRunsFromTheFrameStartToTheStaticCaches) {
     EXPECT_EQ(g.st.frame_to_caches_ms, 0.0f);
 }
 
+// The profiler's phases split the frame without counting a stretch twice:
+// the first timer holds everything up to the static caches, so the world
+// build's own phases start there, and together they never add up to more
+// than the time the frame has run.
+TEST(WorldFrameBuild, TheProfilersPhasesNeverCountAStretchTwice) {
+    WfbHubFrame f;
+    using Clock = std::chrono::steady_clock;
+    const auto to_ns = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    const Clock::time_point start = Clock::now() - std::chrono::milliseconds(30);
+    f.in.frame_start_ns = to_ns(start);
+    build_world_frame(f.st, f.in, f.sink);
+    const double ran_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    double counted_ms = f.st.frame_to_caches_ms;
+    for (const float ms : f.st.phase_ms) counted_ms += ms;
+    // Within the rounding of the phases' float milliseconds (a stretch
+    // counted twice is the build's first tenth of a millisecond or more).
+    constexpr double kRounding_ms = 0.005;
+    EXPECT_LE(counted_ms, ran_ms + kRounding_ms);
+}
+
 // The sun's cascades and the sky-occlusion view centre on the frame's
 // focus point, the own warrior where it stands (not the camera's aim point
 // over its head), as the lit block's focus does.

@@ -11,6 +11,8 @@
 #include "client/render/stereo_frame.h"
 #include "client/render/target_sizes.h"
 
+#include <string>
+
 namespace tw {
 namespace {
 
@@ -92,6 +94,75 @@ TEST(WorldFramePassInputs, CloudsAndRainDriftWithTheWindAndIslandsPickTheirSky) 
     in.arena = ArenaId::GraveyardHub;
     in.biome = IslandBiome::Fire;
     EXPECT_EQ(world_pass_inputs(st, in, rp).sky_variant, 0);
+}
+
+// The sun cascades, the point-shadow atlas and the sky occlusion are drawn
+// only over world geometry: a frame with none of it leaves them as they
+// were, and any one family of it (the frame's own vertices, the cached
+// static, building or cave meshes, kit or bone instances with their
+// buffers, underwater life drawn) is enough. A kit list without its buffer
+// draws nothing, so it is no geometry.
+TEST(WorldFramePassInputs, TheCasterPassesRunOnlyOverWorldGeometry) {
+    struct Case { const char* what; bool present; };
+    const Case cases[] = {
+        {"nothing", false},     {"dynamic", true},  {"static", true},       {"buildings", true}, {"cave", true},
+        {"kits", true},         {"bones", true},    {"kits_unbuffered", false}, {"underwater", true},
+        {"static_hidden", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.what;
+        WorldFrameState st;
+        WorldFrameInputs in;
+        in.arena = ArenaId::GraveyardHub;
+        RenderPipeline rp;
+        rp.dynamic_capacity = 4096;
+        if (what == "dynamic") st.batch.vertices.resize(3);
+        if (what == "static" || what == "static_hidden") {
+            st.use.static_draw_count = 300;
+            rp.static_arena.count = 300;
+            rp.static_arena.buffer.id = 7;
+            in.world_hidden = what == "static_hidden";
+        }
+        if (what == "buildings") {
+            st.use.building_draw_count = 90;
+            rp.buildings.count = 90;
+            rp.buildings.buffer.id = 8;
+        }
+        if (what == "cave") {
+            rp.cave.count = 600;
+            rp.cave.buffer.id = 9;
+        }
+        if (what == "kits" || what == "kits_unbuffered") {
+            st.kit_instances.packed.resize(2);
+            if (what == "kits") rp.kit_instances.id = 10;
+        }
+        if (what == "bones") {
+            st.bone_instances.packed.resize(5);
+            rp.bone_instances.id = 11;
+        }
+        if (what == "underwater") st.streaming.underwater_draw.kelp = 4;
+        EXPECT_EQ(world_pass_inputs(st, in, rp).anything_to_draw, c.present) << what;
+    }
+}
+
+// A headset frame draws both eyes; their composites go on into the
+// headset's own images only when OpenXR runs a runtime of its own. The
+// stereo preview's in-process mock shows nothing of them: the window's
+// side-by-side picture is all it has.
+TEST(WorldFramePassInputs, OnlyAHeadsetOfItsOwnGetsTheEyeImages) {
+    vr::StereoFrameDesc stereo;
+    vr::OpenXrSokolEyeTargets eyes;
+    WorldFrameState st;
+    RenderPipeline rp;
+    for (const bool own : {false, true}) {
+        WorldFrameInputs in;
+        in.stereo = &stereo;
+        in.eye_targets = &eyes;
+        in.headset_images = own;
+        const FrameInputs f = world_pass_inputs(st, in, rp);
+        EXPECT_TRUE(f.stereo) << own;
+        EXPECT_EQ(f.headset_running, own);
+    }
 }
 
 }  // namespace
