@@ -174,6 +174,7 @@ void frame(int tier, double t) {
     const double b0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     tw::build_world_frame(g_world, in, sink);
     g_build_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - b0;
+    tw::upload_world_frame(g_world, g_rp);
     tw::submit_world_frame(g_world, in, g_rp, g_profiler, g_log);
     g_hud_thread_ms = g_hud_compose_ms = g_hud_prepare_ms = g_hud_draws_ms = 0.0;
     if (g_hud) hud_frame_timed();

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -282,10 +283,12 @@ void log_first_world_frame(ClientApp& a) {
     if (glue::startup_steps_asked()) log_memory_breakdown(a);
 }
 
-// The world build and its passes; on a capture frame the world is drawn
+// The world build and its passes, with the interface built between the
+// lights and the passes (`build_hud`); on a capture frame the world is drawn
 // first without the warriors and both pictures are kept. The camera's eased
-// state is the same for both drawings.
-void draw_world(ClientApp& a, double step) {
+// state is the same for both drawings. True when a headset frame began: it
+// is ended after the frame's passes, before the commit.
+bool draw_world(ClientApp& a, double step, const std::function<void()>& build_hud) {
     note_vr_view_yaw(a.vr_frame, a.session.pred.aim_yaw);
     WorldFrameInputs wi = world_frame_inputs(a, step);
     PipelineMeshSink sink(a.render);
@@ -304,6 +307,7 @@ void draw_world(ClientApp& a, double step) {
         // put back after it.
         const auto draw_kept = [&](const char* suffix, const char* what) {
             build_world_frame(a.world, wi, sink);
+            upload_world_frame(a.world, a.render);
             submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
             capture_world((base + suffix).c_str(), w, h, what);
             gfx::end_pass();
@@ -343,11 +347,13 @@ void draw_world(ClientApp& a, double step) {
     take_world_sound_blips(a.combat, a.world.sounds);
     play_frame_music(a.world, wi, a.sfx);
     play_headset_pulses(a, a.world.haptics);
+    a.frame_uploads_start = std::chrono::steady_clock::now();
+    upload_world_frame(a.world, a.render);
+    // The live mesh scan reads this frame's uploaded batch.
+    if (a.qa_hooks.scan_meshes) a.qa_hooks.scan_meshes();
     const bool headset_frame = begin_headset_frame(a, wi);
     push_doors_by_hand(a, step, headset_frame);
-    a.frame_uploads_start = std::chrono::steady_clock::now();
-    submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
-    if (headset_frame) a.openxr.end_stereo_frame(a.stereo_frame);
+    submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log, build_hud);
     if (capture) {
         const Vec3 p = a.world.local_position;
         const uint32_t tick = drawn_tick(a);
@@ -360,6 +366,7 @@ void draw_world(ClientApp& a, double step) {
         note_world_capture(a);
     }
     note_capture_readiness(a, a.world.local_known, a.session.pred.state.phase, a.world.warriors_drawn);
+    return headset_frame;
 }
 
 float elapsed_ms_since(std::chrono::steady_clock::time_point t) {
@@ -503,6 +510,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     // Kit meshes and skeleton bones go in as instances once their meshes
     // are uploaded.
     w.kit_instancing = a.render.world_kits_uploaded;
+    w.kit_instance_capacity = a.render.kit_instance_capacity;
     w.bone_instancing = a.render.skeleton_uploaded;
     w.still_pieces = a.render.initialized();
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
@@ -1097,6 +1105,7 @@ namespace {
 struct FrameProgress {
     bool ui_open = false;
     bool pass_open = false;
+    bool headset_frame_open = false;
 };
 
 void run_frame(ClientApp& a, FrameProgress& fp) {
@@ -1161,6 +1170,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         imgui_glue::set_pointer(pointer_x, pointer_y);
     imgui_glue::new_frame(w, h, step, app::dpi_scale());
     fp.ui_open = true;
+    std::chrono::steady_clock::time_point hud_end = std::chrono::steady_clock::now();
     if (world_drawn(a)) {
         // The command view with the last frame's view, then the world build
         // (its glide and ghost), then the interface over this frame's view.
@@ -1173,11 +1183,16 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         step_steward_view(a, step);
         if (!a.first_world_frame_logged)
             glue::note_startup_step(a.session.current.held ? "world frame begins (snapshot)" : "world frame begins");
-        draw_world(a, step);
+        // The interface is built once the frame's lights stand, before the
+        // passes; the composite draws it.
+        const auto build_hud = [&a, &hud_end] {
+            const auto hud_start = std::chrono::steady_clock::now();
+            run_frame_ui_pass(a);
+            render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));
+            hud_end = std::chrono::steady_clock::now();
+        };
+        fp.headset_frame_open = draw_world(a, step, build_hud);
         log_first_world_frame(a);
-        const auto hud_start = std::chrono::steady_clock::now();
-        run_frame_ui_pass(a);
-        render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));
         // The damage alarm rises with the combatant pass's flash and decays here.
         const bool too_deep = deep_pressure_warning_due(a.session.pred.valid, cf::stance_flags(a.session.pred.state));
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
@@ -1185,13 +1200,15 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     } else {
         a.frame_uploads_start = std::chrono::steady_clock::now();
         run_frame_ui_pass(a);
+        hud_end = std::chrono::steady_clock::now();
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
         gfx::begin_default_pass(pass, w, h);
     }
-    // The submission's time runs on from the scene's passes through the
-    // interface's draw, the capture replies and the commit.
-    const auto submit_start = std::chrono::steady_clock::now();
+    // The submission's time runs from the interface's end through the
+    // scene's passes, the interface's draw, the capture replies, the headset
+    // frame's end and the commit.
+    const auto submit_start = hud_end;
     fp.pass_open = true;
     imgui_glue::render();
     fp.ui_open = false;
@@ -1207,6 +1224,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     if (last && !a.screenshot_path.empty() && !a.screenshot_written) write_screenshot(a);
     gfx::end_pass();
     fp.pass_open = false;
+    if (fp.headset_frame_open) a.openxr.end_stereo_frame(a.stereo_frame);
+    fp.headset_frame_open = false;
     gfx::commit();
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::PassSubmit, elapsed_ms_since(submit_start));
     const auto since_start = [frame_start](std::chrono::steady_clock::time_point t) {
@@ -1233,6 +1252,7 @@ void frame_cb() {
         // next one runs. Only the standard library throws here (allocation).
         if (fp.ui_open) imgui_glue::end_frame_unrendered();
         if (fp.pass_open) gfx::end_pass();
+        if (fp.headset_frame_open) g_app.openxr.end_stereo_frame(g_app.stereo_frame);
         gfx::commit();
         std::fprintf(stderr, "[warn] a frame was cut short: %s\n", e.what());
     }

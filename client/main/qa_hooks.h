@@ -20,6 +20,7 @@ struct QaHooks {
     void (*stop_endpoint)() = nullptr;                // shut-down, after the sound engine
     void (*poll_telemetry)(bool force) = nullptr;     // head of the frame, before the endpoint
     void (*poll_endpoint)() = nullptr;                // head of the frame
+    void (*scan_meshes)() = nullptr;                  // after the world's uploads: the paced live mesh scan
     void (*frame_rendered)(int width, int height) = nullptr;  // drawn, not yet presented: captures
     void (*drop_marker)() = nullptr;                  // the playtest-marker key
     void (*toggle_inspector)() = nullptr;             // the inspector key

@@ -491,10 +491,8 @@ void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.stop_workers = [] { qa::stop_server_telemetry(qa::server_telemetry()); };
     a.qa_hooks.stop_endpoint = [] { qa::qa_endpoint().stop(); };
     a.qa_hooks.poll_telemetry = qa_poll_remote_server_telemetry;
-    a.qa_hooks.poll_endpoint = [] {
-        qa_poll_http_server();
-        qa_frame_auto_mesh_scan(g_app);
-    };
+    a.qa_hooks.poll_endpoint = qa_poll_http_server;
+    a.qa_hooks.scan_meshes = [] { qa_frame_auto_mesh_scan(g_app); };
     a.qa_hooks.drop_marker = [] {
         // The marker samples the drawn ground, the static scene's among it.
         restore_static_vertex_copies(g_app.world.caches, PipelineMeshSink(g_app.render));

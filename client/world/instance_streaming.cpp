@@ -148,6 +148,7 @@ void update_instance_streaming(InstanceStreaming& s, const StreamingInputs& in) 
     }
     // Pavers.
     const auto rest_start = std::chrono::steady_clock::now();
+    if (in.close_batch) in.close_batch();
     s.pavers_changed = false;
     const bool build_pavers = !in.world_hidden && in.pavers_ready && in.tier != GraphicsTier::Low && ground;
     if (build_pavers) {

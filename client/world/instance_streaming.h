@@ -11,6 +11,7 @@
 #include "shared/scene/kelp_forest.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tw {
@@ -104,6 +105,9 @@ struct StreamingInputs {
     const LivingFloraSim* flora = nullptr;
     uint32_t flora_time = 0;
     StudioPreviewLevels studio_levels;  // the tuner's growth preview resizes the grass
+    // Run between the grass and the pavers (the frame's batch closes there);
+    // its time counts to the pavers' and underwater life's share.
+    std::function<void()> close_batch;
 };
 
 // The three sets and what the frame uploads of them this frame.

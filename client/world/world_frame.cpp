@@ -427,6 +427,19 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
 }
 
 
+// The kit and bone instances counted for the watchdog (with the batch's
+// combatant rollbacks of the frame) and packed at their buffers' capacities.
+void finalize_instances(WorldFrameState& st, size_t kit_capacity) {
+    size_t kit_total = 0;
+    for (const std::vector<GpuInstanceData>& k : st.kit_instances.per_kit) kit_total += k.size();
+    render_diag::watch_kit_instances(st.watchdog, kit_total, static_cast<int>(kit_capacity));
+    render_diag::watch_bone_instances(st.watchdog, st.bone_instances.total_instances());
+    render_diag::watch_combatant_rollbacks(st.watchdog, st.batch.rollback_count);
+    st.kit_instances.finalize(kit_capacity, st.matrices.eye, true);
+    st.bone_instances.finalize(kBoneInstanceCapacity);
+    st.piece_instances.finalize();
+}
+
 void stream_frame_instances(WorldFrameState& st, const WorldFrameInputs& in, const WorldSnapshotMsg* drawn) {
     StreamingInputs si;
     si.world_hidden = in.world_hidden;
@@ -452,6 +465,8 @@ void stream_frame_instances(WorldFrameState& st, const WorldFrameInputs& in, con
     // The same flora and flora time as the world build's trees.
     si.flora = in.flora;
     si.flora_time = flora_time_from_tick(drawn != nullptr ? drawn->tick : 0, 0);
+    // After the grass the batch closes, timed with the pavers and underwater life.
+    si.close_batch = [&st, &in] { finalize_instances(st, in.kit_instance_capacity); };
     update_instance_streaming(st.streaming, si);
 }
 
@@ -1000,24 +1015,14 @@ void upload_streamed(WorldFrameState& st, RenderPipeline& rp) {
                            {s.underwater.instances.data(), s.underwater_draw.uploaded * sizeof(GpuInstanceData)});
 }
 
-// The kit and bone instances packed at their buffers' capacities, counted
-// for the watchdog (with the batch's combatant rollbacks of the frame) and
-// uploaded.
+// The packed kit, bone and still-piece instances uploaded.
 void upload_instances(WorldFrameState& st, RenderPipeline& rp) {
-    size_t kit_total = 0;
-    for (const std::vector<GpuInstanceData>& k : st.kit_instances.per_kit) kit_total += k.size();
-    render_diag::watch_kit_instances(st.watchdog, kit_total, static_cast<int>(rp.kit_instance_capacity));
-    render_diag::watch_bone_instances(st.watchdog, st.bone_instances.total_instances());
-    render_diag::watch_combatant_rollbacks(st.watchdog, st.batch.rollback_count);
-    st.kit_instances.finalize(rp.kit_instance_capacity, st.matrices.eye, true);
-    st.bone_instances.finalize(kBoneInstanceCapacity);
     const std::vector<GpuInstanceData>& kits = st.kit_instances.packed;
     if (!kits.empty() && rp.kit_instances.id != 0)
         gfx::update_buffer(rp.kit_instances, {kits.data(), kits.size() * sizeof(GpuInstanceData)});
     const std::vector<GpuBoneInstance>& bones = st.bone_instances.packed;
     if (!bones.empty() && rp.bone_instances.id != 0)
         gfx::update_buffer(rp.bone_instances, {bones.data(), bones.size() * sizeof(GpuBoneInstance)});
-    st.piece_instances.finalize();
     if (!rp.upload_still_pieces(st.piece_instances) && !st.piece_instances.packed.empty()) st.pieces_failed = true;
 }
 
@@ -1054,13 +1059,8 @@ TargetRequest world_target_request(const WorldFrameInputs& in) {
                                 world_frame_stereo(in));
 }
 
-void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
-                        render_diag::FrameRenderProfiler& profiler, PassErrorLog& log) {
+void upload_world_frame(WorldFrameState& st, RenderPipeline& rp) {
     PhaseTimer timer{st.phase_ms};
-    const PassTier tier = pass_tier_for(in.tier);
-    const TargetRequest want = world_target_request(in);
-    rp.ensure_targets(want.width, want.height, want.render_scale, want.csm_tile_size, want.point_shadows,
-                      want.msaa_samples, want.bloom, want.gtao, want.sky_occlusion);
     ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
     rp.reserve_dynamic_vertices(dynamic_draw_count(listed, rp.dynamic_capacity));
@@ -1079,12 +1079,23 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     upload_streamed(st, rp);
     upload_instances(st, rp);
     timer.lap(WorldPhase::Uploads);
+}
+
+void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
+                        render_diag::FrameRenderProfiler& profiler, PassErrorLog& log,
+                        const std::function<void()>& before_passes) {
+    const PassTier tier = pass_tier_for(in.tier);
+    const TargetRequest want = world_target_request(in);
+    rp.ensure_targets(want.width, want.height, want.render_scale, want.csm_tile_size, want.point_shadows,
+                      want.msaa_samples, want.bloom, want.gtao, want.sky_occlusion);
     FrameInputs f = pass_inputs(st, in, rp);
     if (f.stereo) {
         const TargetSizes& z = rp.targets.sizes;
         in.eye_targets->ensure_left_eye_cache(z.scene.w, z.scene.h, rp.hdr_format, z.bloom[0].w, z.bloom[0].h,
                                               rp.hdr_format);
     }
+    // The light cull's time runs from the ensured targets.
+    PhaseTimer timer{st.phase_ms};
     // Lights: culled into slots and tiles, the moved casters' slots marked,
     // the ripples in the last row, and the light data image uploaded.
     LightManager& lights = st.fx.lights;
@@ -1119,12 +1130,21 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     f.scene.kits = &st.kit_instances;
     f.scene.bones = &st.bone_instances;
     f.scene.pieces = &st.piece_instances;
+    // The interface is built over this frame's view before the passes that
+    // draw it; its time is the caller's.
+    if (before_passes) {
+        before_passes();
+        timer.restart();
+    }
     record_frame(rp, f, profiler, log);
     timer.lap(WorldPhase::Passes);
     ++st.frames;
     render_diag::add_cpu_phase(profiler, render_diag::CpuPhase::SimNetPredict, st.frame_to_caches_ms);
     for (size_t i = 0; i < st.phase_ms.size(); ++i) {
         st.phase_total_ms[i] += st.phase_ms[i];
+        // With the interface built first, the caller times the submission
+        // from the interface's end, the passes among it.
+        if (before_passes && static_cast<WorldPhase>(i) == WorldPhase::Passes) continue;
         render_diag::add_cpu_phase(profiler, profiler_phase_of(static_cast<WorldPhase>(i)), st.phase_ms[i]);
     }
     render_diag::note_static_world_rebuilds(profiler, st.caches.scene_rebuilds, st.scene_rebuilds_profiled);

@@ -132,6 +132,8 @@ struct WorldFrameInputs {
     // Kit meshes and rigid bones go in as instances (their meshes are uploaded).
     bool kit_instancing = false;
     bool bone_instancing = false;
+    // The kit-instance buffer's capacity, which the closed batch packs to.
+    size_t kit_instance_capacity = kDefaultKitInstanceCapacity;
     bool still_pieces = false;  // warriors' still pieces go in as instances
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
     // The command view: its camera glide (given the warrior camera's eye and
@@ -353,10 +355,15 @@ bool world_frame_stereo(const WorldFrameInputs& in);
 // stereo frame, else the camera's own field of view and aspect.
 LightCullView world_light_cull_view(const WorldFrameInputs& in, const CameraMatrices& m);
 
-// The GPU side: uploads within the capacities and the render passes. The
-// window pass is left open.
+// The GPU side, first the batch's close and its uploads within the
+// capacities (the frame's vertices, instances and effects)...
+void upload_world_frame(WorldFrameState& st, RenderPipeline& rp);
+// ...then the render targets, shadows, lights and ripples, and the render
+// passes; `before_passes`, when given, builds the interface in between (the
+// composite draws it). The window pass is left open.
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
-                        render_diag::FrameRenderProfiler& profiler, PassErrorLog& log);
+                        render_diag::FrameRenderProfiler& profiler, PassErrorLog& log,
+                        const std::function<void()>& before_passes = {});
 
 // The render pipeline's static buffers as the caches' upload target.
 class PipelineMeshSink final : public StaticMeshSink {

@@ -3376,6 +3376,7 @@ void draw(const Variant& v, double t) {
         for (size_t i = 0; i < ranges.size() && i < spans.size(); ++i)
             ranges[i].vertex_count = static_cast<int32_t>(spans[i].ground);
     }
+    tw::upload_world_frame(r.world, r.rp);
     tw::submit_world_frame(r.world, in, r.rp, r.profiler, r.log);
 }
 

@@ -421,6 +421,10 @@ TEST(WorldFrameBuild, InstancedBonesStartAfreshEachFrameAndAreCapturedWithTheirW
     ASSERT_GT(first, 0u);
     wfb_build(run, false, nullptr, true);
     EXPECT_EQ(run.st.bone_instances.total_instances(), first);  // not last frame's as well
+    // The build closes the batch after the grass, before the uploads: the
+    // bones stand packed for the buffer and counted by the watchdog.
+    EXPECT_EQ(run.st.bone_instances.packed.size(), first);
+    EXPECT_EQ(run.st.watchdog.bone_instances_used, first);
     const std::vector<uint8_t> bytes = capture_mesh_bytes(run.st, 320, 200);
     size_t at = 4 + 8 + 64;
     const auto u32 = [&bytes, &at] {
