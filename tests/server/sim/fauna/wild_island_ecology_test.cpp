@@ -69,6 +69,22 @@ TEST(WildIslandEcology, TreesOutcropsVeinRoostAndFloraOnIslandsAndFortresses) {
     }
 }
 
+// On a living island whose starter mine is spent the iron vein waits a day
+// before it yields; one unit left in the mine keeps it ready.
+TEST(WildIslandEcology, ASpentStarterMinesVeinWaitsADay) {
+    struct Case { uint16_t iron; float wait_s; };
+    for (const Case& c : std::initializer_list<Case>{{0, 86400.0f}, {1, 0.0f}, {25, 0.0f}}) {
+        SCOPED_TRACE(c.iron);
+        auto sim = region_in(ArenaId::PersonalIsland);
+        sim->personal_island.active = 1;
+        sim->personal_island.starter_mine_iron = c.iron;
+        sim->seed_wild_island_ecology();
+        ASSERT_EQ(sim->island_nodes.size(), 5u);
+        EXPECT_EQ(sim->island_nodes[4].kind, kNodeKindIronVein);
+        EXPECT_EQ(sim->island_nodes[4].remaining, c.wait_s);
+    }
+}
+
 TEST(WildIslandEcology, OtherArenasAreLeftAlone) {
     auto sim = region_in(ArenaId::ForestVoid);
     const size_t obstacles = sim->island_obstacles.size();
