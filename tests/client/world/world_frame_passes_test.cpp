@@ -134,7 +134,7 @@ TEST(WorldFramePassInputs, TheCasterPassesRunOnlyOverWorldGeometry) {
         }
         if (what == "kits" || what == "kits_unbuffered") {
             st.kit_instances.packed.resize(2);
-            if (what == "kits") rp.kit_instances.id = 10;
+            if (what == "kits") rp.kit_instances.id = 1;  // the first name a driver hands out
         }
         if (what == "bones") {
             st.bone_instances.packed.resize(5);

@@ -143,6 +143,29 @@ TEST_F(PlayerState, GuildSettersWriteTheRegionsGuildRank) {
     EXPECT_EQ(home.guild_ranks.at(1), 2);
 }
 
+// A settlement that names a honeypot island sets the vault of the hunter's
+// own island only: another owner's island keeps its gold.
+TEST_F(PlayerState, AHoneypotSettlementSetsOnlyTheHuntersIslandVault) {
+    ArenaSim* mine = hub.ensure_personal_island_region(7001, "Hunter Isle");
+    ArenaSim* other = hub.ensure_personal_island_region(7002, "Other Isle");
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(other, nullptr);
+    mine->set_personal_island_identity("isle-h", "w-hunter", true);
+    other->set_personal_island_identity("isle-o", "w-other", true);
+    mine->personal_island.vault_gold = 5;
+    other->personal_island.vault_gold = 9;
+    OutlawSettleResult r;
+    r.warrior_id = "w-1";
+    r.hunter_warrior_id = "w-hunter";
+    r.honeypot_present = true;
+    r.honeypot_vault_gold = 300;
+    r.honeypot_dock_skulls = 4;
+    hub.apply_vesk_outlaw_settle(r, 1'700'000'000'000ull);
+    EXPECT_EQ(mine->personal_island.vault_gold, 300u);
+    EXPECT_EQ(mine->personal_island.dock_skull_trophies, 4);
+    EXPECT_EQ(other->personal_island.vault_gold, 9u);
+}
+
 // The outlaw settlement: the outlaw's wallet and brand, then the hunter's wallet.
 TEST_F(PlayerState, OutlawSettlementMovesWalletsAndBrands) {
     testing::admit_backed_player(hub, 2, "w-hunter");

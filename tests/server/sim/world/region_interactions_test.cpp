@@ -406,6 +406,28 @@ TEST(InteractPress, CarriedResourcesStopAtNinetyNine) {
     EXPECT_EQ(sim->harvests.at(0).amount, 2);
 }
 
+// On a living island each blow on the iron vein takes one unit from the
+// starter mine; the blow that takes the last breaks the mine open once (the
+// vein then waits a day), and later blows take nothing more from it.
+TEST(InteractPress, TheLastUnitOfTheStarterMineBreaksItOnce) {
+    auto sim = make_region();
+    sim->personal_island.active = 1;
+    sim->personal_island.starter_mine_iron = 2;
+    sim->island_nodes = {ResourceNodeNet{1, kNodeKindIronVein, kQuietHubSpot, 0.0f}};
+    struct Blow { uint16_t iron_left; uint32_t mined; float wait_s; size_t breaches; };
+    const Blow blows[] = {{1, 2, 0.25f, 0}, {0, 4, 86400.0f, 1}, {0, 4, -1.0f, 0}};  // -1: not asked
+    for (const Blow& b : blows) {
+        SCOPED_TRACE(b.mined);
+        sim->island_nodes[0].remaining = 0.0f;
+        press(*sim, 0, kQuietHubSpot);
+        sim->step();
+        EXPECT_EQ(sim->personal_island.starter_mine_iron, b.iron_left);
+        EXPECT_EQ(sim->island_mined_ore, b.mined);
+        if (b.wait_s >= 0.0f) EXPECT_EQ(sim->island_nodes[0].remaining, b.wait_s);
+        EXPECT_EQ(sim->drain_starter_mine_breaches().size(), b.breaches);
+    }
+}
+
 TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     auto sim = make_region();
     sim->sealed_tomb_a = "tomb";
