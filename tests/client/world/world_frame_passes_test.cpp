@@ -107,7 +107,7 @@ TEST(WorldFramePassInputs, TheCasterPassesRunOnlyOverWorldGeometry) {
     const Case cases[] = {
         {"nothing", false},     {"dynamic", true},  {"static", true},       {"buildings", true}, {"cave", true},
         {"kits", true},         {"bones", true},    {"kits_unbuffered", false}, {"underwater", true},
-        {"static_hidden", false},
+        {"static_hidden", false}, {"pieces", true},
     };
     for (const Case& c : cases) {
         const std::string what = c.what;
@@ -139,6 +139,10 @@ TEST(WorldFramePassInputs, TheCasterPassesRunOnlyOverWorldGeometry) {
         if (what == "bones") {
             st.bone_instances.packed.resize(5);
             rp.bone_instances.id = 11;
+        }
+        if (what == "pieces") {
+            st.piece_instances.packed.resize(1);
+            rp.piece_instances.id = 1;
         }
         if (what == "underwater") st.streaming.underwater_draw.kelp = 4;
         EXPECT_EQ(world_pass_inputs(st, in, rp).anything_to_draw, c.present) << what;
